@@ -1,0 +1,168 @@
+#include "app/startup.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/hand_off.h"
+#include "app/viewer.h"
+#include "console/mouse_services.h"
+
+namespace spiegel {
+
+namespace {
+
+constexpr std::size_t kMaxFileName = 127;
+constexpr std::size_t kMaxDisplayName = 20;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Reads the hand-off block at segment:offset. Offsets wrap within the
+// segment as in real mode, and no more than 64 KiB are ever looked at, so
+// a block without its NUL bytes cannot keep the reader going.
+class HandOffBlockReader {
+ public:
+  HandOffBlockReader(platform::Pc& pc, std::uint16_t segment, std::uint16_t offset)
+      : pc_(pc), segment_(segment), offset_(offset) {}
+
+  bool Exhausted() const { return budget_ <= 0; }
+  std::uint8_t Next() {
+    --budget_;
+    return pc_.ReadRealMemory(segment_, offset_++);
+  }
+  // The NUL-ended string from here, at most `limit` characters; the reader
+  // then stands just past the last character taken.
+  std::string String(std::size_t limit) {
+    std::string text;
+    while (text.size() < limit && !Exhausted()) {
+      const std::uint8_t byte = pc_.ReadRealMemory(segment_, offset_);
+      if (byte == 0) break;
+      text += static_cast<char>(byte);
+      ++offset_;
+      --budget_;
+    }
+    return text;
+  }
+  // Moves past the next NUL byte.
+  void SkipString() {
+    while (!Exhausted() && Next() != 0) {
+    }
+  }
+
+ private:
+  platform::Pc& pc_;
+  std::uint16_t segment_;
+  std::uint16_t offset_;
+  long budget_ = 0x10000;
+};
+
+CommandLine ReadHandOffBlock(platform::Pc& pc, std::int32_t address) {
+  const auto value = static_cast<std::uint32_t>(address);
+  HandOffBlockReader block(pc, static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFF));
+  block.Next();  // the first byte is not read by the viewer
+  CommandLine result;
+  result.fileName = block.String(255);
+  for (int i = 0; i < 3; ++i) block.SkipString();
+  const std::string marker = block.Exhausted() ? std::string() : block.String(255);
+  result.hostMode = !block.Exhausted() && marker == kHandOffMarker ? 1 : 0;
+  result.fileName.resize(std::min(result.fileName.size(), kMaxFileName));
+  return result;
+}
+
+}  // namespace
+
+std::int32_t ParseMemValue(std::string_view rest) {
+  std::size_t i = 0;
+  while (i < rest.size() && rest[i] == ' ') ++i;
+  bool negative = false;
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) negative = rest[i++] == '-';
+  const bool hex = i < rest.size() && rest[i] == '$';
+  if (hex) ++i;
+  if (i == rest.size()) return 0;
+  std::uint64_t magnitude = 0;
+  for (; i < rest.size(); ++i) {
+    const int digit = hex ? HexDigit(rest[i]) : (rest[i] >= '0' && rest[i] <= '9' ? rest[i] - '0' : -1);
+    if (digit < 0) return 0;
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (magnitude > 0xFFFFFFFFull) return 0;
+  }
+  if (hex) {
+    // Hexadecimal digits give the 32 bits themselves.
+    const auto bits = static_cast<std::uint32_t>(negative ? 0u - magnitude : magnitude);
+    return static_cast<std::int32_t>(bits);
+  }
+  const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + (negative ? 1 : 0);
+  if (magnitude > limit) return 0;
+  return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                  : static_cast<std::int32_t>(magnitude);
+}
+
+CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args) {
+  const std::string& first = args.at(0);
+  if (first.compare(0, 4, "/MEM") == 0) return ReadHandOffBlock(pc, ParseMemValue(std::string_view(first).substr(4)));
+  CommandLine result;
+  result.fileName = first.substr(0, kMaxFileName);
+  result.hostMode = args.size() >= 4 && args[2] == kHandOffToken && args[1] == kHandOffWord ? 1 : 0;
+  return result;
+}
+
+std::string MakeDisplayName(std::string_view fileName) {
+  if (fileName.size() <= kMaxDisplayName) return std::string(fileName);
+  return std::string(fileName.substr(0, 2)) + "..." + std::string(fileName.substr(fileName.size() - 15));
+}
+
+void WriteUsage(Viewer& viewer) {
+  TextConsole& console = viewer.console;
+  console.Write("Quelltext-Spiegel, V. 1.5, ein Betrachter f\x81r Pascal-Quelltexte");
+  console.WriteLineEnd();
+  console.WriteLineEnd();
+  console.Write("Syntax: spiegel <Dateiname>");
+  console.WriteLineEnd();
+}
+
+namespace {
+
+void Shutdown(Viewer& viewer) {
+  MouseHide(viewer);
+  viewer.lines.Destroy();
+  viewer.console.attribute = viewer.colours[Plain];
+  viewer.console.ClearWindow();
+}
+
+}  // namespace
+
+int RunViewer(Viewer& viewer) {
+  viewer.console.Init();
+  const std::vector<std::string> args = viewer.pc.Arguments();
+  if (args.empty()) {
+    WriteUsage(viewer);
+    return 1;
+  }
+  ReadCountryFormat(viewer);
+  const CommandLine commandLine = ReadCommandLine(viewer.pc, args);
+  viewer.document.fileName = commandLine.fileName;
+  viewer.hostMode = commandLine.hostMode;
+  viewer.document.displayName = MakeDisplayName(viewer.document.fileName);
+  LoadScheme(viewer.colours, SchemeA);
+  DetectVga(viewer);
+  viewer.startWindow = viewer.console.window;
+  if (viewer.hostMode == 1)
+    viewer.mouse.present = 2;
+  else
+    MouseDetect(viewer);
+  viewer.lines.Create(256, 256);
+  CursorOff(viewer);
+  MouseShow(viewer);
+  viewer.idle.lastTick = viewer.pc.TickCountLow();
+  viewer.idle.idleTicks = 0;
+  viewer.viewport = Viewport{};
+  viewer.quitRequested = false;
+  Shutdown(viewer);
+  return 0;
+}
+
+}  // namespace spiegel

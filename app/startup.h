@@ -1,0 +1,33 @@
+// The program's entry: the command line, the host hand-off, the start-up in
+// its fixed order, and the shutdown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace spiegel {
+
+struct Viewer;
+
+struct CommandLine {
+  std::string fileName;  // at most 127 characters
+  std::uint8_t hostMode = 0;
+};
+
+// The rest of a "/MEM" argument as a signed 32-bit number: blanks, an
+// optional sign, decimal digits or "$" and hexadecimal digits, and nothing
+// else; anything else gives 0.
+std::int32_t ParseMemValue(std::string_view rest);
+CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args);
+std::string MakeDisplayName(std::string_view fileName);
+void WriteUsage(Viewer& viewer);
+
+// Runs the viewer from start-up to shutdown and returns the exit code. An
+// early end (an unopenable file, Ctrl-Break) leaves by ProgramExit.
+int RunViewer(Viewer& viewer);
+
+}  // namespace spiegel

@@ -1,0 +1,22 @@
+// The cell screen's dialog pieces: the framed, shadowed box, the centred
+// line and the error box with its wait for a key or a click.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace spiegel {
+
+struct Viewer;
+
+// Draws a box of width a and height b centred on the screen, makes it the
+// text window and leaves the cursor on its top frame row.
+void OpenBox(Viewer& viewer, std::int16_t a, std::int16_t b);
+void RestoreWindow(Viewer& viewer);
+// Gives the cell and the one to its right the shadow colour.
+void ShadeCells(Viewer& viewer, std::int16_t column, std::int16_t row);
+void CentreLine(Viewer& viewer, std::string_view text);
+void ShowError(Viewer& viewer, std::string_view first, std::string_view second);
+void WaitKeyOrClick(Viewer& viewer);
+
+}  // namespace spiegel

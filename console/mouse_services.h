@@ -1,0 +1,73 @@
+// The system's layer over the mouse driver, the video BIOS and the country
+// information, the coordinate helpers of every mouse loop, and the click
+// tracker for rows of equal buttons.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/text_console.h"
+
+namespace spiegel {
+
+struct Viewer;
+
+struct MouseState {
+  std::uint8_t present = 0;  // 0: no mouse; every mouse operation is skipped
+  std::uint8_t buttons = 0;  // bit 0 left, bit 1 right
+  std::uint16_t column = 0;  // absolute 0-based cells
+  std::uint16_t row = 0;
+};
+
+// The operating system's country information, in its own 34-byte layout.
+struct CountryFormat {
+  std::array<std::uint8_t, 34> buffer{};
+  std::uint16_t dateOrder() const { return static_cast<std::uint16_t>(buffer[0x00] | buffer[0x01] << 8); }
+  char dateSep() const { return static_cast<char>(buffer[0x0B]); }
+  char timeSep() const { return static_cast<char>(buffer[0x0D]); }
+  std::uint8_t timeFormat() const { return buffer[0x11]; }
+};
+
+// Software text pointer forms: screen mask, cursor mask.
+struct PointerForm {
+  std::uint16_t screenMask;
+  std::uint16_t cursorMask;
+};
+inline constexpr PointerForm NormalPointer{0xFFFF, 0x7700};
+inline constexpr PointerForm PressedPointer{0xFF00, 0x77FB};
+
+// Count and cell (absolute, 0-based) of the left-button presses or releases
+// since the previous query of the same kind.
+struct ButtonEvents {
+  std::uint16_t count = 0;
+  std::uint16_t column = 0;
+  std::uint16_t row = 0;
+};
+
+void CursorOff(Viewer& viewer);
+void CursorOn(Viewer& viewer);
+void SelectPage(Viewer& viewer, std::uint8_t page);
+void DetectVga(Viewer& viewer);
+void ReadCountryFormat(Viewer& viewer);
+
+void MouseDetect(Viewer& viewer);
+void MouseShow(Viewer& viewer);
+void MouseHide(Viewer& viewer);
+void MouseRefresh(Viewer& viewer);
+ButtonEvents MousePresses(Viewer& viewer);
+ButtonEvents MouseReleases(Viewer& viewer);
+void SetMousePointer(Viewer& viewer, PointerForm form);
+
+// Absolute 0-based cells to 1-based positions in the current window, in
+// 16-bit arithmetic: a cell left of or above the window wraps to a large
+// value that never equals a field's position.
+void ToWindowCoords(const TextWindow& window, std::uint16_t& column, std::uint16_t& row);
+// The window's bottom row (a box's shadow row) counts as outside.
+bool InWindow(const TextWindow& window, std::uint16_t column, std::uint16_t row);
+
+// Follows a left-button click on a row of n buttons of width w starting at
+// window column f on window row y: 0 no press on a button, k for press and
+// release on button k, 255 for a release elsewhere.
+std::uint8_t TrackButtonRow(Viewer& viewer, std::int16_t f, std::int16_t y, std::int16_t w, std::int16_t n);
+
+}  // namespace spiegel

@@ -1,0 +1,62 @@
+#include "document/line_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace spiegel {
+
+namespace {
+
+[[noreturn]] void ProgramError(const char* what) {
+  // Only a fault of the program itself gets here; no caller passes a bad
+  // index or overfills the store.
+  std::cerr << "spiegel: internal error: " << what << '\n';
+  std::abort();
+}
+
+}  // namespace
+
+std::unique_ptr<std::uint8_t[]> SourceLine::CopyText(std::string_view text) {
+  if (text.empty()) return nullptr;
+  const std::size_t length = std::min<std::size_t>(text.size(), 255);
+  auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(length + 1);
+  copy[0] = static_cast<std::uint8_t>(length);
+  std::copy_n(text.begin(), length, copy.get() + 1);
+  return copy;
+}
+
+void LineStore::Create(std::int16_t capacity, std::int16_t growthStep) {
+  lines_.clear();
+  lines_.reserve(static_cast<std::size_t>(capacity));
+  capacity_ = capacity;
+  growthStep_ = growthStep;
+  lexedLines = 0;
+}
+
+void LineStore::Insert(SourceLine line) {
+  if (Count() >= kMaxEntries) ProgramError("line store full");
+  if (Count() == capacity_) {
+    capacity_ = static_cast<std::int16_t>(std::min<int>(capacity_ + growthStep_, kMaxEntries));
+    lines_.reserve(static_cast<std::size_t>(capacity_));
+  }
+  lines_.push_back(std::move(line));
+}
+
+const SourceLine& LineStore::Item(std::int32_t index) const {
+  if (index < 0 || index >= Count()) ProgramError("line index out of range");
+  return lines_[static_cast<std::size_t>(index)];
+}
+
+SourceLine& LineStore::Item(std::int32_t index) {
+  if (index < 0 || index >= Count()) ProgramError("line index out of range");
+  return lines_[static_cast<std::size_t>(index)];
+}
+
+void LineStore::Destroy() {
+  lines_.clear();
+  lines_.shrink_to_fit();
+  capacity_ = 0;
+}
+
+}  // namespace spiegel

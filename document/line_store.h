@@ -1,0 +1,87 @@
+// The document in memory: the file's lines in order, each with the lexer
+// state at its start, and the facts about the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spiegel {
+
+using LexState = std::uint16_t;
+
+// One line of the file. Its text is one heap block of exactly length + 1
+// bytes, a length byte and the characters; an empty line has none.
+class SourceLine {
+ public:
+  SourceLine(LexState lexState, std::int32_t endOffset, std::unique_ptr<std::uint8_t[]> text)
+      : lexState(lexState), endOffset(endOffset), text_(std::move(text)) {}
+
+  // The heap copy of a line's text as the loader makes it: none for an
+  // empty text.
+  static std::unique_ptr<std::uint8_t[]> CopyText(std::string_view text);
+
+  // The characters without the line end; empty when the line has no text.
+  std::string_view Text() const {
+    if (!text_) return {};
+    return {reinterpret_cast<const char*>(text_.get() + 1), text_[0]};
+  }
+  bool HasText() const { return text_ != nullptr; }
+
+  LexState lexState;       // state at the start of the line
+  std::int32_t endOffset;  // file position just past the line, line ends counted as 2
+
+ private:
+  std::unique_ptr<std::uint8_t[]> text_;
+};
+
+// The growable list of lines. Capacity grows by a fixed step, as the entry
+// array of 4-byte pointers did; it never needs to exceed 16380 entries.
+class LineStore {
+ public:
+  static constexpr std::int16_t kMaxEntries = 16380;
+
+  void Create(std::int16_t capacity, std::int16_t growthStep);
+  void Insert(SourceLine line);
+  // The line at index; 0 <= index < Count() is required (a program error
+  // otherwise, which ends the program).
+  const SourceLine& Item(std::int32_t index) const;
+  SourceLine& Item(std::int32_t index);
+  std::int16_t Count() const { return static_cast<std::int16_t>(lines_.size()); }
+  std::int16_t Capacity() const { return capacity_; }
+  void Destroy();
+
+  // Unchecked access for readers that test the index against Count().
+  const SourceLine& operator[](std::size_t index) const { return lines_[index]; }
+  SourceLine& operator[](std::size_t index) { return lines_[index]; }
+
+  // Number of leading lines lexed in file order; the state of every line
+  // up to and including this index is true.
+  std::uint16_t lexedLines = 0;
+
+ private:
+  std::vector<SourceLine> lines_;
+  std::int16_t capacity_ = 0;
+  std::int16_t growthStep_ = 0;
+};
+
+struct FileDateTime {
+  std::uint16_t year = 0;
+  std::uint16_t month = 0;
+  std::uint16_t day = 0;
+  std::uint16_t hour = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+  bool operator==(const FileDateTime&) const = default;
+};
+
+struct DocumentInfo {
+  std::string fileName;     // as received (the command line cuts it to 127)
+  std::string displayName;  // at most 20 characters
+  std::int64_t fileSize = 0;
+  FileDateTime fileTime;
+};
+
+}  // namespace spiegel

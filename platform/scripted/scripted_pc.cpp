@@ -1,0 +1,432 @@
+#include "platform/scripted/scripted_pc.h"
+
+#include <algorithm>
+
+namespace spiegel::platform {
+
+namespace {
+
+// Queries the viewer may make without the script moving on before a test is
+// taken to hang. A pass of any wait loop makes a handful of queries.
+constexpr long kStallLimit = 200000;
+
+std::uint16_t PageSizeFor(int rows) {
+  const int bytes = rows * kScreenColumns * 2;
+  return static_cast<std::uint16_t>((bytes + 255) / 256 * 256);
+}
+
+}  // namespace
+
+ScriptedPc::ScriptedPc(int rows) : rows_(rows), pageSize_(PageSizeFor(rows)) {
+  FillScreen(' ', 0x07);
+  driver_.Reset(rows);
+}
+
+void ScriptedPc::SetRealMemory(std::uint32_t linear, const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    realMemory_[linear + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(bytes[i]);
+}
+
+ScriptedPc::File& ScriptedPc::AddFile(const std::string& name, std::string bytes) {
+  File& file = files_[name];
+  file = File{};
+  file.bytes = std::move(bytes);
+  return file;
+}
+
+void ScriptedPc::AddDirectory(const std::string& name) {
+  File& file = files_[name];
+  file = File{};
+  file.isDirectory = true;
+}
+
+// --- The script ---
+
+void ScriptedPc::Key(std::uint8_t character, std::uint8_t scan) {
+  script_.push_back(Event{Kind::Key, static_cast<std::uint16_t>(scan << 8 | character), 0, 0, {}});
+}
+
+void ScriptedPc::Keys(const std::string& characters) {
+  for (char c : characters) Key(static_cast<std::uint8_t>(c));
+}
+
+void ScriptedPc::ExtendedKey(std::uint8_t scan) { Key(0, scan); }
+
+void ScriptedPc::MouseMove(int column, int row) { script_.push_back(Event{Kind::Move, 0, column, row, {}}); }
+
+void ScriptedPc::Press(int column, int row) { script_.push_back(Event{Kind::Press, 0, column, row, {}}); }
+
+void ScriptedPc::Release(int column, int row) { script_.push_back(Event{Kind::Release, 0, column, row, {}}); }
+
+void ScriptedPc::RightPress(int column, int row) { script_.push_back(Event{Kind::RightPress, 0, column, row, {}}); }
+
+void ScriptedPc::RightRelease(int column, int row) { script_.push_back(Event{Kind::RightRelease, 0, column, row, {}}); }
+
+void ScriptedPc::Ticks(int count) {
+  for (int i = 0; i < count; ++i) script_.push_back(Event{Kind::Tick, 0, 0, 0, {}});
+}
+
+void ScriptedPc::Break() { script_.push_back(Event{Kind::Break, 0, 0, 0, {}}); }
+
+void ScriptedPc::Checkpoint(std::function<void()> check) {
+  script_.push_back(Event{Kind::Checkpoint, 0, 0, 0, std::move(check)});
+}
+
+// --- Handing events over ---
+
+bool ScriptedPc::Seen(Kind kind, Query query) const {
+  switch (kind) {
+    case Kind::Key:
+      return keyboard_.empty();
+    case Kind::Move:
+    case Kind::RightPress:
+    case Kind::RightRelease:
+      return query == Query::MouseState;
+    case Kind::Press:
+      return query == Query::MousePress;
+    case Kind::Release:
+      return query == Query::MouseRelease;
+    case Kind::Tick:
+      return query != Query::Tick;
+    case Kind::Break:
+    case Kind::Checkpoint:
+      return true;
+  }
+  return true;
+}
+
+bool ScriptedPc::Deliverable(const Event& event, Query query) const {
+  switch (event.kind) {
+    case Kind::Tick:
+      return query == Query::Tick;
+    case Kind::Checkpoint:
+      return query == Query::KeyWaiting || query == Query::ReadKey ||
+             (query == Query::MouseRelease && (driver_.ButtonBits() & 1));
+    default:
+      return query != Query::Tick;
+  }
+}
+
+void ScriptedPc::Apply(Event& event) {
+  const int x = event.column * 8;
+  const int y = event.row * 8;
+  switch (event.kind) {
+    case Kind::Key:
+      keyboard_.push_back(event.key);
+      break;
+    case Kind::Move:
+      driver_.MoveTo(x, y);
+      break;
+    case Kind::Press:
+      driver_.MoveTo(x, y);
+      driver_.Press(0);
+      break;
+    case Kind::Release:
+      driver_.MoveTo(x, y);
+      driver_.Release(0);
+      break;
+    case Kind::RightPress:
+      driver_.MoveTo(x, y);
+      driver_.Press(1);
+      break;
+    case Kind::RightRelease:
+      driver_.MoveTo(x, y);
+      driver_.Release(1);
+      break;
+    case Kind::Tick:
+      ++ticks_;
+      break;
+    case Kind::Break:
+      breakFlag_ = true;
+      break;
+    case Kind::Checkpoint:
+      event.check();
+      break;
+  }
+  ++eventsDelivered_;
+}
+
+void ScriptedPc::Look(Query query) {
+  const Query previous = lastQuery_;
+  lastQuery_ = query;
+  if (pending_ && Seen(*pending_, query)) pending_.reset();
+  // A tick read right after a tick was handed over takes it in but gets no
+  // new one, so a poll that reads the tick byte twice loses no tick.
+  const bool tickJustTaken = query == Query::Tick && previous == Query::Tick && lastTickReadDelivered_;
+  bool delivered = false;
+  if (!pending_ && !tickJustTaken && !script_.empty() && Deliverable(script_.front(), query)) {
+    Event event = std::move(script_.front());
+    script_.pop_front();
+    Apply(event);
+    if (!Seen(event.kind, query)) pending_ = event.kind;
+    delivered = true;
+    queriesWithoutProgress_ = 0;
+  }
+  if (query == Query::Tick) {
+    const bool nextIsTick = !script_.empty() && script_.front().kind == Kind::Tick;
+    // The viewer spins on the tick byte alone: time passes by itself.
+    if (!delivered && previous == Query::Tick && !lastTickReadDelivered_ && !nextIsTick) {
+      ++ticks_;
+      delivered = true;
+    }
+    lastTickReadDelivered_ = delivered;
+  }
+  if (!delivered && ++queriesWithoutProgress_ > kStallLimit) {
+    throw ScriptStalled(script_.empty()
+                            ? "the script ran out while the viewer still waits (" + std::to_string(eventsDelivered_) +
+                                  " events taken)"
+                            : "the viewer does not take script event " + std::to_string(eventsDelivered_ + 1));
+  }
+}
+
+// --- Video ---
+
+std::uint8_t& ScriptedPc::VideoByte(int column, int row, int page, int which) {
+  return video_[static_cast<std::size_t>(page * pageSize_ + (row * kScreenColumns + column) * 2 + which)];
+}
+
+std::uint8_t ScriptedPc::VideoByte(int column, int row, int page, int which) const {
+  return video_[static_cast<std::size_t>(page * pageSize_ + (row * kScreenColumns + column) * 2 + which)];
+}
+
+std::uint8_t ScriptedPc::Char(int column, int row, int page) const { return VideoByte(column, row, page, 0); }
+
+std::uint8_t ScriptedPc::Attr(int column, int row, int page) const { return VideoByte(column, row, page, 1); }
+
+std::string ScriptedPc::RowText(int row, int page) const {
+  std::string text;
+  for (int column = 0; column < kScreenColumns; ++column) text += static_cast<char>(Char(column, row, page));
+  return text;
+}
+
+void ScriptedPc::FillScreen(std::uint8_t character, std::uint8_t attribute) {
+  for (int row = 0; row < rows_; ++row)
+    for (int column = 0; column < kScreenColumns; ++column) SetCell(column, row, character, attribute);
+}
+
+void ScriptedPc::SetCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
+  VideoByte(column, row, 0, 0) = character;
+  VideoByte(column, row, 0, 1) = attribute;
+}
+
+void ScriptedPc::WillScrollRows(int, int, bool) { ++scrollNotices_; }
+
+void ScriptedPc::SetVideoMode(std::uint8_t mode) {
+  videoMode_ = mode;
+  videoModeSets_.push_back(mode);
+}
+
+void ScriptedPc::SetCursorShape(std::uint16_t cx) {
+  cursorShape_ = cx;
+  cursorShapeCalls_.push_back(cx);
+}
+
+void ScriptedPc::AlternateSelect(std::uint8_t bl, std::uint8_t) { alternateSelects_.push_back(bl); }
+
+void ScriptedPc::SelectPage(std::uint8_t page) {
+  activePage_ = page;
+  pageSelects_.push_back(page);
+}
+
+std::uint8_t ScriptedPc::ReadStatusPort() {
+  ++statusPortReads_;
+  retraceBit_ = !retraceBit_;
+  return retraceBit_ ? 0x08 : 0x00;
+}
+
+std::uint8_t ScriptedPc::TickCountLow() {
+  Look(Query::Tick);
+  return static_cast<std::uint8_t>(ticks_);
+}
+
+std::uint16_t ScriptedPc::PageOffset() { return static_cast<std::uint16_t>(activePage_ * pageSize_); }
+
+// --- Keyboard ---
+
+bool ScriptedPc::KeyWaiting() {
+  Look(Query::KeyWaiting);
+  return !keyboard_.empty();
+}
+
+std::uint16_t ScriptedPc::ReadKey() {
+  Look(Query::ReadKey);
+  while (keyboard_.empty()) {
+    if (script_.empty()) throw ScriptStalled("the viewer waits for a key and the script has run out");
+    Event event = std::move(script_.front());
+    script_.pop_front();
+    Apply(event);
+  }
+  pending_.reset();
+  const std::uint16_t key = keyboard_.front();
+  keyboard_.pop_front();
+  return key;
+}
+
+bool ScriptedPc::TakeBreak() {
+  Look(Query::Other);
+  const bool taken = breakFlag_;
+  breakFlag_ = false;
+  return taken;
+}
+
+// --- Mouse ---
+
+InterruptVector ScriptedPc::GetInterruptVector(std::uint8_t number) {
+  return number == 0x33 ? mouseVector_ : InterruptVector{0xF000, 0xFF53};
+}
+
+MouseResetResult ScriptedPc::MouseReset() {
+  mouseCalls_.push_back({0x0000});
+  if (!mouseDriverAnswers_) return {};
+  MouseResetResult result = driver_.Reset(rows_);
+  result.bx = mouseButtons_;
+  return result;
+}
+
+void ScriptedPc::MouseShowPointer() {
+  mouseCalls_.push_back({0x0001});
+  driver_.Show();
+}
+
+void ScriptedPc::MouseHidePointer() {
+  mouseCalls_.push_back({0x0002});
+  driver_.Hide();
+}
+
+MouseReport ScriptedPc::MouseGetState() {
+  mouseCalls_.push_back({0x0003});
+  Look(Query::MouseState);
+  return driver_.State();
+}
+
+MouseReport ScriptedPc::MousePressInfo(std::uint16_t bx) {
+  mouseCalls_.push_back({0x0005, bx});
+  Look(bx == 0 ? Query::MousePress : Query::Other);
+  return driver_.PressInfo(bx);
+}
+
+MouseReport ScriptedPc::MouseReleaseInfo(std::uint16_t bx) {
+  mouseCalls_.push_back({0x0006, bx});
+  Look(bx == 0 ? Query::MouseRelease : Query::Other);
+  return driver_.ReleaseInfo(bx);
+}
+
+void ScriptedPc::MouseVerticalRange(std::uint16_t cx, std::uint16_t dx) {
+  mouseCalls_.push_back({0x0008, 0, cx, dx});
+  driver_.SetVerticalRange(cx, dx);
+}
+
+void ScriptedPc::MouseTextPointer(std::uint16_t bx, std::uint16_t cx, std::uint16_t dx) {
+  mouseCalls_.push_back({0x000A, bx, cx, dx});
+  driver_.SetTextPointer(bx, cx, dx);
+}
+
+// --- DOS ---
+
+bool ScriptedPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {
+  if (!country_) return false;
+  std::copy(country_->begin(), country_->end(), buffer.begin());
+  return true;
+}
+
+std::optional<FileHandle> ScriptedPc::Open(const std::string& name, std::uint8_t) {
+  const auto found = files_.find(name);
+  if (found == files_.end() || found->second.isDirectory) return std::nullopt;
+  const FileHandle handle = nextHandle_++;
+  handles_[handle] = OpenFile{name, 0, false, {}};
+  return handle;
+}
+
+std::optional<std::size_t> ScriptedPc::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || open->second.replacement) return std::nullopt;
+  const File& file = files_.at(open->second.name);
+  std::size_t& position = open->second.position;
+  if (file.failReadAfter && position >= *file.failReadAfter) return std::nullopt;
+  std::size_t end = std::min(file.bytes.size(), position + buffer.size());
+  if (file.failReadAfter) end = std::min(end, *file.failReadAfter);
+  const std::size_t count = end - std::min(position, end);
+  std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
+  position += count;
+  return count;
+}
+
+void ScriptedPc::Close(FileHandle handle) { handles_.erase(handle); }
+
+std::optional<std::int64_t> ScriptedPc::FileSize(FileHandle handle) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) return std::nullopt;
+  const File& file = files_.at(open->second.name);
+  return file.reportedSize.value_or(static_cast<std::int64_t>(file.bytes.size()));
+}
+
+std::optional<PackedDateTime> ScriptedPc::FileDateTime(FileHandle handle) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) return std::nullopt;
+  const File& file = files_.at(open->second.name);
+  if (!file.dateTimeReadable) return std::nullopt;
+  return file.dateTime;
+}
+
+std::optional<FileHandle> ScriptedPc::CreateReplacement(const std::string& name) {
+  if (failCreate_.count(name) || name.empty()) return std::nullopt;
+  const FileHandle handle = nextHandle_++;
+  handles_[handle] = OpenFile{name, 0, true, {}};
+  return handle;
+}
+
+std::optional<std::size_t> ScriptedPc::Write(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || !open->second.replacement) return std::nullopt;
+  std::string& written = open->second.written;
+  if (failWriteAfter_ && written.size() + bytes.size() > *failWriteAfter_) return std::nullopt;
+  written.append(bytes.begin(), bytes.end());
+  return bytes.size();
+}
+
+bool ScriptedPc::CommitReplacement(FileHandle handle) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || !open->second.replacement) return false;
+  const OpenFile replacement = open->second;
+  handles_.erase(open);
+  if (failCommit_) {
+    failCommit_ = false;
+    return false;
+  }
+  File& file = files_[replacement.name];
+  file = File{};
+  file.bytes = replacement.written;
+  return true;
+}
+
+void ScriptedPc::AbandonReplacement(FileHandle handle) { handles_.erase(handle); }
+
+std::optional<std::string> ScriptedPc::FileBytes(const std::string& name) const {
+  const auto found = files_.find(name);
+  if (found == files_.end() || found->second.isDirectory) return std::nullopt;
+  return found->second.bytes;
+}
+
+// --- Memory and randomness ---
+
+std::uint32_t ScriptedPc::LargestFreeBlock() {
+  const std::uint32_t now = largestFreeBlock_;
+  largestFreeBlock_ -= std::min(largestFreeBlock_, freeBlockShrink_);
+  return now;
+}
+
+std::uint8_t ScriptedPc::ReadRealMemory(std::uint16_t segment, std::uint16_t offset) {
+  const std::uint32_t linear = static_cast<std::uint32_t>(segment) * 16 + offset;
+  const auto found = realMemory_.find(linear);
+  return found == realMemory_.end() ? 0 : found->second;
+}
+
+std::uint16_t ScriptedPc::Random(std::uint16_t bound) {
+  // A small fixed-seed linear congruential generator: the same sequence in
+  // every test run.
+  randomState_ = randomState_ * 1103515245u + 12345u;
+  if (bound == 0) return 0;
+  return static_cast<std::uint16_t>((randomState_ >> 16) % bound);
+}
+
+}  // namespace spiegel::platform

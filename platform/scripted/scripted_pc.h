@@ -1,0 +1,251 @@
+// A deterministic PC for tests.
+//
+// A test sets the machine up (rows, the screen found at start, files, the
+// country buffer, ...), queues a script of input events, runs viewer code on
+// it and inspects video memory, the cursor, the mouse driver and every call
+// the viewer made. It never sleeps: time moves only by the script's tick
+// events, and while the viewer spins on the tick byte alone (the screen
+// saver's frame wait) the clock moves by itself.
+//
+// Events are handed over one at a time, each when the viewer next looks for
+// that kind of input and has taken the previous event in: a key once the
+// keyboard buffer is empty again, a move once the state was queried, a press
+// once the press counter was read, a release once the release counter was
+// read, a tick once the viewer asked something after it. A checkpoint runs
+// when the viewer next asks for a key or for releases, that is, when it has
+// finished reacting to what came before. When the script has run out (or is
+// stuck) while the viewer keeps waiting, ScriptStalled is thrown, so a test
+// fails instead of hanging.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/mouse_driver.h"
+#include "platform/pc.h"
+
+namespace spiegel::platform {
+
+struct ScriptStalled : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One call of the mouse driver, with its input registers.
+struct MouseCall {
+  std::uint16_t ax = 0;
+  std::uint16_t bx = 0;
+  std::uint16_t cx = 0;
+  std::uint16_t dx = 0;
+  bool operator==(const MouseCall&) const = default;
+};
+
+class ScriptedPc final : public Pc {
+ public:
+  struct File {
+    std::string bytes;
+    PackedDateTime dateTime{};
+    bool dateTimeReadable = true;
+    bool isDirectory = false;
+    // Reads fail once this many bytes have been read (none: never).
+    std::optional<std::size_t> failReadAfter;
+    // The size the file system reports (none: the real size).
+    std::optional<std::int64_t> reportedSize;
+  };
+
+  explicit ScriptedPc(int rows = 25);
+
+  // --- Setting the machine up ---
+  void SetArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
+  void SetExecutablePath(std::string path) { executablePath_ = std::move(path); }
+  void SetCountryInfo(std::optional<std::array<std::uint8_t, 34>> info) { country_ = info; }
+  void SetLargestFreeBlock(std::uint32_t bytes) { largestFreeBlock_ = bytes; }
+  // The free block shrinks by this many bytes for every read of it.
+  void SetFreeBlockShrink(std::uint32_t bytes) { freeBlockShrink_ = bytes; }
+  void SetRealMemory(std::uint32_t linear, const std::string& bytes);
+  void SetVgaPresent(bool present) { vgaPresent_ = present; }
+  void SetVideoModeAtStart(std::uint8_t mode) { videoMode_ = mode; }
+  void SetCursorAtStart(std::uint8_t column, std::uint8_t row) { cursor_ = {column, row}; }
+  // No mouse at all: the interrupt 33h vector is 0.
+  void RemoveMouseVector() { mouseVector_ = {}; }
+  // A vector but no driver: the reset returns AX = 0.
+  void RemoveMouseDriver() { mouseDriverAnswers_ = false; }
+  void SetMouseButtons(std::uint16_t count) { mouseButtons_ = count; }
+  void SetTickCount(std::uint32_t ticks) { ticks_ = ticks; }
+  File& AddFile(const std::string& name, std::string bytes);
+  void AddDirectory(const std::string& name);
+  // Creating a replacement for this name fails (a read-only directory).
+  void FailCreate(const std::string& name) { failCreate_.insert(name); }
+  // Writes fail once this many bytes have been written to a replacement.
+  void FailWriteAfter(std::size_t bytes) { failWriteAfter_ = bytes; }
+  // The next commit fails before its rename (an interrupted save).
+  void FailCommit() { failCommit_ = true; }
+  // The mouse driver as the host left it (for host hand-off tests).
+  MouseDriver& Driver() { return driver_; }
+
+  // --- The script ---
+  void Key(std::uint8_t character, std::uint8_t scan = 0);
+  void Keys(const std::string& characters);
+  void ExtendedKey(std::uint8_t scan);
+  void MouseMove(int column, int row);
+  void Press(int column, int row);  // left button, moving there first
+  void Release(int column, int row);
+  void RightPress(int column, int row);
+  void RightRelease(int column, int row);
+  void Ticks(int count);
+  void Break();
+  void Checkpoint(std::function<void()> check);
+  bool ScriptDone() const { return script_.empty(); }
+
+  // --- Inspection ---
+  std::uint8_t Char(int column, int row, int page = 0) const;
+  std::uint8_t Attr(int column, int row, int page = 0) const;
+  // A row of page 0 as its code page 437 characters.
+  std::string RowText(int row, int page = 0) const;
+  // Fills page 0 with one character and attribute (the screen at start).
+  void FillScreen(std::uint8_t character, std::uint8_t attribute);
+  void SetCell(int column, int row, std::uint8_t character, std::uint8_t attribute);
+  int Rows() const { return rows_; }
+  std::pair<std::uint8_t, std::uint8_t> Cursor() const { return cursor_; }
+  std::uint16_t CursorShape() const { return cursorShape_; }
+  const std::vector<std::uint16_t>& CursorShapeCalls() const { return cursorShapeCalls_; }
+  const std::vector<std::uint8_t>& AlternateSelectCalls() const { return alternateSelects_; }
+  const std::vector<MouseCall>& MouseCalls() const { return mouseCalls_; }
+  void ClearMouseCalls() { mouseCalls_.clear(); }
+  const std::vector<std::uint8_t>& PageSelects() const { return pageSelects_; }
+  std::uint8_t ActivePage() const { return activePage_; }
+  const std::vector<std::uint8_t>& VideoModeSets() const { return videoModeSets_; }
+  int StatusPortReads() const { return statusPortReads_; }
+  int ScrollNotices() const { return scrollNotices_; }
+  const MouseDriver& Driver() const { return driver_; }
+  std::optional<std::string> FileBytes(const std::string& name) const;
+  std::uint32_t TickCount() const { return ticks_; }
+
+  // --- Pc ---
+  std::span<std::uint8_t, kVideoMemorySize> VideoMemory() override { return video_; }
+  void WillScrollRows(int top, int bottom, bool up) override;
+  std::uint8_t VideoMode() override { return videoMode_; }
+  void SetVideoMode(std::uint8_t mode) override;
+  void SetCursorShape(std::uint16_t cx) override;
+  void AlternateSelect(std::uint8_t bl, std::uint8_t al) override;
+  void SetCursorPosition(std::uint8_t column, std::uint8_t row) override { cursor_ = {column, row}; }
+  std::pair<std::uint8_t, std::uint8_t> CursorPosition() override { return cursor_; }
+  void SelectPage(std::uint8_t page) override;
+  std::uint8_t ReadDisplayCombination() override { return vgaPresent_ ? 0x1A : 0x00; }
+  std::uint8_t ReadStatusPort() override;
+  std::uint8_t TickCountLow() override;
+  std::uint16_t PageSize() override { return pageSize_; }
+  std::uint16_t PageOffset() override;
+  std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
+  bool KeyWaiting() override;
+  std::uint16_t ReadKey() override;
+  bool TakeBreak() override;
+  InterruptVector GetInterruptVector(std::uint8_t number) override;
+  MouseResetResult MouseReset() override;
+  void MouseShowPointer() override;
+  void MouseHidePointer() override;
+  MouseReport MouseGetState() override;
+  MouseReport MousePressInfo(std::uint16_t bx) override;
+  MouseReport MouseReleaseInfo(std::uint16_t bx) override;
+  void MouseVerticalRange(std::uint16_t cx, std::uint16_t dx) override;
+  void MouseTextPointer(std::uint16_t bx, std::uint16_t cx, std::uint16_t dx) override;
+  std::vector<std::string> Arguments() override { return arguments_; }
+  std::string ExecutablePath() override { return executablePath_; }
+  bool GetCountryInfo(std::span<std::uint8_t, 34> buffer) override;
+  std::optional<FileHandle> Open(const std::string& name, std::uint8_t access) override;
+  std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
+  void Close(FileHandle handle) override;
+  std::optional<std::int64_t> FileSize(FileHandle handle) override;
+  std::optional<PackedDateTime> FileDateTime(FileHandle handle) override;
+  std::optional<FileHandle> CreateReplacement(const std::string& name) override;
+  std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
+  bool CommitReplacement(FileHandle handle) override;
+  void AbandonReplacement(FileHandle handle) override;
+  std::uint32_t LargestFreeBlock() override;
+  std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) override;
+  std::uint16_t Random(std::uint16_t bound) override;
+
+  int OpenHandles() const { return static_cast<int>(handles_.size()); }
+
+ private:
+  enum class Kind { Key, Move, Press, Release, RightPress, RightRelease, Tick, Break, Checkpoint };
+  enum class Query { KeyWaiting, ReadKey, MouseState, MousePress, MouseRelease, Tick, Other };
+  struct Event {
+    Kind kind;
+    std::uint16_t key = 0;
+    int column = 0;
+    int row = 0;
+    std::function<void()> check;
+  };
+  struct OpenFile {
+    std::string name;
+    std::size_t position = 0;
+    bool replacement = false;
+    std::string written;
+  };
+
+  // Hands over the next event if the viewer is ready for it at this query.
+  void Look(Query query);
+  bool Deliverable(const Event& event, Query query) const;
+  bool Seen(Kind kind, Query query) const;
+  void Apply(Event& event);
+  std::uint8_t& VideoByte(int column, int row, int page, int which);
+  std::uint8_t VideoByte(int column, int row, int page, int which) const;
+
+  int rows_;
+  std::uint16_t pageSize_;
+  std::array<std::uint8_t, kVideoMemorySize> video_{};
+  std::uint8_t videoMode_ = 3;
+  std::pair<std::uint8_t, std::uint8_t> cursor_{0, 0};
+  std::uint16_t cursorShape_ = 0x0607;
+  std::vector<std::uint16_t> cursorShapeCalls_;
+  std::vector<std::uint8_t> alternateSelects_;
+  std::vector<std::uint8_t> pageSelects_;
+  std::vector<std::uint8_t> videoModeSets_;
+  std::uint8_t activePage_ = 0;
+  bool vgaPresent_ = true;
+  bool retraceBit_ = false;
+  int statusPortReads_ = 0;
+  int scrollNotices_ = 0;
+
+  std::uint32_t ticks_ = 0;
+  std::deque<std::uint16_t> keyboard_;
+  bool breakFlag_ = false;
+
+  MouseDriver driver_;
+  InterruptVector mouseVector_{0xC800, 0x0010};
+  bool mouseDriverAnswers_ = true;
+  std::uint16_t mouseButtons_ = 2;
+  std::vector<MouseCall> mouseCalls_;
+
+  std::vector<std::string> arguments_;
+  std::string executablePath_ = "C:\\TOOLS\\SPIEGEL.EXE";
+  std::optional<std::array<std::uint8_t, 34>> country_;
+  std::uint32_t largestFreeBlock_ = 0x60000;
+  std::uint32_t freeBlockShrink_ = 0;
+  std::map<std::uint32_t, std::uint8_t> realMemory_;
+  std::uint32_t randomState_ = 12345;
+
+  std::map<std::string, File> files_;
+  std::map<FileHandle, OpenFile> handles_;
+  FileHandle nextHandle_ = 5;
+  std::set<std::string> failCreate_;
+  std::optional<std::size_t> failWriteAfter_;
+  bool failCommit_ = false;
+
+  std::deque<Event> script_;
+  std::optional<Kind> pending_;  // the last event handed over, not yet seen
+  Query lastQuery_ = Query::Other;
+  bool lastTickReadDelivered_ = false;
+  long queriesWithoutProgress_ = 0;
+  int eventsDelivered_ = 0;
+};
+
+}  // namespace spiegel::platform
