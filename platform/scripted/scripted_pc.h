@@ -11,7 +11,9 @@
 // that kind of input and has taken the previous event in: a key once the
 // keyboard buffer is empty again, a move once the state was queried, a press
 // once the press counter was read, a release once the release counter was
-// read, a tick once the viewer asked something after it. A checkpoint runs
+// read, a tick once the tick byte or anything else was read after it. The
+// query that takes an event in answers about it; the next event comes at a
+// later query, so the viewer sees every step of the script. A checkpoint runs
 // when the viewer next asks for a key or for releases, that is, when it has
 // finished reacting to what came before. When the script has run out (or is
 // stuck) while the viewer keeps waiting, ScriptStalled is thrown, so a test
