@@ -160,7 +160,8 @@ void ScriptedPc::Look(Query query) {
     Event event = std::move(script_.front());
     script_.pop_front();
     Apply(event);
-    if (!Seen(event.kind, query)) pending_ = event.kind;
+    // A tick is taken in by a later read, never by the one it changed.
+    if (event.kind == Kind::Tick || !Seen(event.kind, query)) pending_ = event.kind;
     delivered = true;
     queriesWithoutProgress_ = 0;
   }
