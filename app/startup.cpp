@@ -6,6 +6,7 @@
 #include "app/hand_off.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
+#include "settings/config_file.h"
 
 namespace spiegel {
 
@@ -148,6 +149,7 @@ int RunViewer(Viewer& viewer) {
   viewer.hostMode = commandLine.hostMode;
   viewer.document.displayName = MakeDisplayName(viewer.document.fileName);
   LoadScheme(viewer.colours, SchemeA);
+  LoadConfig(viewer);
   DetectVga(viewer);
   viewer.startWindow = viewer.console.window;
   if (viewer.hostMode == 1)
