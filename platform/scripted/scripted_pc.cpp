@@ -149,7 +149,10 @@ void ScriptedPc::Apply(Event& event) {
 void ScriptedPc::Look(Query query) {
   const Query previous = lastQuery_;
   lastQuery_ = query;
-  if (pending_ && Seen(*pending_, query)) pending_.reset();
+  // Reading the tick byte again and again is waiting for time to pass: a
+  // tick handed over before is taken in, and a queued one is the next step.
+  const bool spinning = query == Query::Tick && previous == Query::Tick && !lastTickReadDelivered_;
+  if (pending_ && (Seen(*pending_, query) || (spinning && *pending_ == Kind::Tick))) pending_.reset();
   // A tick read right after a tick was handed over takes it in but gets no
   // new one, so a poll that reads the tick byte twice loses no tick.
   const bool tickJustTaken = query == Query::Tick && previous == Query::Tick && lastTickReadDelivered_;
@@ -165,7 +168,7 @@ void ScriptedPc::Look(Query query) {
   if (query == Query::Tick) {
     const bool nextIsTick = !script_.empty() && script_.front().kind == Kind::Tick;
     // The viewer spins on the tick byte alone: time passes by itself.
-    if (!delivered && previous == Query::Tick && !lastTickReadDelivered_ && !nextIsTick) {
+    if (!delivered && spinning && !nextIsTick) {
       ++ticks_;
       delivered = true;
     }
@@ -422,6 +425,12 @@ std::uint8_t ScriptedPc::ReadRealMemory(std::uint16_t segment, std::uint16_t off
 }
 
 std::uint16_t ScriptedPc::Random(std::uint16_t bound) {
+  randomBounds_.push_back(bound);
+  if (!queuedRandom_.empty()) {
+    const std::uint16_t value = queuedRandom_.front();
+    queuedRandom_.pop_front();
+    return bound == 0 ? 0 : static_cast<std::uint16_t>(value % bound);
+  }
   // A small fixed-seed linear congruential generator: the same sequence in
   // every test run.
   randomState_ = randomState_ * 1103515245u + 12345u;
