@@ -7,6 +7,7 @@
 #include "settings/setting_commands.h"
 #include "tools/help_screen.h"
 #include "tools/idle_timer.h"
+#include "tools/search.h"
 
 namespace spiegel {
 
@@ -114,6 +115,9 @@ void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
       break;
     case 0x59:  // Shift-F6
       SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth - 1));
+      break;
+    case 0x5A:  // Shift-F7
+      SearchNext(viewer);
       break;
     case 0x42:  // F8
       ToggleCharSet(viewer);
