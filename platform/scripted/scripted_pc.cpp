@@ -425,6 +425,12 @@ std::uint8_t ScriptedPc::ReadRealMemory(std::uint16_t segment, std::uint16_t off
 }
 
 std::uint16_t ScriptedPc::Random(std::uint16_t bound) {
+  randomBounds_.push_back(bound);
+  if (!queuedRandom_.empty()) {
+    const std::uint16_t value = queuedRandom_.front();
+    queuedRandom_.pop_front();
+    return bound == 0 ? 0 : static_cast<std::uint16_t>(value % bound);
+  }
   // A small fixed-seed linear congruential generator: the same sequence in
   // every test run.
   randomState_ = randomState_ * 1103515245u + 12345u;

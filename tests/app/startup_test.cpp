@@ -73,11 +73,11 @@ TEST(CommandLine, AnInvalidMemNumberReadsTheBlockAtZero) {
   EXPECT_EQ(line.hostMode, 1);
 }
 
-TEST(CommandLine, HandOffNamesAreCutTo127AndTheScanIsBounded) {
+TEST(CommandLine, HandOffNamesAreTakenUpTo255AndTheScanIsBounded) {
   ScriptedPc pc;
   pc.SetRealMemory(0x10000, Block(std::string(300, 'n'), std::string(kHandOffMarker)));
   const CommandLine line = ReadCommandLine(pc, {"/MEM$10000000"});
-  EXPECT_EQ(line.fileName, std::string(127, 'n'));
+  EXPECT_EQ(line.fileName, std::string(255, 'n'));
   // The first skip goes on past the 255 characters taken to the name's NUL.
   EXPECT_EQ(line.hostMode, 1);
 
@@ -85,7 +85,7 @@ TEST(CommandLine, HandOffNamesAreCutTo127AndTheScanIsBounded) {
   ScriptedPc full;
   full.SetRealMemory(0x20000, std::string(0x10000, 'x'));
   const CommandLine none = ReadCommandLine(full, {"/MEM$20000000"});
-  EXPECT_EQ(none.fileName, std::string(127, 'x'));
+  EXPECT_EQ(none.fileName, std::string(255, 'x'));
   EXPECT_EQ(none.hostMode, 0);
 }
 
@@ -111,7 +111,8 @@ TEST(CommandLine, TheThreeArgumentFormNeedsWordTokenAndAFourthArgument) {
     EXPECT_EQ(line.fileName, c.args[0]);
     EXPECT_EQ(line.hostMode, c.hostMode) << c.args.size() << " arguments";
   }
-  EXPECT_EQ(ReadCommandLine(pc, {std::string(130, 'f')}).fileName, std::string(127, 'f'));
+  // A long name is opened as given, not cut to another file's name.
+  EXPECT_EQ(ReadCommandLine(pc, {std::string(300, 'f')}).fileName, std::string(300, 'f'));
 }
 
 TEST(DisplayName, TwentyCharactersStayWholeTwentyOneAreShortened) {
@@ -140,6 +141,7 @@ TEST(Startup, HostModeMakesNoMouseDriverCallBeforeTheFirstUse) {
   pc.SetArguments({"A.PAS", std::string(kHandOffWord), std::string(kHandOffToken), "x"});
   pc.AddFile("A.PAS", "program a;\r\nbegin\r\nend.\r\n");
   pc.Driver().MoveTo(100, 40);
+  pc.Key(0x1B);
   Viewer viewer(pc);
   RunViewer(viewer);
   EXPECT_EQ(viewer.mouse.present, 2);
@@ -155,6 +157,7 @@ TEST(Startup, ShutdownClearsTheScreenInThePlainColour) {
   ScriptedPc pc;
   pc.SetArguments({"A.PAS"});
   pc.AddFile("A.PAS", "x");
+  pc.Key(0x1B);
   Viewer viewer(pc);
   EXPECT_EQ(RunViewer(viewer), 0);
   for (int row = 0; row < 25; ++row) EXPECT_EQ(pc.RowText(row), std::string(80, ' '));
