@@ -4,6 +4,7 @@
 #include "console/mouse_services.h"
 #include "display/bars.h"
 #include "display/viewport.h"
+#include "settings/config_file.h"
 #include "settings/setting_commands.h"
 #include "tools/help_screen.h"
 #include "tools/idle_timer.h"
@@ -98,6 +99,9 @@ void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
     case 0x3B:  // F1
       HelpScreen(viewer);
       break;
+    case 0x3C:  // F2
+      SaveConfigDialog(viewer);
+      break;
     case 0x3D:  // F3
       ToggleShowControls(viewer);
       break;
@@ -134,6 +138,9 @@ void KeyBarField(Viewer& viewer, std::uint8_t field) {
   switch (field) {
     case 1:
       HelpScreen(viewer);
+      break;
+    case 2:
+      SaveConfigDialog(viewer);
       break;
     case 3:
       ToggleShowControls(viewer);

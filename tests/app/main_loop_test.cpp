@@ -165,6 +165,23 @@ TEST_F(Loop, KeysResetTheIdleCount) {
   Run();
 }
 
+TEST_F(Loop, F2AndTheSecondFieldOpenTheSaveBox) {
+  int boxes = 0;
+  const auto expectBox = [&] {
+    for (int row = 0; row < 25; ++row)
+      if (pc.RowText(row).find(" Konfiguration sichern ") != std::string::npos) ++boxes;
+  };
+  pc.ExtendedKey(0x3C);
+  pc.Checkpoint(expectBox);
+  pc.Key(kEsc);  // cancels the box, not the viewer
+  pc.Press(10, 24);
+  pc.Release(10, 24);
+  pc.Checkpoint(expectBox);
+  pc.Key(kEsc);
+  Run();
+  EXPECT_EQ(boxes, 2);
+}
+
 struct Loop50 : Loop {
   Loop50() : Loop(50) {}
 };
