@@ -149,12 +149,20 @@ void ScriptedPc::Apply(Event& event) {
 void ScriptedPc::Look(Query query) {
   const Query previous = lastQuery_;
   lastQuery_ = query;
-  if (pending_ && Seen(*pending_, query)) pending_.reset();
+  // A mouse event is taken in by the query that answers with it; handing
+  // the next one over in that same query would replace the answer unseen.
+  bool answeredWithPending = false;
+  if (pending_ && Seen(*pending_, query)) {
+    const Kind taken = *pending_;
+    answeredWithPending = taken == Kind::Move || taken == Kind::Press || taken == Kind::Release ||
+                          taken == Kind::RightPress || taken == Kind::RightRelease;
+    pending_.reset();
+  }
   // A tick read right after a tick was handed over takes it in but gets no
   // new one, so a poll that reads the tick byte twice loses no tick.
   const bool tickJustTaken = query == Query::Tick && previous == Query::Tick && lastTickReadDelivered_;
   bool delivered = false;
-  if (!pending_ && !tickJustTaken && !script_.empty() && Deliverable(script_.front(), query)) {
+  if (!pending_ && !answeredWithPending && !tickJustTaken && !script_.empty() && Deliverable(script_.front(), query)) {
     Event event = std::move(script_.front());
     script_.pop_front();
     Apply(event);

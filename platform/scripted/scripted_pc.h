@@ -11,9 +11,10 @@
 // that kind of input and has taken the previous event in: a key once the
 // keyboard buffer is empty again, a move once the state was queried, a press
 // once the press counter was read, a release once the release counter was
-// read, a tick once the viewer asked something after it. A checkpoint runs
-// when the viewer next asks for a key or for releases, that is, when it has
-// finished reacting to what came before. When the script has run out (or is
+// read, a tick once the viewer asked something after it; the query that
+// takes a mouse event in answers with it, and the next event comes at a later
+// query. A checkpoint runs when the viewer next asks for a key or for
+// releases, that is, when it has finished reacting to what came before. When the script has run out (or is
 // stuck) while the viewer keeps waiting, ScriptStalled is thrown, so a test
 // fails instead of hanging.
 #pragma once
