@@ -4,6 +4,7 @@
 #include "console/mouse_services.h"
 #include "display/bars.h"
 #include "display/viewport.h"
+#include "settings/colour_dialog.h"
 #include "settings/config_file.h"
 #include "settings/setting_commands.h"
 #include "tools/help_screen.h"
@@ -108,6 +109,9 @@ void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
     case 0x3E:  // F4
       CycleCaseStyle(viewer);
       break;
+    case 0x3F:  // F5
+      ColourDialog(viewer);
+      break;
     case 0x58:  // Shift-F5
       StepBackground(viewer);
       break;
@@ -119,6 +123,9 @@ void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
       break;
     case 0x59:  // Shift-F6
       SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth - 1));
+      break;
+    case 0x41:  // F7
+      SearchDialog(viewer);
       break;
     case 0x5A:  // Shift-F7
       SearchNext(viewer);
@@ -148,8 +155,14 @@ void KeyBarField(Viewer& viewer, std::uint8_t field) {
     case 4:
       CycleCaseStyle(viewer);
       break;
+    case 5:
+      ColourDialog(viewer);
+      break;
     case 6:
       SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth + 1));
+      break;
+    case 7:
+      SearchDialog(viewer);
       break;
     case 8:
       ToggleCharSet(viewer);

@@ -4,6 +4,7 @@
 
 #include "app/viewer.h"
 #include "console/boxes.h"
+#include "console/line_input.h"
 #include "display/line_renderer.h"
 #include "display/viewport.h"
 
@@ -26,6 +27,8 @@ constexpr std::array<unsigned char, 256> kUpper437 = [] {
   return table;
 }();
 
+constexpr std::uint16_t kMaxSearchText = 60;
+
 char Upper(char c) { return static_cast<char>(kUpper437[static_cast<unsigned char>(c)]); }
 
 }  // namespace
@@ -46,6 +49,21 @@ int FindUpperCase437(std::string_view text, std::string_view upperPattern) {
     if (k == upperPattern.size()) return static_cast<int>(start) + 1;
   }
   return 0;
+}
+
+void SearchDialog(Viewer& viewer) {
+  TextConsole& console = viewer.console;
+  console.attribute = viewer.colours[BoxText];
+  OpenBox(viewer, 69, 6);
+  CentreLine(viewer, " Suchen ");
+  console.SetCursor(6, console.CursorRow());
+  console.Write("Suche nach der Zeichenkette:");
+  console.WriteLineEnd();
+  console.SetCursor(6, console.CursorRow());
+  const bool accepted = EditLine(viewer, viewer.search.searchText, kMaxSearchText);
+  RestoreWindow(viewer);
+  RefreshText(viewer);
+  if (accepted && !viewer.search.searchText.empty()) SearchNext(viewer);
 }
 
 void SearchNext(Viewer& viewer) {
