@@ -26,7 +26,8 @@ std::string_view LineView(Viewer& viewer, const SourceLine& line) {
 void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
   const ViewSettings& settings = viewer.settings;
   const ColourTable& colours = viewer.colours;
-  const Glyphs& glyphs = GlyphSet[settings.showControls != 0 ? 1 : 0];
+  const bool visible = settings.showControls == 1;
+  const Glyphs& glyphs = GlyphSet[visible ? 1 : 0];
   ++viewer.viewCache.linesRendered;
 
   std::uint8_t* out = cells.bytes.data();
@@ -82,7 +83,7 @@ void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
     viewer.currentState = state;
   }
 
-  if (settings.showControls == 1 && count < CellLine::kMaxCells) put(glyphs.endOfLine, colours[Blank]);
+  if (visible && count < CellLine::kMaxCells) put(glyphs.endOfLine, colours[Blank]);
   cells.length = static_cast<std::uint8_t>(2 * count);
 }
 

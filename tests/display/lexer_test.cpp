@@ -10,7 +10,7 @@
 namespace spiegel {
 namespace {
 
-using testing::RenderFixture;
+using LexerTest = testing::RenderFixture;
 
 // The lengths of the tokens of one line lexed from state 0, as the renderer
 // steps through them.
@@ -76,7 +76,7 @@ TEST(ScanTokenTest, ClosingDelimitersHoldTheCommentColour) {
 
 // Every character's class, line after line, as the renderer colours them
 // (letters of kClassLetters; "_" is a blank run).
-TEST_F(RenderFixture, ClassOfEveryCharacter) {
+TEST_F(LexerTest, ClassOfEveryCharacter) {
   const struct {
     std::vector<std::string> lines;
     std::vector<std::string> classes;
@@ -114,7 +114,7 @@ TEST_F(RenderFixture, ClassOfEveryCharacter) {
   }
 }
 
-TEST_F(RenderFixture, CaseStylesReCaseReservedWordsOnly) {
+TEST_F(LexerTest, CaseStylesReCaseReservedWordsOnly) {
   const std::string text = "begin BEGIN bEgIn Writeln beginX asm And eNd; ASSEMBLER nIl";
   const struct {
     std::uint8_t caseStyle;

@@ -13,9 +13,9 @@ namespace spiegel {
 namespace {
 
 using platform::operator""_cp437;
-using testing::RenderFixture;
+using LineRendererTest = testing::RenderFixture;
 
-TEST_F(RenderFixture, TabsBlanksAndLineEnds) {
+TEST_F(LineRendererTest, TabsBlanksAndLineEnds) {
   const struct {
     std::uint8_t tabWidth;
     std::uint8_t showControls;
@@ -44,7 +44,7 @@ TEST_F(RenderFixture, TabsBlanksAndLineEnds) {
   }
 }
 
-TEST_F(RenderFixture, LinesAreCutAt127Cells) {
+TEST_F(LineRendererTest, LinesAreCutAt127Cells) {
   viewer.settings.showControls = 1;
   const std::string full(127, 'a');
   const struct {
@@ -65,7 +65,7 @@ TEST_F(RenderFixture, LinesAreCutAt127Cells) {
   }
 }
 
-TEST_F(RenderFixture, TextAfterTheCutIsNotLexed) {
+TEST_F(LineRendererTest, TextAfterTheCutIsNotLexed) {
   // Sixteen tabs make 128 cells: the "{" after them is never reached, and
   // neither is the "{" after 127 characters.
   SetLines({std::string(16, '\t') + "{", "x", std::string(127, 'a') + "{", "y"});
@@ -76,7 +76,7 @@ TEST_F(RenderFixture, TextAfterTheCutIsNotLexed) {
   EXPECT_EQ(viewer.lines[3].lexState & TokenStartMask, 0);
 }
 
-TEST_F(RenderFixture, AnsiTranslationBeforeLexing) {
+TEST_F(LineRendererTest, AnsiTranslationBeforeLexing) {
   SetLines({"\xE4\xA0x", "\xC4"});
   EXPECT_EQ(Chars(Render(0)), "\xE4\xA0x");
   EXPECT_EQ(Attributes(Render(0)), "YYI");
@@ -103,7 +103,7 @@ TEST(AnsiTableTest, LowHalfIsIdentityAndHighHalfAsOnScreen) {
   EXPECT_EQ(AnsiTable[0xFF], 0x98);  // ÿ
 }
 
-TEST_F(RenderFixture, IndexBeyondTheStoreIsEmpty) {
+TEST_F(LineRendererTest, IndexBeyondTheStoreIsEmpty) {
   viewer.settings.showControls = 1;
   SetLines({"a", "b"});
   CellLine cells = Render(0);
@@ -114,7 +114,7 @@ TEST_F(RenderFixture, IndexBeyondTheStoreIsEmpty) {
   EXPECT_EQ(viewer.lines.lexedLines, 1);
 }
 
-TEST_F(RenderFixture, StartStatesAreLexedLazilyOnceInFileOrder) {
+TEST_F(LineRendererTest, StartStatesAreLexedLazilyOnceInFileOrder) {
   // A comment from line 100 to line 300: its colour on line 500's
   // predecessors is right only if every line before was lexed in order.
   std::vector<std::string> texts(600, "x");
@@ -151,7 +151,16 @@ TEST_F(RenderFixture, StartStatesAreLexedLazilyOnceInFileOrder) {
   EXPECT_EQ(viewer.lines.lexedLines, 600);
 }
 
-TEST_F(RenderFixture, SearchMatchIsMarkedByCellNumber) {
+TEST_F(LineRendererTest, LineWithoutTextPassesOnItsOwnStartState) {
+  SetLines({"{", "}", "", "y"});
+  Render(0);
+  Render(1);
+  Render(0);  // leaves the open comment as the last state lexed
+  EXPECT_EQ(Attributes(Render(3)), "I");
+  EXPECT_EQ(viewer.lines[3].lexState & TokenStartMask, 0);
+}
+
+TEST_F(LineRendererTest, SearchMatchIsMarkedByCellNumber) {
   SetLines({"a\tbcdefgh", "abcdefgh", "ab"});
   viewer.search.searchText = "xyz";
   viewer.search.highlight = 1;
