@@ -4,14 +4,25 @@
 #include <limits>
 
 #include "app/hand_off.h"
+#include "app/main_loop.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
+#include "display/bars.h"
+#include "document/file_loader.h"
+#include "platform/cp437.h"
+#include "settings/config_file.h"
 
 namespace spiegel {
 
+using platform::operator""_cp437;
+
 namespace {
 
-constexpr std::size_t kMaxFileName = 127;
+constexpr auto kMakersNotice = "ein Betrachter für Pascal-Quelltexte"_cp437;
+
+// A hand-off block's name is taken up to this length; a name given as an
+// argument is taken whole, so that the file opened is the file named.
+constexpr std::size_t kMaxHandOffName = 255;
 constexpr std::size_t kMaxDisplayName = 20;
 
 int HexDigit(char c) {
@@ -65,11 +76,10 @@ CommandLine ReadHandOffBlock(platform::Pc& pc, std::int32_t address) {
   HandOffBlockReader block(pc, static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFF));
   block.Next();  // the first byte is not read by the viewer
   CommandLine result;
-  result.fileName = block.String(255);
+  result.fileName = block.String(kMaxHandOffName);
   for (int i = 0; i < 3; ++i) block.SkipString();
   const std::string marker = block.Exhausted() ? std::string() : block.String(255);
   result.hostMode = !block.Exhausted() && marker == kHandOffMarker ? 1 : 0;
-  result.fileName.resize(std::min(result.fileName.size(), kMaxFileName));
   return result;
 }
 
@@ -105,7 +115,7 @@ CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& ar
   const std::string& first = args.at(0);
   if (first.compare(0, 4, "/MEM") == 0) return ReadHandOffBlock(pc, ParseMemValue(std::string_view(first).substr(4)));
   CommandLine result;
-  result.fileName = first.substr(0, kMaxFileName);
+  result.fileName = first;
   result.hostMode = args.size() >= 4 && args[2] == kHandOffToken && args[1] == kHandOffWord ? 1 : 0;
   return result;
 }
@@ -117,7 +127,8 @@ std::string MakeDisplayName(std::string_view fileName) {
 
 void WriteUsage(Viewer& viewer) {
   TextConsole& console = viewer.console;
-  console.Write("Quelltext-Spiegel, V. 1.5, ein Betrachter f\x81r Pascal-Quelltexte");
+  console.Write("Quelltext-Spiegel, V. 1.5, ");
+  console.Write(kMakersNotice);
   console.WriteLineEnd();
   console.WriteLineEnd();
   console.Write("Syntax: spiegel <Dateiname>");
@@ -148,6 +159,7 @@ int RunViewer(Viewer& viewer) {
   viewer.hostMode = commandLine.hostMode;
   viewer.document.displayName = MakeDisplayName(viewer.document.fileName);
   LoadScheme(viewer.colours, SchemeA);
+  LoadConfig(viewer);
   DetectVga(viewer);
   viewer.startWindow = viewer.console.window;
   if (viewer.hostMode == 1)
@@ -155,12 +167,15 @@ int RunViewer(Viewer& viewer) {
   else
     MouseDetect(viewer);
   viewer.lines.Create(256, 256);
+  LoadFile(viewer);
   CursorOff(viewer);
   MouseShow(viewer);
+  DrawScreen(viewer);
   viewer.idle.lastTick = viewer.pc.TickCountLow();
   viewer.idle.idleTicks = 0;
   viewer.viewport = Viewport{};
   viewer.quitRequested = false;
+  MainLoop(viewer);
   Shutdown(viewer);
   return 0;
 }

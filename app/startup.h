@@ -14,7 +14,7 @@ namespace spiegel {
 struct Viewer;
 
 struct CommandLine {
-  std::string fileName;  // at most 127 characters
+  std::string fileName;
   std::uint8_t hostMode = 0;
 };
 

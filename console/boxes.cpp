@@ -12,21 +12,13 @@ namespace spiegel {
 
 using platform::operator""_cp437;
 
-namespace {
-
-// The widest box whose frame and shadow fit on the 80-column screen.
-constexpr std::size_t kWidestBox = 76;
-
-// A text that would make a box wider than the screen keeps its start and
-// its end around "...", so a long file name still shows which file it is.
 std::string FitText(std::string_view text, std::size_t room) {
   if (text.size() <= room) return std::string(text);
+  if (room < 3) return std::string(text.substr(0, room));
   const std::size_t head = (room - 3) / 2;
   const std::size_t tail = room - 3 - head;
   return std::string(text.substr(0, head)) + "..." + std::string(text.substr(text.size() - tail));
 }
-
-}  // namespace
 
 void OpenBox(Viewer& viewer, std::int16_t a, std::int16_t b) {
   TextConsole& console = viewer.console;

@@ -2,12 +2,21 @@
 // line and the error box with its wait for a key or a click.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace spiegel {
 
 struct Viewer;
+
+// The widest box whose frame and shadow fit on the 80-column screen.
+inline constexpr std::size_t kWidestBox = 76;
+
+// A text longer than room keeps its start and its end around "...", so a
+// long file name still shows which file it is; a shorter one is unchanged.
+std::string FitText(std::string_view text, std::size_t room);
 
 // Draws a box of width a and height b centred on the screen, makes it the
 // text window and leaves the cursor on its top frame row.

@@ -19,20 +19,59 @@ struct CellLine {
   std::uint8_t length = 0;  // bytes, twice the cells
   std::array<std::uint8_t, 2 * kMaxCells> bytes{};
   int Cells() const { return length / 2; }
+  // Cell k counted from 1, as the highlight numbers them.
+  std::uint8_t Char(int k) const { return bytes[static_cast<std::size_t>(2 * k - 2)]; }
+  std::uint8_t Attribute(int k) const { return bytes[static_cast<std::size_t>(2 * k - 1)]; }
 };
 
-// The text of the line whose view was made last, keyed by its endOffset.
+// The glyphs for blanks, line ends and tabs, chosen by showControls.
+struct Glyphs {
+  std::uint8_t space;
+  std::uint8_t endOfLine;  // drawn only when controls are shown
+  std::uint8_t tabFirst;
+  std::uint8_t tabFurther;
+};
+inline constexpr std::array<Glyphs, 2> GlyphSet = {{
+    {0x20, 0x20, 0x20, 0x20}, {0xFA, 0x14, 0x1A, 0x20},  // "·", "¶", "→", blank
+}};
+
+// The ANSI (Windows) character set in the screen's code page 437; 7Fh where
+// the screen has no equivalent.
+inline constexpr std::array<std::uint8_t, 256> AnsiTable = [] {
+  constexpr std::array<std::uint8_t, 128> upper = {
+      0x7F, 0x7F, 0x2C, 0x9F, 0x7F, 0x7F, 0xC5, 0xD8, 0x5E, 0x7F, 0x7F, 0x3C, 0x4F, 0x7F, 0x7F, 0x7F,  // 8x
+      0x7F, 0x60, 0x60, 0x22, 0x22, 0x07, 0x2D, 0xC4, 0x7E, 0x7F, 0x7F, 0x3E, 0x7F, 0x7F, 0x7F, 0x59,  // 9x
+      0x20, 0xAD, 0x9B, 0x9C, 0x7F, 0x9D, 0x7C, 0x15, 0x22, 0x7F, 0xA6, 0xAE, 0xAA, 0x2D, 0x7F, 0x7F,  // Ax
+      0xF8, 0xF1, 0xFD, 0x7F, 0x60, 0xE6, 0x14, 0xF9, 0x7F, 0x7F, 0xA7, 0xAF, 0xAC, 0xAB, 0x7F, 0xA8,  // Bx
+      0x41, 0x41, 0x41, 0x41, 0x8E, 0x8F, 0x92, 0x80, 0x45, 0x90, 0x45, 0x45, 0x49, 0x49, 0x49, 0x49,  // Cx
+      0x44, 0xA5, 0x4F, 0x4F, 0x4F, 0x4F, 0x99, 0x78, 0xED, 0x55, 0x55, 0x55, 0x9A, 0x59, 0x7F, 0xE1,  // Dx
+      0x85, 0xA0, 0x83, 0x61, 0x84, 0x86, 0x6F, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,  // Ex
+      0x7F, 0xA4, 0x95, 0xA2, 0x93, 0x6F, 0x94, 0xF6, 0xED, 0x97, 0xA3, 0x96, 0x81, 0x79, 0x7F, 0x98,  // Fx
+  };
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t i = 0; i < 128; ++i) table[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < 128; ++i) table[128 + i] = upper[i];
+  return table;
+}();
+
+// The view of the line whose view was made last, keyed by its endOffset and
+// valid only while charSet is what it was then.
 struct LineViewCache {
   std::int32_t endOffset = -1;  // -1: no line
   std::uint8_t charSet = 0;
-  std::string ansiBuffer;
+  std::uint8_t ansiLength = 0;
+  std::array<char, 255> ansiBuffer{};  // the ANSI translation of that line
+  // Lines rendered so far (start-state catch-up included): lets a test or a
+  // benchmark see how much lexing a drawing cost.
+  std::uint32_t linesRendered = 0;
 };
 
 // The line's text as shown (translated in ANSI mode); empty for a line
 // without text. Valid until the next call for another line.
 std::string_view LineView(Viewer& viewer, const SourceLine& line);
 // Renders the line from its stored start state; leaves the state after the
-// last character processed in viewer.currentState.
+// last character processed in viewer.currentState (unchanged for a line
+// without text).
 void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line);
 // Brings the start states up to date through line n, renders it and paints
 // the search match.

@@ -78,7 +78,7 @@ struct FileDateTime {
 };
 
 struct DocumentInfo {
-  std::string fileName;     // as received (the command line cuts it to 127)
+  std::string fileName;     // as received
   std::string displayName;  // at most 20 characters
   std::int64_t fileSize = 0;
   FileDateTime fileTime;

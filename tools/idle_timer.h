@@ -1,4 +1,6 @@
-// The idle timer: polled on every pass of every wait loop of the system.
+// The idle timer and the screen saver: polled on every pass of every wait
+// loop of the system, so the star field can take over from any of them and
+// hand the screen back unchanged.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +9,37 @@ namespace spiegel {
 
 struct Viewer;
 
+// Ticks without input before the saver starts: 180 seconds at 18.2 ticks a
+// second.
+inline constexpr std::uint16_t idleDelay = 0x0CCC;
+
 struct IdleTimer {
-  std::uint8_t lastTick = 0;
-  std::uint8_t lastButtons = 0;
+  std::uint8_t lastTick = 0;     // low byte of the tick count when the poll last saw it change
+  std::uint8_t lastButtons = 0;  // mouse state at its last change
   std::uint16_t lastColumn = 0;
   std::uint16_t lastRow = 0;
-  std::uint16_t idleTicks = 0;
+  std::uint16_t idleTicks = 0;  // ticks counted since the last input
 };
 
-// Refreshes the mouse state; the place where idle time is counted.
+// One star of the saver: the offset of its cell's character byte in segment
+// B800h and how far its animation has come.
+struct StarSlot {
+  std::uint16_t address = 0;
+  std::uint16_t state = 0;
+};
+
+// Refreshes the mouse state, counts the ticks since the last mouse activity
+// (the main loop resets the count on keys) and runs the saver once the count
+// passes idleDelay. The pointer in the top-right corner starts it almost at
+// once; resting in the bottom-right corner keeps it off.
 void IdlePoll(Viewer& viewer);
+
+// Shows the star field on display page 1 until the mouse moves, a button is
+// down or a key waits; waiting keys are discarded, button presses are left
+// for the caller. Page 0 is never written.
+void RunScreenSaver(Viewer& viewer);
+
+// Advances one star by one frame on the active page.
+void AnimateStar(Viewer& viewer, StarSlot& slot);
 
 }  // namespace spiegel

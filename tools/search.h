@@ -20,4 +20,14 @@ struct SearchState {
 // have a capital in the code page.
 std::string UpperCase437(std::string_view text);
 
+// The 1-based position of the first place where the text, upper-cased,
+// holds the already upper-cased pattern; 0 when there is none.
+int FindUpperCase437(std::string_view text, std::string_view upperPattern);
+
+// Asks for a text in a box and searches for it.
+void SearchDialog(Viewer& viewer);
+// Finds the next line below the top line that holds the search text and
+// shows it highlighted on the top line; reports a miss.
+void SearchNext(Viewer& viewer);
+
 }  // namespace spiegel

@@ -82,7 +82,6 @@ bool ScriptedPc::Seen(Kind kind, Query query) const {
     case Kind::Release:
       return query == Query::MouseRelease;
     case Kind::Tick:
-      return query != Query::Tick;
     case Kind::Break:
     case Kind::Checkpoint:
       return true;
@@ -144,29 +143,33 @@ void ScriptedPc::Apply(Event& event) {
 void ScriptedPc::Look(Query query) {
   const Query previous = lastQuery_;
   lastQuery_ = query;
-  if (pending_ && Seen(*pending_, query)) pending_.reset();
-  // A tick read right after a tick was handed over takes it in but gets no
-  // new one, so a poll that reads the tick byte twice loses no tick.
-  const bool tickJustTaken = query == Query::Tick && previous == Query::Tick && lastTickReadDelivered_;
+  // A query that takes in the previous event answers about that event; the
+  // next one happens after it.
+  bool tookIn = false;
+  if (pending_ && Seen(*pending_, query)) {
+    pending_.reset();
+    tookIn = true;
+  }
   bool delivered = false;
-  if (!pending_ && !tickJustTaken && !script_.empty() && Deliverable(script_.front(), query)) {
+  if (!pending_ && !tookIn && !script_.empty() && Deliverable(script_.front(), query)) {
     Event event = std::move(script_.front());
     script_.pop_front();
     Apply(event);
-    if (!Seen(event.kind, query)) pending_ = event.kind;
+    // A tick is taken in by a later read, never by the one it changed.
+    if (event.kind == Kind::Tick || !Seen(event.kind, query)) pending_ = event.kind;
     delivered = true;
     queriesWithoutProgress_ = 0;
   }
   if (query == Query::Tick) {
     const bool nextIsTick = !script_.empty() && script_.front().kind == Kind::Tick;
     // The viewer spins on the tick byte alone: time passes by itself.
-    if (!delivered && previous == Query::Tick && !lastTickReadDelivered_ && !nextIsTick) {
+    if (!delivered && !tookIn && previous == Query::Tick && !lastTickReadDelivered_ && !nextIsTick) {
       ++ticks_;
       delivered = true;
     }
     lastTickReadDelivered_ = delivered;
   }
-  if (!delivered && ++queriesWithoutProgress_ > kStallLimit) {
+  if (!delivered && !tookIn && ++queriesWithoutProgress_ > kStallLimit) {
     throw ScriptStalled(script_.empty()
                             ? "the script ran out while the viewer still waits (" + std::to_string(eventsDelivered_) +
                                   " events taken)"
@@ -250,8 +253,8 @@ std::uint16_t ScriptedPc::ReadKey() {
     Event event = std::move(script_.front());
     script_.pop_front();
     Apply(event);
+    pending_ = event.kind;
   }
-  pending_.reset();
   const std::uint16_t key = keyboard_.front();
   keyboard_.pop_front();
   return key;
@@ -417,6 +420,12 @@ std::uint8_t ScriptedPc::ReadRealMemory(std::uint16_t segment, std::uint16_t off
 }
 
 std::uint16_t ScriptedPc::Random(std::uint16_t bound) {
+  randomBounds_.push_back(bound);
+  if (!queuedRandom_.empty()) {
+    const std::uint16_t value = queuedRandom_.front();
+    queuedRandom_.pop_front();
+    return bound == 0 ? 0 : static_cast<std::uint16_t>(value % bound);
+  }
   // A small fixed-seed linear congruential generator: the same sequence in
   // every test run.
   randomState_ = randomState_ * 1103515245u + 12345u;

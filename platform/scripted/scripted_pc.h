@@ -5,13 +5,16 @@
 // it and inspects video memory, the cursor, the mouse driver and every call
 // the viewer made. It never sleeps: time moves only by the script's tick
 // events, and while the viewer spins on the tick byte alone (the screen
-// saver's frame wait) the clock moves by itself.
+// saver's frame wait) it takes the queued ticks one by one and then the
+// clock moves by itself.
 //
 // Events are handed over one at a time, each when the viewer next looks for
 // that kind of input and has taken the previous event in: a key once the
 // keyboard buffer is empty again, a move once the state was queried, a press
 // once the press counter was read, a release once the release counter was
-// read, a tick once the viewer asked something after it. A checkpoint runs
+// read, a tick once the tick byte or anything else was read after it. The
+// query that takes an event in answers about it; the next event comes at a
+// later query, so the viewer sees every step of the script. A checkpoint runs
 // when the viewer next asks for a key or for releases, that is, when it has
 // finished reacting to what came before. When the script has run out (or is
 // stuck) while the viewer keeps waiting, ScriptStalled is thrown, so a test
@@ -79,6 +82,9 @@ class ScriptedPc final : public Pc {
   void RemoveMouseDriver() { mouseDriverAnswers_ = false; }
   void SetMouseButtons(std::uint16_t count) { mouseButtons_ = count; }
   void SetTickCount(std::uint32_t ticks) { ticks_ = ticks; }
+  // The next result of Random, before the generator's own ones (taken
+  // modulo the bound the viewer asks for).
+  void QueueRandom(std::uint16_t value) { queuedRandom_.push_back(value); }
   File& AddFile(const std::string& name, std::string bytes);
   void AddDirectory(const std::string& name);
   // Creating a replacement for this name fails (a read-only directory).
@@ -127,6 +133,8 @@ class ScriptedPc final : public Pc {
   const MouseDriver& Driver() const { return driver_; }
   std::optional<std::string> FileBytes(const std::string& name) const;
   std::uint32_t TickCount() const { return ticks_; }
+  // The bound of every Random call, in order.
+  const std::vector<std::uint16_t>& RandomBounds() const { return randomBounds_; }
 
   // --- Pc ---
   std::span<std::uint8_t, kVideoMemorySize> VideoMemory() override { return video_; }
@@ -232,6 +240,8 @@ class ScriptedPc final : public Pc {
   std::uint32_t freeBlockShrink_ = 0;
   std::map<std::uint32_t, std::uint8_t> realMemory_;
   std::uint32_t randomState_ = 12345;
+  std::deque<std::uint16_t> queuedRandom_;
+  std::vector<std::uint16_t> randomBounds_;
 
   std::map<std::string, File> files_;
   std::map<FileHandle, OpenFile> handles_;

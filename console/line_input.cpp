@@ -1,0 +1,190 @@
+#include "console/line_input.h"
+
+#include <algorithm>
+
+#include "app/viewer.h"
+#include "console/mouse_services.h"
+#include "tools/idle_timer.h"
+
+namespace spiegel {
+
+namespace {
+
+// Ordinary keys: their character code.
+constexpr std::uint8_t kEnter = 0x0D;
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBackspace = 0x08;
+constexpr std::uint8_t kCtrlS = 0x13;
+constexpr std::uint8_t kCtrlD = 0x04;
+constexpr std::uint8_t kFirstPrintable = 0x20;
+// Extended keys: their scan code.
+constexpr std::uint8_t kF10 = 0x44;
+constexpr std::uint8_t kDel = 0x53;
+constexpr std::uint8_t kLeft = 0x4B;
+constexpr std::uint8_t kRight = 0x4D;
+constexpr std::uint8_t kHome = 0x47;
+constexpr std::uint8_t kEnd = 0x4F;
+
+// One call's editing state; x0 and y0 are window-relative, 1-based.
+struct Field {
+  int x0;
+  int y0;
+  std::uint16_t n;
+  std::uint16_t position = 0;  // characters before the text cursor
+  bool fresh = true;           // the next printable key replaces the text
+  bool accepted = false;
+  bool cancelled = false;
+};
+
+void DrawField(Viewer& viewer, const Field& field, const std::string& text) {
+  TextConsole& console = viewer.console;
+  console.attribute = viewer.colours[InputText];
+  console.SetCursor(field.x0, field.y0);
+  std::string cells = text.substr(0, std::min<std::size_t>(text.size(), field.n));
+  cells.resize(field.n, ' ');
+  MouseHide(viewer);
+  console.Write(cells);
+  MouseShow(viewer);
+  console.SetCursor(field.x0 + field.position, field.y0);
+}
+
+ButtonEvents WaitForPressOrKey(Viewer& viewer) {
+  ButtonEvents press;
+  do {
+    IdlePoll(viewer);
+    press = MousePresses(viewer);
+  } while (press.count == 0 && !viewer.console.KeyPressed());
+  return press;
+}
+
+// Each follow loop below also takes the release cell as the pointer's last
+// position: the button may go up elsewhere than the last poll saw it.
+
+// A press in the box: the text cursor follows the pointer along the field
+// until the button is released.
+void FollowPressInside(Viewer& viewer, Field& field, const std::string& text) {
+  const auto pointerAt = [&](std::uint16_t column, std::uint16_t row) {
+    ToWindowCoords(viewer.console.window, column, row);
+    if (row == field.y0 && column >= field.x0 && column < field.x0 + field.n) {
+      field.position = static_cast<std::uint16_t>(std::min<std::size_t>(column - field.x0, text.size()));
+      viewer.console.SetCursor(field.x0 + field.position, field.y0);
+    }
+  };
+  ButtonEvents release;
+  do {
+    IdlePoll(viewer);
+    pointerAt(viewer.mouse.column, viewer.mouse.row);
+    release = MouseReleases(viewer);
+  } while (release.count == 0);
+  pointerAt(release.column, release.row);
+}
+
+// A press beside the box: the cursor is hidden while the pointer is outside
+// the box. Returns whether the button was released outside (a cancel).
+bool FollowPressOutside(Viewer& viewer) {
+  const TextWindow& window = viewer.console.window;
+  CursorOff(viewer);
+  bool pointerInside = false;
+  const auto pointerAt = [&](std::uint16_t column, std::uint16_t row) {
+    const bool inWindow = InWindow(window, column, row);
+    if (inWindow && !pointerInside) {
+      CursorOn(viewer);
+      pointerInside = true;
+    } else if (!inWindow && pointerInside) {
+      CursorOff(viewer);
+      pointerInside = false;
+    }
+  };
+  ButtonEvents release;
+  do {
+    IdlePoll(viewer);
+    pointerAt(viewer.mouse.column, viewer.mouse.row);
+    release = MouseReleases(viewer);
+  } while (release.count == 0);
+  pointerAt(release.column, release.row);
+  return !pointerInside;
+}
+
+void ApplyExtendedKey(Field& field, std::string& text, std::uint8_t scan) {
+  switch (scan) {
+    case kF10:
+      field.cancelled = true;
+      break;
+    case kDel:
+      if (field.position < text.size()) text.erase(field.position, 1);
+      break;
+    case kLeft:
+      if (field.position > 0) --field.position;
+      break;
+    case kRight:
+      if (field.position < text.size()) ++field.position;
+      break;
+    case kHome:
+      field.position = 0;
+      break;
+    case kEnd:
+      field.position = static_cast<std::uint16_t>(text.size());
+      break;
+    default:
+      break;
+  }
+}
+
+void ApplyKey(Viewer& viewer, Field& field, std::string& text) {
+  const std::uint8_t code = viewer.console.ReadKey();
+  switch (code) {
+    case 0:
+      ApplyExtendedKey(field, text, viewer.console.ReadKey());
+      return;
+    case kEnter:
+      field.accepted = true;
+      return;
+    case kEsc:
+      field.cancelled = true;
+      return;
+    case kBackspace:
+      if (field.position > 0) text.erase(--field.position, 1);
+      return;
+    case kCtrlS:
+      if (field.position > 0) --field.position;
+      return;
+    case kCtrlD:
+      if (field.position < text.size()) ++field.position;
+      return;
+    default:
+      break;
+  }
+  if (code < kFirstPrintable) return;
+  if (field.fresh) {
+    text.clear();
+    field.position = 0;
+  }
+  if (text.size() < field.n) text.insert(field.position++, 1, static_cast<char>(code));
+}
+
+}  // namespace
+
+bool EditLine(Viewer& viewer, std::string& text, std::uint16_t n) {
+  TextConsole& console = viewer.console;
+  Field field{console.CursorColumn(), console.CursorRow(), n};
+  CursorOn(viewer);
+  while (!field.accepted && !field.cancelled) {
+    DrawField(viewer, field, text);
+    const ButtonEvents press = WaitForPressOrKey(viewer);
+    if (press.count > 0) {
+      if (InWindow(console.window, press.column, press.row))
+        FollowPressInside(viewer, field, text);
+      else
+        field.cancelled = FollowPressOutside(viewer);
+      field.fresh = false;
+    }
+    if (console.KeyPressed()) {
+      ApplyKey(viewer, field, text);
+      field.fresh = false;
+    }
+  }
+  CursorOff(viewer);
+  return field.accepted;
+}
+
+}  // namespace spiegel

@@ -1,0 +1,116 @@
+// The Pascal lexer: one step per token, deciding the colour class of the
+// token's characters through the state word that runs from token to token
+// and from line to line, and re-casing reserved words in the renderer's copy
+// of the line.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "document/line_store.h"
+#include "settings/view_settings.h"
+
+namespace spiegel {
+
+// The bits of a LexState: bit k carries the name of colour table index k, so
+// the lowest set bit is the colour of the token.
+namespace lexbit {
+inline constexpr LexState StringLit = LexState{1} << spiegel::StringLit;
+inline constexpr LexState BraceComment = LexState{1} << spiegel::BraceComment;
+inline constexpr LexState ParenComment = LexState{1} << spiegel::ParenComment;
+inline constexpr LexState Blank = LexState{1} << spiegel::Blank;
+inline constexpr LexState CharConst = LexState{1} << spiegel::CharConst;
+inline constexpr LexState Reserved = LexState{1} << spiegel::Reserved;
+inline constexpr LexState AsmBlock = LexState{1} << spiegel::AsmBlock;
+inline constexpr LexState Number = LexState{1} << spiegel::Number;
+inline constexpr LexState Identifier = LexState{1} << spiegel::Identifier;
+inline constexpr LexState Symbol = LexState{1} << spiegel::Symbol;
+}  // namespace lexbit
+
+// Applied at every token start: only open comments and an open assembler
+// block (and the unused bits 10-15) carry over to the next token.
+inline constexpr LexState TokenStartMask = 0xFC46;
+
+// The reserved words, upper case, in ascending byte order for the bisection.
+inline constexpr std::size_t kMaxKeywordLength = 14;
+inline constexpr std::array<std::string_view, 62> KeywordTable = {
+    "ABSOLUTE",    "AND",
+    "ARRAY",       "ASM",
+    "ASSEMBLER",   "BEGIN",
+    "CASE",        "CONST",
+    "CONSTRUCTOR", "DESTRUCTOR",
+    "DIV",         "DO",
+    "DOWNTO",      "ELSE",
+    "END",         "EXPORT",
+    "EXPORTS",     "EXTERNAL",
+    "FAR",         "FILE",
+    "FOR",         "FORWARD",
+    "FUNCTION",    "GOTO",
+    "IF",          "IMPLEMENTATION",
+    "IN",          "INHERITED",
+    "INLINE",      "INTERFACE",
+    "INTERRUPT",   "LABEL",
+    "LIBRARY",     "MOD",
+    "NEAR",        "NIL",
+    "NOT",         "OBJECT",
+    "OF",          "OR",
+    "PACKED",      "PRIVATE",
+    "PROCEDURE",   "PROGRAM",
+    "PUBLIC",      "RECORD",
+    "REPEAT",      "SET",
+    "SHL",         "SHR",
+    "STRING",      "THEN",
+    "TO",          "TYPE",
+    "UNIT",        "UNTIL",
+    "USES",        "VAR",
+    "VIRTUAL",     "WHILE",
+    "WITH",        "XOR",
+};
+static_assert(std::ranges::is_sorted(KeywordTable));
+static_assert(std::ranges::all_of(KeywordTable, [](std::string_view w) { return w.size() <= kMaxKeywordLength; }));
+
+// The renderer's writable copy of a shown line, addressed 1-based like the
+// text it copies: bytes[0] is the length, bytes[1..length] the characters,
+// and a 0 byte follows the last one so that the two-character tests at the
+// last position need no bounds check.
+struct LineCopy {
+  std::array<std::uint8_t, 257> bytes;  // filled by Assign
+
+  void Assign(std::string_view text);  // keeps at most 255 characters
+  std::uint8_t Length() const { return bytes[0]; }
+  std::uint8_t& operator[](std::size_t pos) { return bytes[pos]; }
+  std::uint8_t operator[](std::size_t pos) const { return bytes[pos]; }
+  std::string_view Text() const { return {reinterpret_cast<const char*>(bytes.data() + 1), bytes[0]}; }
+};
+
+// What one step found: the token's characters after the first (skip), and how
+// many characters from this one keep the colour in force before the step
+// (hold: 1 for a closing "}", 2 for a closing "*)").
+struct TokenScan {
+  std::uint8_t skip = 0;
+  std::uint8_t hold = 0;
+};
+
+// Scans the token starting at pos (1..length) under state, which the caller
+// has already masked with TokenStartMask; sets the token's class bit in state
+// and rewrites a reserved word in line by caseStyle.
+TokenScan ScanToken(LexState& state, std::uint8_t caseStyle, LineCopy& line, std::size_t pos);
+
+// The colour table index of a state: its lowest set bit, or Plain for none.
+std::uint8_t ColourClass(LexState state);
+
+// Whether an upper-cased word is reserved, by bisection over KeywordTable.
+bool IsReservedWord(std::string_view upperWord);
+
+// Byte order, the shorter word first where one is a prefix of the other; only
+// the sign of the result counts.
+int CompareWords(std::string_view a, std::string_view b);
+
+// Lower-cases "A" to "Z" in place; every other byte stays.
+void LowerAscii(std::span<std::uint8_t> text);
+
+}  // namespace spiegel

@@ -1,0 +1,119 @@
+#include "display/line_renderer.h"
+
+#include <algorithm>
+
+#include "app/viewer.h"
+#include "display/lexer.h"
+
+namespace spiegel {
+
+std::string_view LineView(Viewer& viewer, const SourceLine& line) {
+  LineViewCache& cache = viewer.viewCache;
+  const std::uint8_t charSet = viewer.settings.charSet;
+  const bool cached = cache.endOffset == line.endOffset && cache.charSet == charSet;
+  cache.endOffset = line.endOffset;
+  cache.charSet = charSet;
+  const std::string_view text = line.Text();
+  if (charSet == 0 || text.empty()) return text;
+  if (!cached) {
+    cache.ansiLength = static_cast<std::uint8_t>(text.size());
+    std::transform(text.begin(), text.end(), cache.ansiBuffer.begin(),
+                   [](char c) { return static_cast<char>(AnsiTable[static_cast<std::uint8_t>(c)]); });
+  }
+  return {cache.ansiBuffer.data(), cache.ansiLength};
+}
+
+void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
+  const ViewSettings& settings = viewer.settings;
+  const ColourTable& colours = viewer.colours;
+  const bool visible = settings.showControls == 1;
+  const Glyphs& glyphs = GlyphSet[visible ? 1 : 0];
+  ++viewer.viewCache.linesRendered;
+
+  std::uint8_t* out = cells.bytes.data();
+  int count = 0;
+  auto put = [&](std::uint8_t character, std::uint8_t attribute) {
+    *out++ = character;
+    *out++ = attribute;
+    ++count;
+  };
+
+  const std::string_view view = LineView(viewer, line);
+  if (!view.empty()) {
+    LineCopy copy;
+    copy.Assign(view);
+    const std::size_t length = copy.Length();
+
+    LexState state = line.lexState;
+    LexState remembered = state;
+    std::uint8_t colour = ColourClass(state);
+    std::uint8_t skip = 0;
+    std::uint8_t hold = 0;
+    // Characters past the last cell are neither shown nor lexed: a "{" there
+    // opens no comment for the following lines.
+    for (std::size_t pos = 1; pos <= length && count < CellLine::kMaxCells; ++pos) {
+      if (skip == 0) {
+        state &= TokenStartMask;
+        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, pos);
+        skip = scan.skip;
+        hold = scan.hold;
+      } else {
+        --skip;
+      }
+      if (hold == 0) {
+        if (state != remembered) {
+          colour = ColourClass(state);
+          remembered = state;
+        }
+      } else {
+        --hold;
+      }
+
+      const std::uint8_t attribute = colours[colour];
+      const std::uint8_t c = copy[pos];
+      if (c == '\t') {
+        put(glyphs.tabFirst, attribute);
+        while (count % settings.tabWidth != 0 && count < CellLine::kMaxCells) put(glyphs.tabFurther, attribute);
+      } else if (c == ' ') {
+        put(glyphs.space, attribute);
+      } else {
+        put(c, attribute);
+      }
+    }
+    viewer.currentState = state;
+  }
+
+  if (visible && count < CellLine::kMaxCells) put(glyphs.endOfLine, colours[Blank]);
+  cells.length = static_cast<std::uint8_t>(2 * count);
+}
+
+void RenderLine(Viewer& viewer, std::uint16_t n, CellLine& cells) {
+  LineStore& lines = viewer.lines;
+  const auto count = static_cast<std::uint16_t>(lines.Count());
+  if (n >= count) {
+    cells.length = 0;
+    return;
+  }
+
+  // Start states are computed once, in file order, as far as drawing has
+  // reached; a line without text passes the state on unchanged.
+  if (lines.lexedLines < count) {
+    viewer.currentState = lines[lines.lexedLines].lexState;
+    while (lines.lexedLines <= n) {
+      CellsOfLine(viewer, cells, lines[lines.lexedLines]);
+      ++lines.lexedLines;
+      if (lines.lexedLines < count) lines[lines.lexedLines].lexState = viewer.currentState;
+    }
+  }
+  CellsOfLine(viewer, cells, lines[n]);
+
+  // The match is marked by cell number, so a tab before it does not move it.
+  const SearchState& search = viewer.search;
+  if (search.highlight != 0 && n == search.matchLine) {
+    const int first = std::max<int>(search.matchColumn, 1);
+    const int last = std::min<int>(search.matchColumn + static_cast<int>(search.searchText.size()) - 1, cells.Cells());
+    for (int k = first; k <= last; ++k) cells.bytes[static_cast<std::size_t>(2 * k - 1)] = viewer.colours[StatusText];
+  }
+}
+
+}  // namespace spiegel

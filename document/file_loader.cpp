@@ -1,0 +1,137 @@
+#include "document/file_loader.h"
+
+#include <string>
+
+#include "app/viewer.h"
+#include "console/boxes.h"
+#include "display/bars.h"
+#include "platform/cp437.h"
+
+namespace spiegel {
+
+using platform::operator""_cp437;
+
+namespace {
+
+constexpr auto kCannotOpen = "Kann Datei nicht öffnen:"_cp437;
+constexpr std::size_t kMaxLineLength = 127;
+constexpr std::int64_t kProgressThreshold = 20000;
+
+void DrawLoadingBox(Viewer& viewer) {
+  viewer.console.attribute = viewer.colours[BoxText];
+  OpenBox(viewer, 26, 7);
+  CentreLine(viewer, " Anzeige ");
+  CentreLine(viewer, "Lesen der Datei");
+  CentreLine(viewer, viewer.document.displayName);
+  RestoreWindow(viewer);
+}
+
+void StopLoading(Viewer& viewer, const char* reason) {
+  DrawScreen(viewer);
+  ShowError(viewer, "Kann Datei nicht komplett laden:", reason);
+}
+
+}  // namespace
+
+LineReader::LineReader(platform::Pc& pc, const std::string& name) : pc_(pc), handle_(pc.Open(name, 0)) {
+  failed_ = !handle_;
+}
+
+LineReader::~LineReader() {
+  if (handle_) pc_.Close(*handle_);
+}
+
+bool LineReader::NextByte(std::uint8_t& byte) {
+  if (next_ == filled_) {
+    const std::optional<std::size_t> got = pc_.Read(*handle_, buffer_);
+    if (!got || *got == 0) {
+      failed_ = true;
+      return false;
+    }
+    filled_ = *got;
+    next_ = 0;
+  }
+  byte = buffer_[next_++];
+  return true;
+}
+
+void LineReader::ReadLine(std::string& line) {
+  if (failed_) return;
+  line.clear();
+  std::uint8_t byte = 0;
+  bool lineFeed = false;
+  while (NextByte(byte)) {
+    line += static_cast<char>(byte);
+    if (byte == 0x0A) {
+      lineFeed = true;
+      break;
+    }
+    if (line.size() == 255) break;
+  }
+  if (lineFeed) line.pop_back();
+  if (!line.empty() && line.back() == 0x0D) line.pop_back();
+}
+
+FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time) {
+  return FileDateTime{static_cast<std::uint16_t>(1980 + (date >> 9)), static_cast<std::uint16_t>((date >> 5) & 0x0F),
+                      static_cast<std::uint16_t>(date & 0x1F),        static_cast<std::uint16_t>(time >> 11),
+                      static_cast<std::uint16_t>((time >> 5) & 0x3F), static_cast<std::uint16_t>(2 * (time & 0x1F))};
+}
+
+void LoadFile(Viewer& viewer) {
+  platform::Pc& pc = viewer.pc;
+  DocumentInfo& document = viewer.document;
+  DrawLoadingBox(viewer);
+
+  const std::optional<platform::FileHandle> handle = pc.Open(document.fileName, 0);
+  if (!handle) {
+    ShowError(viewer, kCannotOpen, document.fileName);
+    throw ProgramExit{1};
+  }
+  document.fileSize = pc.FileSize(*handle).value_or(0);
+  const platform::PackedDateTime packed = pc.FileDateTime(*handle).value_or(platform::PackedDateTime{});
+  document.fileTime = UnpackDateTime(packed.date, packed.time);
+  pc.Close(*handle);
+
+  LineReader reader(pc, document.fileName);
+  viewer.lines.lexedLines = 0;
+  std::uint16_t i = 0;
+  std::int64_t position = 0;
+  std::optional<std::int64_t> shownPercent;
+  std::string line;
+  for (;;) {
+    if (reader.Failed()) break;
+    ++i;
+    reader.ReadLine(line);
+    if (pc.LargestFreeBlock() < static_cast<std::uint32_t>(i) * 4 + 1024) {
+      StopLoading(viewer, "Zuwenig Speicher!");
+      break;
+    }
+    if (i == LineStore::kMaxEntries) {
+      StopLoading(viewer, "Zuviele Zeilen!");
+      break;
+    }
+    position += static_cast<std::int64_t>(line.size()) + 2;
+    const bool tooLong = line.size() > kMaxLineLength;
+    if (tooLong) line.resize(kMaxLineLength);
+    viewer.lines.Insert(SourceLine(0, static_cast<std::int32_t>(position), SourceLine::CopyText(line)));
+    if (tooLong) {
+      StopLoading(viewer, "Zeile zu lang");
+      break;
+    }
+    if (i > viewer.console.window.bottom && viewer.lines.lexedLines == 0) {
+      DrawScreen(viewer);
+      if (document.fileSize > kProgressThreshold) DrawLoadingBox(viewer);
+    }
+    if (document.fileSize > kProgressThreshold) {
+      const std::int64_t percent = position * 100 / document.fileSize;
+      if (percent != shownPercent) {
+        CentreLine(viewer, std::to_string(percent) + "%");
+        viewer.console.SetCursor(1, viewer.console.CursorRow() - 1);
+        shownPercent = percent;
+      }
+    }
+  }
+}
+
+}  // namespace spiegel

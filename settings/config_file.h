@@ -1,0 +1,29 @@
+// The configuration file: the view settings and the colour table kept from
+// one run to the next, as 24 raw bytes beside the executable.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace spiegel {
+
+struct Viewer;
+
+// caseStyle, the twenty colours in index order, charSet, tabWidth,
+// showControls: one byte each, no header.
+inline constexpr std::size_t kConfigFileSize = 24;
+
+// The executable's directory, unchanged, then its base name without its
+// last extension, upper-cased, then ".CFG"; "CFG" when the path is unknown.
+std::string ConfigFileName(Viewer& viewer);
+
+// Reads the file over the settings and the colours as far as it reaches and
+// repairs settings out of range. Without a file, a start from a screen in
+// bright white on blue chooses SchemeB. Every failure is silent.
+void LoadConfig(Viewer& viewer);
+
+// The save box of F2: shows the file name and writes the file when the user
+// confirms; a file that cannot be written is reported and left as it was.
+void SaveConfigDialog(Viewer& viewer);
+
+}  // namespace spiegel

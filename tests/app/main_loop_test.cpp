@@ -1,0 +1,196 @@
+#include "app/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "viewer_fixture.h"
+
+namespace spiegel {
+namespace {
+
+using testing::NumberedLines;
+using testing::ViewerWithFile;
+
+constexpr std::uint8_t kEsc = 0x1B;
+
+struct Loop : ::testing::Test, ViewerWithFile {
+  explicit Loop(int rows = 25) : ViewerWithFile(NumberedLines(199) + "line 199", rows) {}
+  // Runs the loop over the queued script, then quits with Esc.
+  void Run() {
+    pc.Key(kEsc);
+    MainLoop(viewer);
+    EXPECT_TRUE(pc.ScriptDone());
+  }
+  void ExpectView(int topLine, int columnOffset) {
+    pc.Checkpoint([this, topLine, columnOffset] {
+      EXPECT_EQ(viewer.viewport.drawnTopLine, topLine);
+      EXPECT_EQ(viewer.viewport.drawnColumnOffset, columnOffset);
+    });
+  }
+};
+
+TEST_F(Loop, MovementKeysOfBothTables) {
+  struct Step {
+    std::uint8_t character, scan;
+    int topLine, columnOffset;
+  };
+  const Step steps[] = {
+      {0x18, 0, 1, 0},                     // Ctrl-X
+      {0, 0x50, 2, 0},                     // Down
+      {0x05, 0, 1, 0},                     // Ctrl-E
+      {0, 0x48, 0, 0},                     // Up
+      {0, 0x48, 0, 0},                     // Up at the top stays
+      {0x03, 0, 22, 0},                    // Ctrl-C: a page of 22
+      {0, 0x51, 44, 0},                    // PgDn
+      {0x12, 0, 22, 0},                    // Ctrl-R
+      {0, 0x49, 0, 0},                     // PgUp
+      {0x04, 0, 0, 2},                     // Ctrl-D
+      {0, 0x4D, 0, 4},                     // Right
+      {0x13, 0, 0, 2},                     // Ctrl-S
+      {0, 0x4B, 0, 0},                     // Left
+      {0, 0x74, 0, 16},                    // Ctrl-Right
+      {0, 0x74, 0, 32},                    // Ctrl-Right
+      {0, 0x73, 0, 16},                    // Ctrl-Left
+      {0, 0x4F, 177, 0},                   // End: the last page, first column
+      {0, 0x47, 0, 0},                     // Home
+      {0, 0x76, 177, 0},                   // Ctrl-PgDn
+      {0x04, 0, 177, 2},                   // Ctrl-D
+      {0, 0x84, 0, 0},                     // Ctrl-PgUp also brings the first column back
+      {'0', 0, 0, 0},                      // not a command
+      {'9', 0, 0, 0},    {0, 0x43, 0, 0},  // F9
+  };
+  for (const Step& step : steps) {
+    pc.Key(step.character, step.scan);
+    ExpectView(step.topLine, step.columnOffset);
+  }
+  Run();
+}
+
+TEST_F(Loop, F10AndTheTenthFieldQuitToo) {
+  pc.ExtendedKey(0x44);
+  MainLoop(viewer);
+  EXPECT_TRUE(viewer.quitRequested);
+  viewer.quitRequested = false;
+  pc.Press(75, 24);
+  pc.Release(75, 24);
+  MainLoop(viewer);
+  EXPECT_TRUE(viewer.quitRequested);
+  EXPECT_TRUE(pc.ScriptDone());
+}
+
+TEST_F(Loop, AKeyAndAKeyBarClickInOnePassBothActKeyFirst) {
+  // Down, then a click on Quit in the same pass: the move is made but the
+  // loop ends before a next pass could draw it.
+  pc.ExtendedKey(0x50);
+  pc.Press(75, 24);
+  pc.Release(75, 24);
+  MainLoop(viewer);
+  EXPECT_TRUE(pc.ScriptDone());
+  EXPECT_EQ(viewer.viewport.topLine, 1);
+  EXPECT_EQ(viewer.viewport.drawnTopLine, 0);
+}
+
+TEST_F(Loop, AHeldButtonScrollsByTheOuterThirds) {
+  struct Case {
+    int column, row;
+    int lines, columns;  // direction of the steps
+  };
+  const Case cases[] = {
+      {40, 0, -1, 0},  // status bar: up
+      {40, 7, -1, 0},  // above the first third
+      {40, 17, 1, 0},  // below the second third
+      {79, 24, 1, 0},  // the key bar's last cell belongs to no field
+      {2, 12, 0, -1},  // left third
+      {78, 12, 0, 1},  // right third
+      {40, 12, 0, 0},  // the middle does nothing
+      {2, 2, -1, 0},   // a corner scrolls by lines only
+  };
+  for (const Case& c : cases) {
+    ViewerWithFile on(NumberedLines(199));
+    on.viewer.viewport.topLine = 50;
+    on.viewer.viewport.columnOffset = 20;
+    RefreshText(on.viewer);
+    on.pc.Press(c.column, c.row);
+    for (int pass = 0; pass < 4; ++pass) on.pc.MouseMove(c.column, c.row);
+    on.pc.Release(c.column, c.row);
+    on.pc.Key(kEsc);
+    MainLoop(on.viewer);
+    const int lines = on.viewer.viewport.topLine - 50;
+    const int columns = on.viewer.viewport.columnOffset - 20;
+    EXPECT_EQ(lines > 0, c.lines > 0) << c.column << "," << c.row;
+    EXPECT_EQ(lines < 0, c.lines < 0) << c.column << "," << c.row;
+    EXPECT_EQ(columns > 0, c.columns > 0) << c.column << "," << c.row;
+    EXPECT_EQ(columns < 0, c.columns < 0) << c.column << "," << c.row;
+  }
+}
+
+TEST_F(Loop, APressOnAKeyBarFieldNeverScrollsEvenWhenHeldAndMoved) {
+  pc.Press(20, 24);
+  for (int pass = 0; pass < 4; ++pass) pc.MouseMove(20, 2);
+  pc.Release(20, 2);
+  ExpectView(0, 0);
+  Run();
+}
+
+TEST_F(Loop, WithoutAMouseTheKeyBarGivesNothing) {
+  ViewerWithFile on(NumberedLines(50), 25, false);
+  on.pc.ExtendedKey(0x50);
+  on.pc.Key(kEsc);
+  MainLoop(on.viewer);
+  EXPECT_EQ(on.viewer.viewport.topLine, 1);
+  EXPECT_TRUE(on.pc.MouseCalls().empty());
+}
+
+TEST_F(Loop, AHighlightedMatchIsClearedWithAFullRedrawOnTheNextMove) {
+  viewer.search.highlight = 1;
+  viewer.search.matchLine = 3;
+  viewer.search.matchColumn = 1;
+  viewer.search.searchText = "line";
+  viewer.viewport.drawnColumnOffset = kForceRedraw;
+  RefreshText(viewer);
+  pc.Checkpoint([&] { EXPECT_EQ(pc.Attr(0, 4), viewer.colours[StatusText]); });
+  pc.ExtendedKey(0x50);
+  pc.Checkpoint([&] {
+    EXPECT_EQ(viewer.search.highlight, 0);
+    EXPECT_NE(pc.Attr(0, 3), viewer.colours[StatusText]);
+  });
+  const int scrolls = pc.ScrollNotices();
+  Run();
+  EXPECT_EQ(pc.ScrollNotices(), scrolls);  // redrawn, not scrolled
+}
+
+TEST_F(Loop, KeysResetTheIdleCount) {
+  viewer.idle.idleTicks = 1000;
+  pc.Key('x');
+  pc.Checkpoint([&] { EXPECT_EQ(viewer.idle.idleTicks, 0); });
+  Run();
+}
+
+TEST_F(Loop, F2AndTheSecondFieldOpenTheSaveBox) {
+  int boxes = 0;
+  const auto expectBox = [&] {
+    for (int row = 0; row < 25; ++row)
+      if (pc.RowText(row).find(" Konfiguration sichern ") != std::string::npos) ++boxes;
+  };
+  pc.ExtendedKey(0x3C);
+  pc.Checkpoint(expectBox);
+  pc.Key(kEsc);  // cancels the box, not the viewer
+  pc.Press(10, 24);
+  pc.Release(10, 24);
+  pc.Checkpoint(expectBox);
+  pc.Key(kEsc);
+  Run();
+  EXPECT_EQ(boxes, 2);
+}
+
+struct Loop50 : Loop {
+  Loop50() : Loop(50) {}
+};
+
+TEST_F(Loop50, ThePageStepFollowsTheScreen) {
+  pc.ExtendedKey(0x51);
+  ExpectView(47, 0);
+  Run();
+}
+
+}  // namespace
+}  // namespace spiegel

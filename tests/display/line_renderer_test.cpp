@@ -1,0 +1,184 @@
+#include "display/line_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/lexer.h"
+#include "platform/cp437.h"
+#include "tests/display/render_fixture.h"
+
+namespace spiegel {
+namespace {
+
+using platform::operator""_cp437;
+using LineRendererTest = testing::RenderFixture;
+
+TEST_F(LineRendererTest, TabsBlanksAndLineEnds) {
+  const struct {
+    std::uint8_t tabWidth;
+    std::uint8_t showControls;
+    std::string text;
+    std::string chars;
+    std::string classes;
+  } cases[] = {
+      {8, 0, "a\tb", "a       b", "I_______I"},
+      {8, 0, "\tx", "        x", "________I"},
+      {1, 0, "a\t\tb", "a  b", "I__I"},
+      {4, 0, "ab\t\tc", "ab      c", "II______I"},
+      {8, 1, "a\tb", "a→      b¶"_cp437.str(), "I_______I_"},
+      // Blanks show as "·" in their token's colour, inside a string too.
+      {8, 1, "x := 'a b'", "x·:=·'a·b'¶"_cp437.str(), "I_YY_SSSSS_"},
+      {8, 1, "'\t'", "'→      '¶"_cp437.str(), "SSSSSSSSS_"},
+      {8, 1, "", "¶"_cp437.str(), "_"},
+      {8, 0, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    viewer.settings.tabWidth = c.tabWidth;
+    viewer.settings.showControls = c.showControls;
+    SetLines({c.text});
+    const CellLine cells = Render(0);
+    EXPECT_EQ(Chars(cells), c.chars) << "text: " << c.text << ", tabWidth " << int(c.tabWidth);
+    EXPECT_EQ(Attributes(cells), c.classes) << "text: " << c.text << ", tabWidth " << int(c.tabWidth);
+  }
+}
+
+TEST_F(LineRendererTest, LinesAreCutAt127Cells) {
+  viewer.settings.showControls = 1;
+  const std::string full(127, 'a');
+  const struct {
+    std::string text;
+    std::string chars;
+  } cases[] = {
+      {full, full},                                                             // no room for the end-of-line cell
+      {std::string(126, 'a') + "\t", std::string(126, 'a') + "→"_cp437.str()},  // the tab makes one cell
+      {std::string(255, 'a'), full},
+      {std::string(126, 'a') + "bc", std::string(126, 'a') + "b"},
+      {std::string(10, 'a'), std::string(10, 'a') + "¶"_cp437.str()},
+  };
+  for (const auto& c : cases) {
+    SetLines({c.text});
+    const CellLine cells = Render(0);
+    EXPECT_EQ(Chars(cells), c.chars) << "length " << c.text.size();
+    EXPECT_EQ(cells.length, 2 * c.chars.size());
+  }
+}
+
+TEST_F(LineRendererTest, TextAfterTheCutIsNotLexed) {
+  // Sixteen tabs make 128 cells: the "{" after them is never reached, and
+  // neither is the "{" after 127 characters.
+  SetLines({std::string(16, '\t') + "{", "x", std::string(127, 'a') + "{", "y"});
+  EXPECT_EQ(Render(0).Cells(), 127);
+  EXPECT_EQ(Attributes(Render(1)), "I");
+  EXPECT_EQ(Attributes(Render(3)), "I");
+  EXPECT_EQ(viewer.lines[1].lexState & TokenStartMask, 0);
+  EXPECT_EQ(viewer.lines[3].lexState & TokenStartMask, 0);
+}
+
+TEST_F(LineRendererTest, AnsiTranslationBeforeLexing) {
+  SetLines({"\xE4\xA0x", "\xC4"});
+  EXPECT_EQ(Chars(Render(0)), "\xE4\xA0x");
+  EXPECT_EQ(Attributes(Render(0)), "YYI");
+
+  viewer.settings.charSet = 1;  // the same line, drawn last, in the new set at once
+  CellLine cells = Render(0);
+  EXPECT_EQ(Chars(cells), "ä x"_cp437.str());
+  EXPECT_EQ(Attributes(cells), "Y_I");  // A0h is a blank, so a blank run
+  EXPECT_EQ(Chars(Render(1)), "Ä"_cp437.str());
+  EXPECT_EQ(Chars(Render(0)), "ä x"_cp437.str());
+
+  viewer.settings.charSet = 0;
+  EXPECT_EQ(Chars(Render(0)), "\xE4\xA0x");
+  EXPECT_EQ(LineView(viewer, viewer.lines[1]), "\xC4");
+}
+
+TEST(AnsiTableTest, LowHalfIsIdentityAndHighHalfAsOnScreen) {
+  for (int i = 0; i < 0x80; ++i) EXPECT_EQ(AnsiTable[i], i);
+  EXPECT_EQ(AnsiTable[0x80], 0x7F);
+  EXPECT_EQ(AnsiTable[0xA0], 0x20);
+  EXPECT_EQ(AnsiTable[0xDF], 0xE1);  // ß
+  EXPECT_EQ(AnsiTable[0xE4], 0x84);  // ä
+  EXPECT_EQ(AnsiTable[0xFC], 0x81);  // ü
+  EXPECT_EQ(AnsiTable[0xFF], 0x98);  // ÿ
+}
+
+TEST_F(LineRendererTest, IndexBeyondTheStoreIsEmpty) {
+  viewer.settings.showControls = 1;
+  SetLines({"a", "b"});
+  CellLine cells = Render(0);
+  RenderLine(viewer, 2, cells);
+  EXPECT_EQ(cells.length, 0);
+  RenderLine(viewer, 0xFFFF, cells);
+  EXPECT_EQ(cells.length, 0);
+  EXPECT_EQ(viewer.lines.lexedLines, 1);
+}
+
+TEST_F(LineRendererTest, StartStatesAreLexedLazilyOnceInFileOrder) {
+  // A comment from line 100 to line 300: its colour on line 500's
+  // predecessors is right only if every line before was lexed in order.
+  std::vector<std::string> texts(600, "x");
+  texts[100] = "{";
+  texts[200] = "";
+  texts[300] = "}";
+  SetLines(texts);
+  std::uint32_t& rendered = viewer.viewCache.linesRendered;
+
+  for (std::uint16_t n = 0; n <= 22; ++n) Render(n);
+  EXPECT_EQ(viewer.lines.lexedLines, 23);
+  EXPECT_EQ(rendered, 2u * 23);  // each line lexed once, then drawn
+
+  rendered = 0;
+  EXPECT_EQ(Attributes(Render(500)), "I");
+  EXPECT_EQ(viewer.lines.lexedLines, 501);
+  EXPECT_EQ(rendered, 478u + 1);  // lines 23 to 500 once each, then line 500
+  // A stored state keeps the class bits of its line's last token; only the
+  // bits that carry over matter.
+  for (int k = 0; k <= 501; ++k) {
+    const LexState expected = k > 100 && k <= 300 ? lexbit::BraceComment : 0;
+    ASSERT_EQ(viewer.lines[static_cast<std::size_t>(k)].lexState & TokenStartMask, expected) << "line " << k;
+  }
+  EXPECT_EQ(viewer.lines[502].lexState, 0);  // not reached yet: as loaded
+
+  rendered = 0;
+  EXPECT_EQ(Attributes(Render(250)), "B");
+  Render(10);
+  EXPECT_EQ(rendered, 2u);
+  EXPECT_EQ(viewer.lines.lexedLines, 501);
+
+  // The last line: no state is stored past the end.
+  Render(599);
+  EXPECT_EQ(viewer.lines.lexedLines, 600);
+}
+
+TEST_F(LineRendererTest, LineWithoutTextPassesOnItsOwnStartState) {
+  SetLines({"{", "}", "", "y"});
+  Render(0);
+  Render(1);
+  Render(0);  // leaves the open comment as the last state lexed
+  EXPECT_EQ(Attributes(Render(3)), "I");
+  EXPECT_EQ(viewer.lines[3].lexState & TokenStartMask, 0);
+}
+
+TEST_F(LineRendererTest, SearchMatchIsMarkedByCellNumber) {
+  SetLines({"a\tbcdefgh", "abcdefgh", "ab"});
+  viewer.search.searchText = "xyz";
+  viewer.search.highlight = 1;
+  viewer.search.matchColumn = 5;
+  viewer.search.matchLine = 0;
+  // Cells 5 to 7 lie inside the tab's cells, not under the matched text.
+  EXPECT_EQ(Attributes(Render(0)), "I___###_IIIIIII");
+  EXPECT_EQ(Attributes(Render(1)), "IIIIIIII");  // another line
+
+  viewer.search.matchLine = 2;
+  viewer.search.matchColumn = 2;
+  const CellLine cells = Render(2);
+  EXPECT_EQ(Attributes(cells), "I#");  // cells past the line's end are not made
+  EXPECT_EQ(cells.length, 4);
+
+  viewer.search.highlight = 0;
+  EXPECT_EQ(Attributes(Render(2)), "II");
+}
+
+}  // namespace
+}  // namespace spiegel

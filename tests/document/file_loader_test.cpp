@@ -1,0 +1,206 @@
+#include "document/file_loader.h"
+
+#include <gtest/gtest.h>
+
+#include "app/viewer.h"
+#include "viewer_fixture.h"
+
+namespace spiegel {
+namespace {
+
+using testing::ViewerOnPc;
+
+struct Loader : ::testing::Test, ViewerOnPc {
+  Loader() {
+    viewer.lines.Create(256, 256);
+    viewer.document.fileName = "TEST.PAS";
+    viewer.document.displayName = "TEST.PAS";
+  }
+  platform::ScriptedPc::File& File(std::string bytes) { return pc.AddFile("TEST.PAS", std::move(bytes)); }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < viewer.lines.Count(); ++i) texts.emplace_back(viewer.lines.Item(i).Text());
+    return texts;
+  }
+  bool ScreenShows(const std::string& text) const {
+    for (int row = 0; row < pc.Rows(); ++row)
+      if (pc.RowText(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+  void LoadExpectingMessage(const std::string& second) {
+    bool shown = false;
+    pc.Checkpoint([&] { shown = ScreenShows("Kann Datei nicht komplett laden:") && ScreenShows(second); });
+    pc.Key(' ');
+    LoadFile(viewer);
+    EXPECT_TRUE(shown) << second;
+    EXPECT_TRUE(pc.ScriptDone());
+  }
+};
+
+std::string Lines(int count, const std::string& text, const std::string& end) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += text + end;
+  return bytes;
+}
+
+TEST_F(Loader, LineRulesAndEndOffsets) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> texts;
+    std::vector<std::int32_t> endOffsets;
+  };
+  const Case cases[] = {
+      {"", {""}, {2}},
+      {"a", {"a"}, {3}},
+      {"a\n", {"a", ""}, {3, 5}},
+      {"a\r\nbc\r\n", {"a", "bc", ""}, {3, 7, 9}},
+      {"a\nbc", {"a", "bc"}, {3, 7}},
+      {"a\rb\r\r\n", {"a\rb\r", ""}, {6, 8}},
+      {"x\x1Ay\n\x1A", {"x\x1Ay", "\x1A"}, {5, 8}},
+      {std::string("\t\0z", 3), {std::string("\t\0z", 3)}, {5}},
+  };
+  for (const Case& c : cases) {
+    ViewerOnPc fresh;
+    fresh.viewer.lines.Create(256, 256);
+    fresh.viewer.document.fileName = "T";
+    fresh.pc.AddFile("T", c.bytes);
+    LoadFile(fresh.viewer);
+    ASSERT_EQ(fresh.viewer.lines.Count(), static_cast<int>(c.texts.size())) << c.bytes;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(fresh.viewer.lines.Item(static_cast<int>(i)).Text(), c.texts[i]) << c.bytes;
+      EXPECT_EQ(fresh.viewer.lines.Item(static_cast<int>(i)).endOffset, c.endOffsets[i]) << c.bytes;
+    }
+    EXPECT_EQ(fresh.viewer.lines.lexedLines, 0) << "no early draw for short files";
+  }
+}
+
+TEST_F(Loader, FileSizeAndPackedDateTime) {
+  platform::ScriptedPc::File& file = File("abc");
+  file.dateTime = {static_cast<std::uint16_t>((15 << 9) | (12 << 5) | 31),
+                   static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
+  LoadFile(viewer);
+  EXPECT_EQ(viewer.document.fileSize, 3);
+  EXPECT_EQ(viewer.document.fileTime, (FileDateTime{1995, 12, 31, 23, 59, 58}));
+}
+
+TEST_F(Loader, AnUnreadableDateGivesTheZeroDate) {
+  File("abc").dateTimeReadable = false;
+  LoadFile(viewer);
+  EXPECT_EQ(viewer.document.fileTime, (FileDateTime{1980, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Loader, SizesBeyondTwoGigabytesAreKept) {
+  File("abc").reportedSize = 3'000'000'000LL;
+  LoadFile(viewer);
+  EXPECT_EQ(viewer.document.fileSize, 3'000'000'000LL);
+}
+
+TEST_F(Loader, AFileWhoseSizeReadsZeroStillLoads) {
+  File(Lines(30, "line", "\n")).reportedSize = 0;
+  LoadFile(viewer);
+  EXPECT_EQ(viewer.lines.Count(), 31);
+}
+
+TEST_F(Loader, LinesOf127LoadAnd128StopsAfterStoringTheCut) {
+  File(std::string(127, 'a') + "\n" + std::string(127, 'b'));
+  LoadFile(viewer);
+  EXPECT_EQ(viewer.lines.Count(), 2);
+
+  pc.AddFile("TEST.PAS", "first\n" + std::string(128, 'c') + "\nnever");
+  viewer.lines.Create(256, 256);
+  LoadExpectingMessage("Zeile zu lang");
+  ASSERT_EQ(viewer.lines.Count(), 2);
+  EXPECT_EQ(viewer.lines.Item(1).Text(), std::string(127, 'c'));
+  EXPECT_EQ(viewer.lines.Item(1).endOffset, 7 + 130);
+}
+
+TEST_F(Loader, SixteenThousandThreeHundredSeventyNineLinesIsTheLimit) {
+  File(Lines(16378, "x", "\n") + "x");
+  LoadFile(viewer);
+  EXPECT_EQ(viewer.lines.Count(), 16379);
+
+  pc.AddFile("TEST.PAS", Lines(16380, "y", "\n"));
+  viewer.lines.Create(256, 256);
+  LoadExpectingMessage("Zuviele Zeilen!");
+  EXPECT_EQ(viewer.lines.Count(), 16379);
+
+  // The final line end makes a 16380th, empty line.
+  pc.AddFile("TEST.PAS", Lines(16379, "z", "\n"));
+  viewer.lines.Create(256, 256);
+  LoadExpectingMessage("Zuviele Zeilen!");
+  EXPECT_EQ(viewer.lines.Count(), 16379);
+  EXPECT_EQ(viewer.lines.Item(16378).Text(), "z");
+}
+
+TEST_F(Loader, TooLittleMemoryStopsBeforeTheLineThatDoesNotFit) {
+  File(Lines(40, "m", "\n"));
+  // Room for the test of line i while i * 4 + 1024 <= the free block.
+  pc.SetLargestFreeBlock(1024 + 4 * 30);
+  LoadExpectingMessage("Zuwenig Speicher!");
+  EXPECT_EQ(viewer.lines.Count(), 30);
+}
+
+TEST_F(Loader, AReadFailureEndsTheLoadQuietlyKeepingWhatWasRead) {
+  File(Lines(10, "r", "\r\n")).failReadAfter = 10;
+  LoadFile(viewer);
+  // The line cut short by the failure is the last one kept.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"r", "r", "r", "r"}));
+}
+
+TEST_F(Loader, AMissingFileOrADirectoryShowsTheBoxThenTheErrorAndEndsWithOne) {
+  for (const bool directory : {false, true}) {
+    ViewerOnPc fresh;
+    fresh.viewer.lines.Create(256, 256);
+    fresh.viewer.document.fileName = "NOTHERE.PAS";
+    fresh.viewer.document.displayName = "NOTHERE.PAS";
+    if (directory) fresh.pc.AddDirectory("NOTHERE.PAS");
+    bool errorBox = false;
+    fresh.pc.Checkpoint([&] {
+      for (int row = 0; row < 25; ++row)
+        errorBox = errorBox || fresh.pc.RowText(row).find(
+                                   "Kann Datei nicht \x94"
+                                   "ffnen:") != std::string::npos;
+    });
+    fresh.pc.Key(0x0D);
+    try {
+      LoadFile(fresh.viewer);
+      ADD_FAILURE() << "no end";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.exitCode, 1);
+    }
+    EXPECT_TRUE(errorBox);
+    EXPECT_EQ(fresh.viewer.lines.Count(), 0);
+  }
+}
+
+TEST_F(Loader, TheEarlyDrawHappensOnceWhenTheFirstPageIsIn) {
+  File(Lines(24, "e", "\n").substr(0, 24 * 2 - 1));  // 24 lines
+  LoadFile(viewer);
+  EXPECT_EQ(viewer.lines.lexedLines, 0);
+
+  pc.AddFile("TEST.PAS", Lines(100, "e", "\n"));
+  viewer.lines.Create(256, 256);
+  LoadFile(viewer);
+  // The early draw rendered the first page, so the states moved on.
+  EXPECT_GT(viewer.lines.lexedLines, 0);
+  EXPECT_EQ(pc.RowText(0).substr(0, 8), "PASCAL: ");
+}
+
+TEST_F(Loader, ProgressShowsOnlyForFilesOverTwentyThousandBytes) {
+  const auto shownPercent = [&](std::size_t size) {
+    ViewerOnPc fresh;
+    fresh.viewer.lines.Create(256, 256);
+    fresh.viewer.document.fileName = "P";
+    std::string bytes = Lines(static_cast<int>(size / 10), "123456789", "\n");
+    bytes.resize(size, 'x');
+    fresh.pc.AddFile("P", bytes);
+    LoadFile(fresh.viewer);
+    // The loading box's fifth row (row 12 on 25 rows) holds the figure.
+    return fresh.pc.RowText(12).find('%') != std::string::npos;
+  };
+  EXPECT_FALSE(shownPercent(20000));
+  EXPECT_TRUE(shownPercent(20001));
+}
+
+}  // namespace
+}  // namespace spiegel

@@ -1,0 +1,75 @@
+#include "tools/help_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "app/main_loop.h"
+#include "platform/cp437.h"
+#include "viewer_fixture.h"
+
+namespace spiegel {
+namespace {
+
+using platform::operator""_cp437;
+using testing::NumberedLines;
+using testing::ViewerWithFile;
+
+TEST(HelpScreen, EveryLineAtItsColumnAndRow) {
+  ViewerWithFile on(NumberedLines(40));
+  std::vector<std::string> rows;
+  on.pc.Checkpoint([&] {
+    for (int row = 0; row < 25; ++row) rows.push_back(on.pc.RowText(row));
+  });
+  on.pc.Key('x');
+  HelpScreen(on.viewer);
+  // Box 74 x 20 on 25 rows: window columns 2-76, rows 2-22.
+  const int left = 2;
+  const int top = 2;
+  const auto at = [&](int column, int row, std::string_view text) {
+    EXPECT_EQ(
+        rows[static_cast<std::size_t>(top + row - 1)].substr(static_cast<std::size_t>(left + column - 1), text.size()),
+        text)
+        << "row " << row;
+  };
+  at(35, 2, " Hilfe ");
+  at(22, 3, "Der Quelltext-Spiegel, Version 1.5");
+  at(6, 6, "BEWEGEN:                         FUNKTIONSTASTEN:                "_cp437);
+  at(8, 7, "Spalte links    ^S  o. \x1B             F1  Hilfe                ");
+  at(8, 8, "Spalte rechts   ^D  o. \x1A             F2  Konfiguration sichern");
+  at(8, 9, "Zeile oben      ^E  o. \x18             F3  Steuerzeichen sichtb.");
+  at(8, 10, "Zeile unten     ^X  o. \x19             F4  Schreibweise \x84ndern  ");
+  at(8, 13, "Dateianfang   Home  o.^PgUp          F6  Tabulatorweite \x84ndern");
+  at(8, 15, "Schnell links         ^\x1B       Shift-F7  Weitersuchen         ");
+  at(8, 17, "                                    F10  Ende                ");
+  // The notice (36 characters) centred: window column (74 - 36) / 2 + 2.
+  EXPECT_EQ(rows[top + 4 - 1].find_first_not_of(' ', left + 4), static_cast<std::size_t>(left + 21 - 1));
+  EXPECT_EQ(rows[top + 5 - 1].substr(left + 4, 65), std::string(65, ' '));
+  EXPECT_EQ(rows[top + 18 - 1].substr(left + 4, 65), std::string(65, ' '));
+}
+
+TEST(HelpScreen, AnyKeyOrClickClosesItWithNoOtherEffect) {
+  for (const int way : {0, 1, 2}) {
+    ViewerWithFile on(NumberedLines(40));
+    const std::string status = on.pc.RowText(0);
+    on.pc.SetCell(3, 24, '*', 0x4F);
+    on.pc.ExtendedKey(0x3B);                // F1
+    if (way == 0) on.pc.ExtendedKey(0x50);  // Down: consumed, does not move
+    if (way == 1) on.pc.Key(0x1B);          // Esc: consumed, does not quit
+    if (way == 2) {
+      on.pc.Press(40, 12);
+      on.pc.Release(40, 12);
+    }
+    on.pc.MouseMove(0, 12);  // lets the help box's wait end before the look
+    on.pc.Checkpoint([&] {
+      EXPECT_EQ(on.viewer.viewport.topLine, 0);
+      EXPECT_EQ(on.pc.RowText(10).substr(0, 6), "line 9");  // the box is gone
+      EXPECT_EQ(on.pc.Char(3, 24), '*');                    // the key bar is not redrawn
+      EXPECT_EQ(on.pc.RowText(0), status);
+    });
+    on.pc.Key(0x1B);
+    MainLoop(on.viewer);
+    EXPECT_TRUE(on.pc.ScriptDone()) << way;
+  }
+}
+
+}  // namespace
+}  // namespace spiegel

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "app/main_loop.h"
+#include "tools/search.h"
+#include "viewer_fixture.h"
+
+namespace spiegel {
+namespace {
+
+using testing::NumberedLines;
+using testing::ViewerWithFile;
+
+constexpr std::uint8_t kEnter = 0x0D;
+constexpr std::uint8_t kEsc = 0x1B;
+
+struct SearchBox : ::testing::Test, ViewerWithFile {
+  SearchBox() : ViewerWithFile(NumberedLines(30) + "  Caf\xE9 und M\xE4rz\r\n" + NumberedLines(5)) {}
+  void Quit() {
+    pc.Key(kEsc);
+    MainLoop(viewer);
+    EXPECT_TRUE(pc.ScriptDone());
+  }
+};
+
+TEST_F(SearchBox, AsksForTheTextAndShowsTheMatchOnTop) {
+  std::string title, prompt, field;
+  pc.ExtendedKey(0x41);  // F7
+  pc.Checkpoint([&] {
+    title = pc.RowText(10).substr(36, 8);
+    prompt = pc.RowText(11).substr(10, 28);
+    field = pc.RowText(12).substr(10, 60);
+    EXPECT_EQ(pc.Attr(10, 12), viewer.colours[InputText]);
+    EXPECT_EQ(pc.Attr(69, 12), viewer.colours[InputText]);
+    EXPECT_EQ(pc.Attr(70, 12), viewer.colours[BoxText]);
+  });
+  pc.Keys("LINE 12");
+  pc.Key(kEnter);
+  pc.Checkpoint([&] {
+    EXPECT_EQ(viewer.viewport.drawnTopLine, 12);
+    EXPECT_EQ(pc.RowText(1).substr(0, 7), "line 12");
+    for (int column = 0; column < 7; ++column) EXPECT_EQ(pc.Attr(column, 1), viewer.colours[StatusText]);
+    EXPECT_NE(pc.Attr(7, 1), viewer.colours[StatusText]);
+  });
+  Quit();
+  EXPECT_EQ(title, " Suchen ");
+  EXPECT_EQ(prompt, "Suche nach der Zeichenkette:");
+  EXPECT_EQ(field, std::string(60, ' '));
+}
+
+TEST_F(SearchBox, EscSearchesNothingButKeepsTheTextForShiftF7) {
+  pc.ExtendedKey(0x41);
+  pc.Keys("line 3");
+  pc.Key(kEsc);
+  pc.Checkpoint([&] { EXPECT_EQ(viewer.viewport.topLine, 0); });
+  pc.ExtendedKey(0x5A);  // Shift-F7
+  pc.Checkpoint([&] { EXPECT_EQ(viewer.viewport.drawnTopLine, 3); });
+  pc.ExtendedKey(0x5A);
+  // "line 3" of the second block, in the last screenful: the view stops at
+  // the last page.
+  pc.Checkpoint([&] { EXPECT_EQ(viewer.viewport.drawnTopLine, 37 - 23); });
+  Quit();
+  EXPECT_EQ(viewer.search.searchText, "line 3");
+}
+
+TEST_F(SearchBox, TheSeventhFieldOpensItAndAnEmptyTextSearchesNothing) {
+  pc.Press(50, 24);
+  pc.Release(50, 24);
+  pc.Key(kEnter);
+  pc.Checkpoint([&] { EXPECT_EQ(viewer.search.highlight, 0); });
+  Quit();
+}
+
+TEST_F(SearchBox, AnsiModeSearchesTheTranslatedText) {
+  viewer.settings.charSet = 1;
+  pc.ExtendedKey(0x41);
+  pc.Key(0x84);  // ä as typed on the screen's code page
+  pc.Keys("RZ");
+  pc.Key(kEnter);
+  Quit();
+  EXPECT_EQ(viewer.search.matchLine, 30);
+  EXPECT_EQ(viewer.search.matchColumn, 13);
+  // In ASCII mode the same text is not there.
+  viewer.settings.charSet = 0;
+  viewer.viewport.topLine = 0;
+  pc.Key(' ');
+  SearchNext(viewer);
+  EXPECT_EQ(viewer.search.matchColumn, 0);
+}
+
+}  // namespace
+}  // namespace spiegel

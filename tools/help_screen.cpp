@@ -1,0 +1,49 @@
+#include "tools/help_screen.h"
+
+#include <string_view>
+
+#include "app/viewer.h"
+#include "console/boxes.h"
+#include "display/viewport.h"
+#include "platform/cp437.h"
+
+namespace spiegel {
+
+using platform::operator""_cp437;
+
+namespace {
+
+constexpr auto kNotice = "ein Betrachter für Pascal-Quelltexte"_cp437;
+constexpr auto kHeading = "BEWEGEN:                         FUNKTIONSTASTEN:                "_cp437;
+constexpr auto kKeys1 = "Spalte links    ^S  o. ←             F1  Hilfe                "_cp437;
+constexpr auto kKeys2 = "Spalte rechts   ^D  o. →             F2  Konfiguration sichern"_cp437;
+constexpr auto kKeys3 = "Zeile oben      ^E  o. ↑             F3  Steuerzeichen sichtb."_cp437;
+constexpr auto kKeys4 = "Zeile unten     ^X  o. ↓             F4  Schreibweise ändern  "_cp437;
+constexpr auto kKeys5 = "Seite oben      ^R  o. PgUp          F5  Syntaxfarben ändern  "_cp437;
+constexpr auto kKeys6 = "Seite unten     ^C  o. PgDn    Shift-F5  Hintergrundfarbe     "_cp437;
+constexpr auto kKeys7 = "Dateianfang   Home  o.^PgUp          F6  Tabulatorweite ändern"_cp437;
+constexpr auto kKeys8 = "Dateiende      End  o.^PgDn          F7  Suchen               "_cp437;
+constexpr auto kKeys9 = "Schnell links         ^←       Shift-F7  Weitersuchen         "_cp437;
+constexpr auto kKeys10 = "Schnell rechts        ^→             F8  ASCII/ANSI Modus     "_cp437;
+constexpr auto kKeys11 = "                                    F10  Ende                "_cp437;
+
+}  // namespace
+
+void HelpScreen(Viewer& viewer) {
+  viewer.console.attribute = viewer.colours[BoxText];
+  OpenBox(viewer, 74, 20);
+  CentreLine(viewer, " Hilfe ");
+  CentreLine(viewer, "Der Quelltext-Spiegel, Version 1.5");
+  CentreLine(viewer, kNotice);
+  CentreLine(viewer, "");
+  for (const std::string_view line :
+       {std::string_view(kHeading), std::string_view(kKeys1), std::string_view(kKeys2), std::string_view(kKeys3),
+        std::string_view(kKeys4), std::string_view(kKeys5), std::string_view(kKeys6), std::string_view(kKeys7),
+        std::string_view(kKeys8), std::string_view(kKeys9), std::string_view(kKeys10), std::string_view(kKeys11)})
+    CentreLine(viewer, line);
+  WaitKeyOrClick(viewer);
+  RestoreWindow(viewer);
+  RefreshText(viewer);
+}
+
+}  // namespace spiegel
