@@ -24,7 +24,6 @@ constexpr int kMinRows = 24;
 constexpr std::size_t kKeyboardLimit = 4096;
 constexpr Nanoseconds kMillisecond = 1'000'000;
 constexpr Nanoseconds kEscapeDelay = kEscapeDelayMs * kMillisecond;
-constexpr Nanoseconds kLongestIdleWait = 1000 * kMillisecond;
 // A long load shows its progress at this pace.
 constexpr Nanoseconds kReadFlushInterval = 50 * kMillisecond;
 
@@ -169,7 +168,7 @@ void TerminalPc::HandleSignals() {
   SessionSignals signals = session_->TakeSignals();
   if (signals.breakKey) {
     breakFlag_ = true;
-    ++changes_;
+    idle_.Changed();
   }
   if (signals.stop) {
     // Give the terminal back while stopped; take it again when continued.
@@ -191,13 +190,13 @@ void TerminalPc::HandleSignals() {
     const TerminalSize size = session_->Size();
     writer_.SetTerminalSize(size.rows > 0 ? size.rows : rows_, size.columns > 0 ? size.columns : kScreenColumns);
     writer_.Invalidate();
-    ++changes_;
+    idle_.Changed();
   }
 }
 
 void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
-    ++changes_;
+    idle_.Changed();
     if (event.kind == InputEvent::Kind::Key) {
       if (keyboard_.size() < kKeyboardLimit) keyboard_.push_back(event.key);
       continue;
@@ -249,7 +248,7 @@ void TerminalPc::Flush() {
   const std::string bytes = writer_.TakeOutput();
   if (!bytes.empty()) {
     session_->Write(bytes);
-    ++changes_;
+    idle_.Changed();
   }
   lastFlush_ = Now();
 }
@@ -265,44 +264,34 @@ void TerminalPc::SelectPage(std::uint8_t page) {
 // --- Queries ---
 
 template <typename Compute>
-std::uint64_t TerminalPc::Answer(Query query, Compute compute) {
+std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
   Pump();
   Flush();
   std::uint64_t value = compute();
-  QueryRecord& record = queries_[static_cast<std::size_t>(query)];
-  const std::uint64_t previousCall = record.call;
-  ++calls_;
-  if (record.valid && value == record.answer && record.changes == changes_) {
-    // A whole round of the caller's loop brought no change: sleep until
-    // something can change what it asks.
-    const Nanoseconds now = Now();
-    const auto cameRound = [&](Query other) {
-      return other == query || queries_[static_cast<std::size_t>(other)].call > previousCall;
-    };
-    Nanoseconds deadline = now + kLongestIdleWait;
-    if (cameRound(Query::Tick)) deadline = std::min(deadline, BiosTicks::NextChange(now));
-    if (cameRound(Query::StatusPort)) deadline = std::min(deadline, retrace_.NextChange(now));
-    if (const auto escape = EscapeDeadline()) deadline = std::min(deadline, *escape);
-    session_->Wait(deadline - now);
+  const Nanoseconds now = Now();
+  if (const auto until = idle_.SleepUntil(query, value, now,
+                                          {BiosTicks::NextChange(now), retrace_.NextChange(now), EscapeDeadline()})) {
+    session_->Wait(*until - now);
+    // Input, or time moved on to where an answer changes.
+    idle_.Changed();
     Pump();
     Flush();
     value = compute();
   }
-  if (!record.valid || value != record.answer) ++changes_;
-  record = QueryRecord{true, value, changes_, calls_};
+  idle_.Answered(query, value);
   return value;
 }
 
 std::uint8_t TerminalPc::ReadStatusPort() {
-  return static_cast<std::uint8_t>(Answer(Query::StatusPort, [this] { return retrace_.Read(Now()); }));
+  return static_cast<std::uint8_t>(Answer(PcQuery::StatusPort, [this] { return retrace_.Read(Now()); }));
 }
 
 std::uint8_t TerminalPc::TickCountLow() {
-  return static_cast<std::uint8_t>(Answer(Query::Tick, [this] { return BiosTicks::At(Now()) & 0xFF; }));
+  return static_cast<std::uint8_t>(Answer(PcQuery::Tick, [this] { return BiosTicks::At(Now()) & 0xFF; }));
 }
 
 bool TerminalPc::KeyWaiting() {
-  return Answer(Query::KeyWaiting, [this] { return keyboard_.empty() ? 0 : 1; }) != 0;
+  return Answer(PcQuery::KeyWaiting, [this] { return keyboard_.empty() ? 0 : 1; }) != 0;
 }
 
 std::uint16_t TerminalPc::ReadKey() {
@@ -317,7 +306,7 @@ std::uint16_t TerminalPc::ReadKey() {
   if (keyboard_.empty()) return 0;  // the break: the console takes it next
   const std::uint16_t key = keyboard_.front();
   keyboard_.pop_front();
-  ++changes_;
+  idle_.Changed();
   return key;
 }
 
@@ -330,7 +319,7 @@ bool TerminalPc::TakeBreak() {
 
 MouseReport TerminalPc::MouseGetState() {
   MouseReport report;
-  Answer(Query::MouseState, [&] {
+  Answer(PcQuery::MouseState, [&] {
     report = driver_.State();
     return Packed(report);
   });
@@ -339,7 +328,7 @@ MouseReport TerminalPc::MouseGetState() {
 
 MouseReport TerminalPc::MousePressInfo(std::uint16_t bx) {
   MouseReport report;
-  Answer(Query::MousePress, [&] {
+  Answer(PcQuery::MousePress, [&] {
     report = driver_.PressInfo(bx);
     return Packed(report);
   });
@@ -348,7 +337,7 @@ MouseReport TerminalPc::MousePressInfo(std::uint16_t bx) {
 
 MouseReport TerminalPc::MouseReleaseInfo(std::uint16_t bx) {
   MouseReport report;
-  Answer(Query::MouseRelease, [&] {
+  Answer(PcQuery::MouseRelease, [&] {
     report = driver_.ReleaseInfo(bx);
     return Packed(report);
   });

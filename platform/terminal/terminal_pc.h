@@ -26,6 +26,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/pc.h"
 #include "platform/terminal/dos_files.h"
+#include "platform/terminal/idle_rule.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/pacing.h"
 #include "platform/terminal/real_memory.h"
@@ -115,15 +116,6 @@ class TerminalPc final : public Pc {
   std::uint16_t Random(std::uint16_t bound) override { return random_.Below(bound); }
 
  private:
-  // The queries whose repetition without change lets the PC sleep.
-  enum class Query : std::uint8_t { Tick, StatusPort, KeyWaiting, MouseState, MousePress, MouseRelease, Count };
-  struct QueryRecord {
-    bool valid = false;
-    std::uint64_t answer = 0;
-    std::uint64_t changes = 0;  // changes_ when it was last answered
-    std::uint64_t call = 0;     // the number of that call
-  };
-
   Nanoseconds Now() const;
   // Takes in signals and input, and the escape delay's end.
   void Pump();
@@ -135,7 +127,7 @@ class TerminalPc final : public Pc {
   // Answers a query (after Pump and Flush), sleeping first when the same
   // answer came last time and nothing changed since.
   template <typename Compute>
-  std::uint64_t Answer(Query query, Compute compute);
+  std::uint64_t Answer(PcQuery query, Compute compute);
   std::optional<Nanoseconds> EscapeDeadline() const;
   void PrintRowsAsLines();
 
@@ -162,9 +154,7 @@ class TerminalPc final : public Pc {
   Nanoseconds lastInput_ = 0;
   Nanoseconds lastFlush_ = 0;
   RetracePacer retrace_;
-  std::array<QueryRecord, static_cast<std::size_t>(Query::Count)> queries_{};
-  std::uint64_t changes_ = 0;  // counts every change of input, screen or answers
-  std::uint64_t calls_ = 0;
+  IdleRule idle_;
 
   DosFiles files_;
   RealMemory realMemory_;
