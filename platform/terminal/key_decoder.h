@@ -70,6 +70,8 @@ class KeyDecoder {
   // Bytes wait for more; the owner should call Timeout() once the escape
   // delay has passed without input.
   bool Pending() const { return !pending_.empty(); }
+  // How many bytes wait: never more than one sequence's worth.
+  std::size_t PendingSize() const { return pending_.size(); }
 
  private:
   void Decode(bool atEnd, std::vector<InputEvent>& out);
