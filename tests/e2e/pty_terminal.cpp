@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -142,6 +143,8 @@ PtyTerminal::PtyTerminal(const SpawnOptions& options) {
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      const rlimit noCore{0, 0};  // crash tests leave no core files behind
+      ::setrlimit(RLIMIT_CORE, &noCore);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -93,6 +94,24 @@ TEST(Terminal, TheErrorBoxShowsItsFrameAndColoursAndAKeyEndsWithExitCode1) {
   ExpectTerminalRestored(terminal);
 }
 
+TEST(Terminal, ATerminalWithoutUtf8GetsAsciiStandIns) {
+  PtyTerminal terminal(SpawnOptions::Program({"/nonexistent/missing.pas"}).Env("LANG=C"));
+  ASSERT_TRUE(terminal.WaitForText("Kann Datei nicht offnen:")) << terminal.ScreenText();
+  bool titleFound = false;
+  for (int row = 0; row < 25; ++row) {
+    const std::string text = terminal.RowText(row);
+    const std::size_t start = text.find_first_not_of(' ');
+    if (text.find("= Fehler =") == std::string::npos) continue;
+    titleFound = true;
+    EXPECT_EQ(text.substr(start, 2), "+=") << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "=+") << text;
+  }
+  EXPECT_TRUE(titleFound) << terminal.ScreenText();
+  for (const unsigned char byte : terminal.Output()) ASSERT_LT(byte, 0x80) << "only ASCII is sent";
+  terminal.Send("x");
+  EXPECT_EQ(terminal.WaitExit(), 1);
+}
+
 TEST(Terminal, AnSgrMouseReportMovesTheInvertedPointerCell) {
   DemoFile demo;
   PtyTerminal terminal(SpawnOptions::Program({demo.path}));
@@ -116,13 +135,26 @@ TEST(Terminal, AnSgrMouseReportMovesTheInvertedPointerCell) {
   EXPECT_EQ(terminal.WaitExit(), 0);
 }
 
-TEST(Terminal, SigtermEndsWithExitCode255AndTheTerminalRestored) {
+TEST(Terminal, SigintSigtermAndSighupActAsCtrlBreakWithTheTerminalRestored) {
   DemoFile demo;
-  PtyTerminal terminal(SpawnOptions::Program({demo.path}));
-  ASSERT_TRUE(ShowsViewer(terminal));
-  terminal.Signal(SIGTERM);
-  EXPECT_EQ(terminal.WaitExit(), 255);
-  ExpectTerminalRestored(terminal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    PtyTerminal terminal(SpawnOptions::Program({demo.path}));
+    ASSERT_TRUE(ShowsViewer(terminal));
+    terminal.Signal(signal);
+    EXPECT_EQ(terminal.WaitExit(), 255) << strsignal(signal);
+    ExpectTerminalRestored(terminal);
+  }
+}
+
+TEST(Terminal, ACrashStillRestoresTheTerminal) {
+  DemoFile demo;
+  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    PtyTerminal terminal(SpawnOptions::Program({demo.path}));
+    ASSERT_TRUE(ShowsViewer(terminal));
+    terminal.Signal(signal);
+    EXPECT_EQ(terminal.WaitExit(), 128 + signal) << strsignal(signal) << ": ends as the signal would";
+    ExpectTerminalRestored(terminal);
+  }
 }
 
 TEST(Terminal, AWaitingProgramUsesAlmostNoCpu) {
@@ -149,9 +181,16 @@ TEST(Terminal, KeysAsTheTerminalSendsThemAndCtrlCIsAKey) {
       << terminal.ScreenText();
   EXPECT_NE(terminal.Output().find("\x1b[2;24r", before), std::string::npos);
   EXPECT_NE(terminal.RowText(23).find("'Zeile 23'"), std::string::npos) << terminal.ScreenText();
+  // Many scrolls in a row leave every text row right.
+  for (int i = 0; i < 19; ++i) terminal.Send("\x1b[B");
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(1).find("'Zeile 20'") != std::string::npos; }))
+      << terminal.ScreenText();
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_NE(terminal.RowText(row).find("'Zeile " + std::to_string(19 + row) + "'"), std::string::npos)
+        << terminal.ScreenText();
   // Ctrl-C is a page down, not a signal.
   terminal.Send("\x03");
-  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.RowText(1).find("'Zeile 23'") != std::string::npos; }))
+  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.RowText(1).find("'Zeile 38'") != std::string::npos; }))
       << terminal.ScreenText();
   EXPECT_TRUE(terminal.Running());
   // Esc ends the program once no further byte follows it.
