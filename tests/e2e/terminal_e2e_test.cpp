@@ -135,6 +135,20 @@ TEST(Terminal, AnSgrMouseReportMovesTheInvertedPointerCell) {
   EXPECT_EQ(terminal.WaitExit(), 0);
 }
 
+TEST(Terminal, TheScreenSaverShowsTheSecondPageAndAMoveBringsTheTextBack) {
+  DemoFile demo;
+  PtyTerminal terminal(SpawnOptions::Program({demo.path}));
+  ASSERT_TRUE(ShowsViewer(terminal));
+  const std::string text = terminal.ScreenText();
+  terminal.SendMouseMove(79, 0);  // the corner that starts it at once
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(0).empty() && terminal.CellAt(0, 0).background == 0; }))
+      << terminal.ScreenText();
+  // Stars come and go on the black page, tick by tick.
+  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("·") != std::string::npos; }));
+  terminal.SendMouseMove(40, 12);
+  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText() == text; })) << terminal.ScreenText();
+}
+
 TEST(Terminal, SigintSigtermAndSighupActAsCtrlBreakWithTheTerminalRestored) {
   DemoFile demo;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

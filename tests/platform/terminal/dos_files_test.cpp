@@ -51,12 +51,12 @@ TEST(PackDosDateTime, PacksByTheDosRuleWithinItsYears) {
   }
 }
 
-struct TempDir : ::testing::Test {
-  TempDir() {
+struct DosFilesInTempDir : ::testing::Test {
+  DosFilesInTempDir() {
     char pattern[] = "/tmp/spiegel-files-XXXXXX";
     path = ::mkdtemp(pattern);
   }
-  ~TempDir() override { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~DosFilesInTempDir() override { std::system(("rm -rf '" + path + "'").c_str()); }
   std::string File(const std::string& name, const std::string& contents) {
     const std::string full = path + "/" + name;
     std::ofstream(full, std::ios::binary) << contents;
@@ -83,7 +83,7 @@ struct TempDir : ::testing::Test {
   DosFiles files;
 };
 
-TEST_F(TempDir, OpensAndReadsFilesButNeitherDirectoriesNorMissingOnes) {
+TEST_F(DosFilesInTempDir, OpensAndReadsFilesButNeitherDirectoriesNorMissingOnes) {
   const std::string name = File("a.pas", "program a;\n");
   EXPECT_FALSE(files.Open(path, 0));
   EXPECT_FALSE(files.Open(path + "/missing.pas", 0));
@@ -99,7 +99,7 @@ TEST_F(TempDir, OpensAndReadsFilesButNeitherDirectoriesNorMissingOnes) {
   EXPECT_FALSE(files.Read(0, buffer)) << "a handle never given out";
 }
 
-TEST_F(TempDir, SizesBeyond2GiBAreTrue) {
+TEST_F(DosFilesInTempDir, SizesBeyond2GiBAreTrue) {
   const std::string name = File("big", "");
   ASSERT_EQ(::truncate(name.c_str(), 3LL << 30), 0);  // sparse: no space taken
   const auto handle = files.Open(name, 0);
@@ -107,7 +107,7 @@ TEST_F(TempDir, SizesBeyond2GiBAreTrue) {
   EXPECT_EQ(files.FileSize(*handle), 3LL << 30);
 }
 
-TEST_F(TempDir, APipeWithoutWriterReadsAsEmptyInsteadOfHanging) {
+TEST_F(DosFilesInTempDir, APipeWithoutWriterReadsAsEmptyInsteadOfHanging) {
   const std::string name = path + "/fifo";
   ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
   const auto handle = files.Open(name, 0);
@@ -116,7 +116,7 @@ TEST_F(TempDir, APipeWithoutWriterReadsAsEmptyInsteadOfHanging) {
   EXPECT_EQ(files.Read(*handle, buffer), 0u);
 }
 
-TEST_F(TempDir, TheDateIsTheLastWriteInLocalTime) {
+TEST_F(DosFilesInTempDir, TheDateIsTheLastWriteInLocalTime) {
   const std::string name = File("dated", "x");
   const auto write = [&](std::tm local) {
     const std::time_t when = std::mktime(&local);
@@ -137,7 +137,7 @@ TEST_F(TempDir, TheDateIsTheLastWriteInLocalTime) {
   EXPECT_FALSE(files.FileDateTime(*handle)) << "before 1980 it cannot be read";
 }
 
-TEST_F(TempDir, AReplacementIsWrittenBesideAndRenamedOverTheOldFile) {
+TEST_F(DosFilesInTempDir, AReplacementIsWrittenBesideAndRenamedOverTheOldFile) {
   const std::string name = File("SPIEGEL.CFG", "old contents");
   const mode_t before = ::umask(022);
   const auto handle = files.CreateReplacement(name);
@@ -154,7 +154,7 @@ TEST_F(TempDir, AReplacementIsWrittenBesideAndRenamedOverTheOldFile) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
-TEST_F(TempDir, AnAbandonedOrFailedReplacementLeavesTheOldFileAsItWas) {
+TEST_F(DosFilesInTempDir, AnAbandonedOrFailedReplacementLeavesTheOldFileAsItWas) {
   const std::string name = File("SPIEGEL.CFG", "old contents");
   auto handle = files.CreateReplacement(name);
   ASSERT_TRUE(handle);
