@@ -29,6 +29,16 @@ namespace platform {
 inline constexpr std::size_t kVideoMemorySize = 0x8000;
 inline constexpr int kScreenColumns = 80;
 
+// The BIOS page size (0040:004Ch) for a screen of this many rows: the page's
+// bytes rounded up to a multiple of 256 (4096 for 25 rows).
+inline constexpr std::uint16_t PageSizeForRows(int rows) {
+  return static_cast<std::uint16_t>((rows * kScreenColumns * 2 + 255) / 256 * 256);
+}
+// The most rows for which two pages fit in video memory.
+inline constexpr int kMaxScreenRows = 102;
+static_assert(2 * PageSizeForRows(kMaxScreenRows) <= kVideoMemorySize &&
+              2 * PageSizeForRows(kMaxScreenRows + 1) > kVideoMemorySize);
+
 // Registers returned by mouse functions 03h, 05h and 06h.
 struct MouseReport {
   std::uint16_t bx = 0;

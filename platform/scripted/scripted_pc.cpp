@@ -10,14 +10,9 @@ namespace {
 // taken to hang. A pass of any wait loop makes a handful of queries.
 constexpr long kStallLimit = 200000;
 
-std::uint16_t PageSizeFor(int rows) {
-  const int bytes = rows * kScreenColumns * 2;
-  return static_cast<std::uint16_t>((bytes + 255) / 256 * 256);
-}
-
 }  // namespace
 
-ScriptedPc::ScriptedPc(int rows) : rows_(rows), pageSize_(PageSizeFor(rows)) {
+ScriptedPc::ScriptedPc(int rows) : rows_(rows), pageSize_(PageSizeForRows(rows)) {
   FillScreen(' ', 0x07);
   driver_.Reset(rows);
 }

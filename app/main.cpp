@@ -1,0 +1,32 @@
+// The program on a real terminal: the locale, the terminal PC, the viewer,
+// and the exit code of whichever way the run ends.
+#include <clocale>
+#include <cstdio>
+#include <optional>
+
+#include "app/startup.h"
+#include "app/viewer.h"
+#include "platform/terminal/terminal_pc.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  std::optional<spiegel::platform::TerminalPc> pc;
+  try {
+    pc.emplace(argc, argv);
+  } catch (const spiegel::platform::TerminalRefused& refused) {
+    std::fputs(refused.what(), stderr);
+    return 1;
+  }
+  int exitCode = 0;
+  try {
+    spiegel::Viewer viewer(*pc);
+    exitCode = spiegel::RunViewer(viewer);
+  } catch (const spiegel::ProgramExit& exit) {
+    exitCode = exit.exitCode;
+  } catch (...) {
+    pc->Finish();  // the terminal first, then the report of what went wrong
+    throw;
+  }
+  pc->Finish();
+  return exitCode;
+}

@@ -1,0 +1,139 @@
+#include "platform/terminal/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace spiegel::platform {
+
+std::optional<PackedDateTime> PackDosDateTime(const std::tm& local) {
+  const int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) return std::nullopt;
+  PackedDateTime packed;
+  packed.date = static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  // A leap second (60) would spill into the minutes: it counts as 58.
+  const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
+  packed.time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | seconds / 2);
+  return packed;
+}
+
+DosFiles::~DosFiles() {
+  while (!replacements_.empty()) AbandonReplacement(replacements_.begin()->first);
+  for (const FileHandle handle : open_) ::close(handle);
+}
+
+bool DosFiles::Known(FileHandle handle) const { return open_.count(handle) != 0; }
+
+std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t access) {
+  static constexpr int kModes[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  if (access > 2 || name.empty()) return std::nullopt;
+  // Opened without waiting, so that a pipe nobody writes to reads as
+  // empty instead of hanging the viewer; reads then wait as usual.
+  const int fd = ::open(name.c_str(), kModes[access] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  open_.insert(fd);
+  return fd;
+}
+
+std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
+  if (!Known(handle)) return std::nullopt;
+  for (;;) {
+    const ssize_t count = ::read(handle, buffer.data(), buffer.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
+void DosFiles::Close(FileHandle handle) {
+  if (replacements_.count(handle)) {
+    AbandonReplacement(handle);
+    return;
+  }
+  if (open_.erase(handle)) ::close(handle);
+}
+
+std::optional<std::int64_t> DosFiles::FileSize(FileHandle handle) {
+  struct stat status {};
+  if (!Known(handle) || ::fstat(handle, &status) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+std::optional<PackedDateTime> DosFiles::FileDateTime(FileHandle handle) {
+  struct stat status {};
+  if (!Known(handle) || ::fstat(handle, &status) != 0) return std::nullopt;
+  std::tm local{};
+  if (::localtime_r(&status.st_mtime, &local) == nullptr) return std::nullopt;
+  return PackDosDateTime(local);
+}
+
+std::optional<FileHandle> DosFiles::CreateReplacement(const std::string& name) {
+  if (name.empty() || name.back() == '/') return std::nullopt;
+  const std::size_t slash = name.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary =
+        directory + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    // 0666 and the umask: the mode a newly created file gets.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      open_.insert(fd);
+      replacements_[fd] = Replacement{name, temporary};
+      return fd;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> DosFiles::Write(FileHandle handle, std::span<const std::uint8_t> bytes) {
+  if (!Known(handle)) return std::nullopt;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(handle, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return std::nullopt;
+    written += static_cast<std::size_t>(count);
+  }
+  return written;
+}
+
+bool DosFiles::CommitReplacement(FileHandle handle) {
+  const auto found = replacements_.find(handle);
+  if (found == replacements_.end()) return false;
+  const Replacement replacement = found->second;
+  replacements_.erase(found);
+  open_.erase(handle);
+  const bool flushed = ::fsync(handle) == 0;
+  const bool closed = ::close(handle) == 0;
+  if (!flushed || !closed || ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+    ::unlink(replacement.temporary.c_str());
+    return false;
+  }
+  // Make the rename itself durable; a failure here loses nothing.
+  const std::size_t slash = replacement.target.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : replacement.target.substr(0, slash + 1);
+  const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd >= 0) {
+    ::fsync(directoryFd);
+    ::close(directoryFd);
+  }
+  return true;
+}
+
+void DosFiles::AbandonReplacement(FileHandle handle) {
+  const auto found = replacements_.find(handle);
+  if (found == replacements_.end()) return;
+  ::unlink(found->second.temporary.c_str());
+  replacements_.erase(found);
+  if (open_.erase(handle)) ::close(handle);
+}
+
+}  // namespace spiegel::platform

@@ -1,0 +1,55 @@
+// The DOS file services on POSIX files: open for reading, read, size, the
+// last-write date and time packed by the DOS rule, and the replacement of a
+// file as a whole (a new file beside it, written, flushed and renamed over
+// it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace spiegel::platform {
+
+// Date: (year - 1980) << 9 | month << 5 | day; time: hour << 11 | minute << 5
+// | second / 2. A year outside 1980-2107 cannot be packed.
+std::optional<PackedDateTime> PackDosDateTime(const std::tm& local);
+
+class DosFiles {
+ public:
+  DosFiles() = default;
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+  // Closes what is still open; unfinished replacements are abandoned.
+  ~DosFiles();
+
+  // A directory does not open. Access 0 reads, 1 writes, 2 does both.
+  std::optional<FileHandle> Open(const std::string& name, std::uint8_t access);
+  std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer);
+  void Close(FileHandle handle);
+  std::optional<std::int64_t> FileSize(FileHandle handle);
+  std::optional<PackedDateTime> FileDateTime(FileHandle handle);
+
+  std::optional<FileHandle> CreateReplacement(const std::string& name);
+  std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes);
+  bool CommitReplacement(FileHandle handle);
+  void AbandonReplacement(FileHandle handle);
+
+ private:
+  bool Known(FileHandle handle) const;
+
+  struct Replacement {
+    std::string target;     // the file to replace
+    std::string temporary;  // the new file beside it
+  };
+  std::set<FileHandle> open_;  // only these are ever passed to the system
+  std::map<FileHandle, Replacement> replacements_;
+};
+
+}  // namespace spiegel::platform

@@ -1,0 +1,56 @@
+// When the PC may sleep instead of answering a query at once.
+//
+// The system's loops never block: each pass asks for the tick byte, a key,
+// the mouse. Asked again with nothing changed since the same question last
+// came round (no input, nothing drawn, every answer in between the same),
+// the answer cannot change before something happens: input, the next tick
+// or the next frame of the display, whichever of these the loop looks at.
+// Until then the PC sleeps on the terminal, at most about a second.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/terminal/pacing.h"
+
+namespace spiegel::platform {
+
+enum class PcQuery : std::uint8_t { Tick, StatusPort, KeyWaiting, MouseState, MousePress, MouseRelease, Count };
+
+// When the time-driven answers next change.
+struct AnswerChanges {
+  Nanoseconds tick = 0;
+  Nanoseconds retrace = 0;
+  std::optional<Nanoseconds> escape;  // the escape delay's end, if bytes wait
+};
+
+class IdleRule {
+ public:
+  static constexpr Nanoseconds kLongestSleep = 1'000'000'000;
+
+  // Input came, or something was drawn.
+  void Changed() { ++changes_; }
+  // For an answer about to be given: the time to sleep until first, or none
+  // to answer at once. A waiting key is the caller's to take, so only "no
+  // key" sleeps.
+  std::optional<Nanoseconds> SleepUntil(PcQuery query, std::uint64_t answer, Nanoseconds now,
+                                        const AnswerChanges& next) const;
+  // The answer given.
+  void Answered(PcQuery query, std::uint64_t answer);
+
+ private:
+  struct Record {
+    bool valid = false;
+    std::uint64_t answer = 0;
+    std::uint64_t changes = 0;  // changes_ when it was given
+    std::uint64_t call = 0;     // the number of that call
+  };
+  const Record& RecordOf(PcQuery query) const { return records_[static_cast<std::size_t>(query)]; }
+
+  std::array<Record, static_cast<std::size_t>(PcQuery::Count)> records_{};
+  std::uint64_t changes_ = 0;
+  std::uint64_t calls_ = 0;
+};
+
+}  // namespace spiegel::platform

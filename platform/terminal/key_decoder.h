@@ -1,0 +1,83 @@
+// Terminal input bytes to PC keyboard codes and mouse events.
+//
+// A terminal sends keys as characters (UTF-8), control bytes and escape
+// sequences of several dialects: the xterm grammar (CSI n;m ~, CSI 1;m X,
+// SS3 X, modifier m - 1 = Shift 1 | Alt 2 | Ctrl 4), the Linux console
+// (ESC [[A..ESC [[E, Shift-F3..F10 as CSI 25~..34~), rxvt (CSI 7~, CSI 8~,
+// the finals ^ $ @ for Ctrl, Shift and both, ESC prefixes for Alt) and tmux
+// and screen (CSI 1~, CSI 4~). Mouse reports come as SGR (CSI < b;x;y M/m) or
+// in the old three-byte form (CSI M b x y) that the Linux console sends.
+//
+// The decoder knows no time: bytes that may begin a longer sequence (a lone
+// ESC above all) wait in the decoder until more bytes come or the owner,
+// having seen no byte for the escape delay, calls Timeout().
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace spiegel::platform {
+
+// How long a lone ESC waits for the rest of a sequence before it counts as
+// the Esc key.
+inline constexpr int kEscapeDelayMs = 25;
+
+struct MouseInput {
+  enum class Action : std::uint8_t { Move, Press, Release };
+  // The old report form does not say which button was released.
+  static constexpr std::uint8_t kAllButtons = 0xFF;
+
+  Action action = Action::Move;
+  std::uint8_t button = 0;  // the driver's numbering: 0 left, 1 right
+  int column = 0;           // 0-based cell
+  int row = 0;
+  bool operator==(const MouseInput&) const = default;
+};
+
+struct InputEvent {
+  enum class Kind : std::uint8_t { Key, Mouse };
+
+  Kind kind = Kind::Key;
+  std::uint16_t key = 0;  // AX as the BIOS returns it: scan << 8 | character
+  MouseInput mouse{};
+
+  static InputEvent Key(std::uint16_t ax) { return {Kind::Key, ax, {}}; }
+  static InputEvent Mouse(MouseInput::Action action, std::uint8_t button, int column, int row) {
+    return {Kind::Mouse, 0, {action, button, column, row}};
+  }
+  bool operator==(const InputEvent&) const = default;
+};
+
+// For test messages: "key 1C0Dh", "press 0 at 4,2".
+std::string Describe(const InputEvent& event);
+// Bytes as readable text: "ESC [ 1 ; 5 D".
+std::string DescribeBytes(std::span<const std::uint8_t> bytes);
+
+class KeyDecoder {
+ public:
+  // utf8: typed characters arrive as UTF-8 and become their code page 437
+  // byte; otherwise every byte from 80h up is ignored.
+  explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // Decodes what the bytes complete; an unfinished sequence waits.
+  std::vector<InputEvent> Feed(std::span<const std::uint8_t> bytes);
+  // No byte came for the escape delay: what waits is taken as it stands
+  // (a lone ESC is the Esc key, a cut-off sequence is dropped).
+  std::vector<InputEvent> Timeout();
+  // Bytes wait for more; the owner should call Timeout() once the escape
+  // delay has passed without input.
+  bool Pending() const { return !pending_.empty(); }
+  // How many bytes wait: never more than one sequence's worth.
+  std::size_t PendingSize() const { return pending_.size(); }
+
+ private:
+  void Decode(bool atEnd, std::vector<InputEvent>& out);
+
+  bool utf8_;
+  std::vector<std::uint8_t> pending_;
+};
+
+}  // namespace spiegel::platform

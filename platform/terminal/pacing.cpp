@@ -1,0 +1,48 @@
+#include "platform/terminal/pacing.h"
+
+namespace spiegel::platform {
+
+namespace {
+
+// One tick lasts 65536 / 1193182 s; the arithmetic stays exact in 128 bits.
+constexpr __int128 kTickNumerator = 65536LL * 1'000'000'000LL;  // ns per tick, times 1193182
+constexpr __int128 kTickDenominator = 1193182;
+
+}  // namespace
+
+std::uint32_t BiosTicks::At(Nanoseconds elapsed) {
+  if (elapsed < 0) return 0;
+  return static_cast<std::uint32_t>(static_cast<__int128>(elapsed) * kTickDenominator / kTickNumerator);
+}
+
+Nanoseconds BiosTicks::NextChange(Nanoseconds elapsed) {
+  const __int128 next = static_cast<__int128>(At(elapsed)) + 1;
+  // The first nanosecond at which At() gives `next`.
+  return static_cast<Nanoseconds>((next * kTickNumerator + kTickDenominator - 1) / kTickDenominator);
+}
+
+std::uint8_t RetracePacer::Read(Nanoseconds now) {
+  if (inRetrace_) {
+    // A retrace lasts its time, and at least until it was seen once: a
+    // reader that was held up does not miss it.
+    if (!seen_ || now < start_ + kRetrace) {
+      seen_ = true;
+      return 0x08;
+    }
+    inRetrace_ = false;
+  }
+  if (now >= start_ + kFrame) {
+    // No retrace within the last frame: one begins right after this read.
+    start_ = now;
+    inRetrace_ = true;
+    seen_ = false;
+  }
+  return 0x00;
+}
+
+Nanoseconds RetracePacer::NextChange(Nanoseconds now) const {
+  if (inRetrace_) return seen_ ? start_ + kRetrace : now;
+  return start_ + kFrame > now ? start_ + kFrame : now;
+}
+
+}  // namespace spiegel::platform

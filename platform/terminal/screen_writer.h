@@ -1,0 +1,74 @@
+// Video memory to terminal bytes.
+//
+// The writer keeps the cells it last sent and sends only cells that changed,
+// moving the cursor only where the next changed cell is not the one the
+// terminal's cursor stands on and changing the colour only where it differs.
+// A console scroll becomes the terminal's own scroll of that region; the row
+// it frees is then painted cell by cell, because tmux and screen do not
+// erase in the current colour. Output gathers until TakeOutput(), so that
+// a flush is one write.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace spiegel::platform {
+
+struct TerminalCursor {
+  bool visible = false;
+  int column = 0;  // 0-based cell
+  int row = 0;
+};
+
+// How a code page 437 byte is sent: its Unicode glyph in UTF-8, or an ASCII
+// stand-in for terminals that take no UTF-8.
+const std::string& GlyphBytes(std::uint8_t character, bool utf8);
+// The terminal's colour setting for a PC attribute: foreground 0-15 and
+// background 0-7 in ANSI order, bit 7 blinking.
+std::string ColourSequence(std::uint8_t attribute);
+
+class ScreenWriter {
+ public:
+  ScreenWriter(int rows, bool utf8);
+
+  // The terminal's present size. Cells outside it are not sent (the
+  // terminal would pile them onto its last row or column) and are painted
+  // when a resize brings them back.
+  void SetTerminalSize(int rows, int columns);
+  // The terminal's contents are unknown (at the start, after a resize or a
+  // stop): the next Render clears it and paints every cell.
+  void Invalidate();
+  // The rows top..bottom (0-based, inclusive) move by one row on the
+  // terminal, up or down; the row this frees is painted by the next Render.
+  void Scroll(int top, int bottom, bool up);
+  // Brings the terminal to `cells` (rows x 80 character and attribute byte
+  // pairs) and the cursor.
+  void Render(std::span<const std::uint8_t> cells, const TerminalCursor& cursor);
+  // The bytes gathered since the last call.
+  std::string TakeOutput();
+
+ private:
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+
+  void MoveTo(int column, int row);
+  void Append(std::string_view bytes) { out_.append(bytes); }
+  void AppendNumber(int value) { out_ += std::to_string(value); }
+
+  int rows_;
+  bool utf8_;
+  int terminalRows_;
+  int terminalColumns_;
+  std::vector<std::uint32_t> shown_;  // character | attribute << 8, or kUnknown
+  bool clearFirst_ = true;
+  std::optional<std::uint8_t> pen_;
+  std::optional<bool> cursorVisible_;
+  int cursorColumn_ = -1;  // -1: unknown
+  int cursorRow_ = -1;
+  std::string out_;
+};
+
+}  // namespace spiegel::platform

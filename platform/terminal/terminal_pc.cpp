@@ -1,0 +1,368 @@
+#include "platform/terminal/terminal_pc.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#ifdef __linux__
+#include <linux/kd.h>
+#endif
+
+#include "platform/terminal/country_info.h"
+
+namespace spiegel::platform {
+
+namespace {
+
+constexpr int kMinRows = 24;
+// A runaway paste should not grow the keyboard buffer without bound.
+constexpr std::size_t kKeyboardLimit = 4096;
+constexpr Nanoseconds kMillisecond = 1'000'000;
+constexpr Nanoseconds kEscapeDelay = kEscapeDelayMs * kMillisecond;
+// A long load shows its progress at this pace.
+constexpr Nanoseconds kReadFlushInterval = 50 * kMillisecond;
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string FindExecutablePath(const char* argument0) {
+  char resolved[PATH_MAX];
+  if (::realpath("/proc/self/exe", resolved) != nullptr) return resolved;
+  if (argument0 == nullptr) return {};
+  if (::realpath(argument0, resolved) != nullptr) return resolved;
+  return argument0;
+}
+
+// The Linux console sends mouse reports only while a mouse service (gpm)
+// runs; without one the PC has no mouse.
+bool LinuxConsoleWithoutMouse(int fd) {
+  const char* term = std::getenv("TERM");
+  bool console = term != nullptr && std::strcmp(term, "linux") == 0;
+#ifdef __linux__
+  char keyboardType = 0;
+  if (::ioctl(fd, KDGKBTYPE, &keyboardType) == 0) console = true;
+#else
+  (void)fd;
+#endif
+  return console && ::access("/dev/gpmctl", F_OK) != 0;
+}
+
+std::int64_t MonotonicNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::uint64_t Packed(const MouseReport& report) {
+  return static_cast<std::uint64_t>(report.bx) | static_cast<std::uint64_t>(report.cx) << 16 |
+         static_cast<std::uint64_t>(report.dx) << 32;
+}
+
+void WriteToStdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace
+
+void ApplyMouseInput(MouseDriver& driver, const MouseInput& mouse) {
+  driver.MoveTo(mouse.column * 8, mouse.row * 8);
+  if (mouse.action == MouseInput::Action::Press) {
+    driver.Press(mouse.button);
+  } else if (mouse.action == MouseInput::Action::Release) {
+    if (mouse.button == MouseInput::kAllButtons) {
+      driver.Release(0);
+      driver.Release(1);
+    } else {
+      driver.Release(mouse.button);
+    }
+  }
+}
+
+TerminalPc::TerminalPc(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
+  executablePath_ = FindExecutablePath(argc > 0 ? argv[0] : nullptr);
+  utf8_ = LocaleIsUtf8();
+
+  const char* noTerminal = "spiegel: Kein Terminal gefunden; spiegel l\xc3\xa4uft nur in einem Terminal.\n";
+  const char* noTerminalAscii = "spiegel: Kein Terminal gefunden; spiegel laeuft nur in einem Terminal.\n";
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) throw TerminalRefused(utf8_ ? noTerminal : noTerminalAscii);
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw TerminalRefused(utf8_ ? noTerminal : noTerminalAscii);
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || (size.ws_row == 0 && size.ws_col == 0)) {
+    // A terminal that does not tell its size is taken as the classic one.
+    size.ws_row = kMinRows;
+    size.ws_col = kScreenColumns;
+  }
+  if (size.ws_col < kScreenColumns || size.ws_row < kMinRows) {
+    ::close(fd);
+    throw TerminalRefused("spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
+                          std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
+                          (utf8_ ? "m\xc3\xbcssen" : "muessen") + " es sein.\n");
+  }
+  rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
+  mouseService_ = !LinuxConsoleWithoutMouse(fd);
+  session_ = std::make_unique<TerminalSession>(fd);
+  writer_ = ScreenWriter(rows_, utf8_);
+  decoder_ = KeyDecoder(utf8_);
+  driver_.Reset(rows_);
+  // The screen found at start: blank, light grey on black.
+  for (std::size_t i = 0; i < video_.size(); i += 2) {
+    video_[i] = ' ';
+    video_[i + 1] = 0x07;
+  }
+  shown_.resize(static_cast<std::size_t>(rows_ * kScreenColumns * 2));
+  clockStart_ = MonotonicNanoseconds();
+}
+
+TerminalPc::~TerminalPc() { Finish(); }
+
+void TerminalPc::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (fullScreen_)
+    session_->Leave();
+  else
+    PrintRowsAsLines();
+}
+
+void TerminalPc::PrintRowsAsLines() {
+  const auto blank = [](std::uint8_t c) { return c == ' ' || c == 0; };
+  int last = cursor_.first == 0 ? cursor_.second - 1 : cursor_.second;
+  for (int row = 0; row < rows_; ++row)
+    for (int column = 0; column < kScreenColumns; ++column)
+      if (!blank(video_[static_cast<std::size_t>((row * kScreenColumns + column) * 2)])) last = std::max(last, row);
+  last = std::min(last, rows_ - 1);
+  std::string text;
+  for (int row = 0; row <= last; ++row) {
+    int end = kScreenColumns;
+    const auto at = [&](int column) { return video_[static_cast<std::size_t>((row * kScreenColumns + column) * 2)]; };
+    while (end > 0 && blank(at(end - 1))) --end;
+    for (int column = 0; column < end; ++column) text += GlyphBytes(at(column), utf8_);
+    text += '\n';
+  }
+  WriteToStdout(text);
+}
+
+Nanoseconds TerminalPc::Now() const { return MonotonicNanoseconds() - clockStart_; }
+
+std::optional<Nanoseconds> TerminalPc::EscapeDeadline() const {
+  if (!decoder_.Pending()) return std::nullopt;
+  return lastInput_ + kEscapeDelay;
+}
+
+// --- Input ---
+
+void TerminalPc::HandleSignals() {
+  SessionSignals signals = session_->TakeSignals();
+  if (signals.breakKey) {
+    breakFlag_ = true;
+    idle_.Changed();
+  }
+  if (signals.stop) {
+    // Give the terminal back while stopped; take it again when continued.
+    const bool wasFullScreen = fullScreen_;
+    if (wasFullScreen) session_->Leave();
+    TerminalSession::StopHere();
+    if (wasFullScreen) session_->Enter(mouseService_);
+    const SessionSignals meanwhile = session_->TakeSignals();
+    if (meanwhile.breakKey) breakFlag_ = true;
+    signals.resized = true;
+    signals.resumed = false;
+  }
+  if (signals.resumed && fullScreen_) {
+    // Stopped by another signal: the shell may have changed the modes.
+    session_->Enter(mouseService_);
+    signals.resized = true;
+  }
+  if (signals.resized) {
+    const TerminalSize size = session_->Size();
+    writer_.SetTerminalSize(size.rows > 0 ? size.rows : rows_, size.columns > 0 ? size.columns : kScreenColumns);
+    writer_.Invalidate();
+    idle_.Changed();
+  }
+}
+
+void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
+  for (const InputEvent& event : events) {
+    idle_.Changed();
+    if (event.kind == InputEvent::Kind::Key) {
+      if (keyboard_.size() < kKeyboardLimit) keyboard_.push_back(event.key);
+      continue;
+    }
+    ApplyMouseInput(driver_, event.mouse);
+  }
+}
+
+void TerminalPc::Pump() {
+  if (!fullScreen_) EnterFullScreen();
+  HandleSignals();
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const std::size_t count = session_->ReadAvailable(buffer);
+    if (count == 0) break;
+    lastInput_ = Now();
+    Dispatch(decoder_.Feed(std::span(buffer, count)));
+    if (count < sizeof buffer) break;
+  }
+  if (decoder_.Pending() && Now() >= lastInput_ + kEscapeDelay) Dispatch(decoder_.Timeout());
+}
+
+// --- Output ---
+
+void TerminalPc::EnterFullScreen() {
+  fullScreen_ = true;
+  session_->Enter(mouseService_);
+  const TerminalSize size = session_->Size();
+  writer_.SetTerminalSize(size.rows > 0 ? size.rows : rows_, size.columns > 0 ? size.columns : kScreenColumns);
+  writer_.Invalidate();
+}
+
+void TerminalPc::Flush() {
+  if (!fullScreen_) EnterFullScreen();
+  const std::size_t offset = static_cast<std::size_t>(activePage_) * PageSize();
+  std::copy_n(video_.begin() + static_cast<std::ptrdiff_t>(offset), shown_.size(), shown_.begin());
+  // The software pointer: the driver's masks applied to the shown cell,
+  // never to video memory.
+  if (driver_.PointerVisible() && driver_.PointerRow() < rows_ && driver_.PointerColumn() < kScreenColumns) {
+    const auto index = static_cast<std::size_t>((driver_.PointerRow() * kScreenColumns + driver_.PointerColumn()) * 2);
+    const std::uint16_t cell = driver_.ApplyPointer(static_cast<std::uint16_t>(shown_[index] | shown_[index + 1] << 8));
+    shown_[index] = static_cast<std::uint8_t>(cell & 0xFF);
+    shown_[index + 1] = static_cast<std::uint8_t>(cell >> 8);
+  }
+  // Shape 2020h (start line with bit 5) hides the cursor; it belongs to
+  // page 0.
+  const TerminalCursor cursor{(cursorShape_ & 0x2000) == 0 && activePage_ == 0, cursor_.first, cursor_.second};
+  writer_.Render(shown_, cursor);
+  const std::string bytes = writer_.TakeOutput();
+  if (!bytes.empty()) {
+    session_->Write(bytes);
+    idle_.Changed();
+  }
+  lastFlush_ = Now();
+}
+
+void TerminalPc::WillScrollRows(int top, int bottom, bool up) {
+  if (fullScreen_ && activePage_ == 0) writer_.Scroll(top, bottom, up);
+}
+
+void TerminalPc::SelectPage(std::uint8_t page) {
+  if ((page + 1) * static_cast<std::size_t>(PageSize()) <= kVideoMemorySize) activePage_ = page;
+}
+
+// --- Queries ---
+
+template <typename Compute>
+std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
+  Pump();
+  Flush();
+  std::uint64_t value = compute();
+  const Nanoseconds now = Now();
+  if (const auto until = idle_.SleepUntil(query, value, now,
+                                          {BiosTicks::NextChange(now), retrace_.NextChange(now), EscapeDeadline()})) {
+    session_->Wait(*until - now);
+    // Input, or time moved on to where an answer changes.
+    idle_.Changed();
+    Pump();
+    Flush();
+    value = compute();
+  }
+  idle_.Answered(query, value);
+  return value;
+}
+
+std::uint8_t TerminalPc::ReadStatusPort() {
+  return static_cast<std::uint8_t>(Answer(PcQuery::StatusPort, [this] { return retrace_.Read(Now()); }));
+}
+
+std::uint8_t TerminalPc::TickCountLow() {
+  return static_cast<std::uint8_t>(Answer(PcQuery::Tick, [this] { return BiosTicks::At(Now()) & 0xFF; }));
+}
+
+bool TerminalPc::KeyWaiting() {
+  return Answer(PcQuery::KeyWaiting, [this] { return keyboard_.empty() ? 0 : 1; }) != 0;
+}
+
+std::uint16_t TerminalPc::ReadKey() {
+  Pump();
+  Flush();
+  while (keyboard_.empty() && !breakFlag_) {
+    const auto escape = EscapeDeadline();
+    session_->Wait(escape ? std::optional<Nanoseconds>(*escape - Now()) : std::nullopt);
+    Pump();
+    Flush();
+  }
+  if (keyboard_.empty()) return 0;  // the break: the console takes it next
+  const std::uint16_t key = keyboard_.front();
+  keyboard_.pop_front();
+  idle_.Changed();
+  return key;
+}
+
+bool TerminalPc::TakeBreak() {
+  HandleSignals();
+  const bool taken = breakFlag_;
+  breakFlag_ = false;
+  return taken;
+}
+
+MouseReport TerminalPc::MouseGetState() {
+  MouseReport report;
+  Answer(PcQuery::MouseState, [&] {
+    report = driver_.State();
+    return Packed(report);
+  });
+  return report;
+}
+
+MouseReport TerminalPc::MousePressInfo(std::uint16_t bx) {
+  MouseReport report;
+  Answer(PcQuery::MousePress, [&] {
+    report = driver_.PressInfo(bx);
+    return Packed(report);
+  });
+  return report;
+}
+
+MouseReport TerminalPc::MouseReleaseInfo(std::uint16_t bx) {
+  MouseReport report;
+  Answer(PcQuery::MouseRelease, [&] {
+    report = driver_.ReleaseInfo(bx);
+    return Packed(report);
+  });
+  return report;
+}
+
+// --- The rest ---
+
+InterruptVector TerminalPc::GetInterruptVector(std::uint8_t number) {
+  if (number == 0x33) return mouseService_ ? InterruptVector{0xC800, 0x0010} : InterruptVector{};
+  return InterruptVector{0xF000, 0xFF53};
+}
+
+bool TerminalPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {
+  const std::array<std::uint8_t, 34> info = CountryInfoFromLocale();
+  std::copy(info.begin(), info.end(), buffer.begin());
+  return true;
+}
+
+std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
+  if (Now() - lastFlush_ >= kReadFlushInterval) {
+    HandleSignals();
+    Flush();
+  }
+  return files_.Read(handle, buffer);
+}
+
+}  // namespace spiegel::platform

@@ -1,0 +1,164 @@
+// The real PC: a terminal for screen, keyboard and mouse, POSIX files and a
+// monotonic clock.
+//
+// Video memory is the truth. Whenever the system polls input or waits, the
+// active page is sent to the terminal (only what changed, with the mouse
+// pointer applied to its cell) in one write. The system's loops never block;
+// the PC does not spin either: a query whose answer cannot change yet, with
+// nothing drawn or changed since the same query last came round, sleeps on
+// the terminal until the answer can change (input, the next tick, the next
+// frame), at most about a second.
+//
+// Full screen (raw mode, the alternate screen, mouse reporting) begins at
+// the first flush. A run that ends before it (the usage text) leaves the
+// terminal alone and prints the rows the console wrote as plain lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/mouse_driver.h"
+#include "platform/pc.h"
+#include "platform/terminal/dos_files.h"
+#include "platform/terminal/idle_rule.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/pacing.h"
+#include "platform/terminal/real_memory.h"
+#include "platform/terminal/screen_writer.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/uniform_random.h"
+
+namespace spiegel::platform {
+
+// The program cannot run here (no terminal, or one that is too small); the
+// message is for stderr.
+struct TerminalRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A decoded mouse report as the hardware side of the driver sees it: the
+// pointer moves to the cell (8 pixels per cell), then the button goes down
+// or up.
+void ApplyMouseInput(MouseDriver& driver, const MouseInput& mouse);
+
+class TerminalPc final : public Pc {
+ public:
+  // Opens the terminal (which must also be stdin and stdout) and takes its
+  // size as the screen's geometry; throws TerminalRefused. Call
+  // setlocale(LC_ALL, "") before: the locale decides UTF-8 and the country.
+  TerminalPc(int argc, const char* const* argv);
+  ~TerminalPc() override;
+
+  // Restores the terminal, or prints the usage rows; idempotent.
+  void Finish();
+
+  int Rows() const { return rows_; }
+
+  // --- Pc ---
+  std::span<std::uint8_t, kVideoMemorySize> VideoMemory() override { return video_; }
+  void WillScrollRows(int top, int bottom, bool up) override;
+  std::uint8_t VideoMode() override { return 3; }
+  void SetVideoMode(std::uint8_t) override {}
+  void SetCursorShape(std::uint16_t cx) override { cursorShape_ = cx; }
+  void AlternateSelect(std::uint8_t, std::uint8_t) override {}
+  void SetCursorPosition(std::uint8_t column, std::uint8_t row) override { cursor_ = {column, row}; }
+  std::pair<std::uint8_t, std::uint8_t> CursorPosition() override { return cursor_; }
+  void SelectPage(std::uint8_t page) override;
+  std::uint8_t ReadDisplayCombination() override { return 0x1A; }
+  std::uint8_t ReadStatusPort() override;
+  std::uint8_t TickCountLow() override;
+  std::uint16_t PageSize() override { return PageSizeForRows(rows_); }
+  std::uint16_t PageOffset() override { return static_cast<std::uint16_t>(activePage_ * PageSize()); }
+  std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
+  bool KeyWaiting() override;
+  std::uint16_t ReadKey() override;
+  bool TakeBreak() override;
+  InterruptVector GetInterruptVector(std::uint8_t number) override;
+  MouseResetResult MouseReset() override { return driver_.Reset(rows_); }
+  void MouseShowPointer() override { driver_.Show(); }
+  void MouseHidePointer() override { driver_.Hide(); }
+  MouseReport MouseGetState() override;
+  MouseReport MousePressInfo(std::uint16_t bx) override;
+  MouseReport MouseReleaseInfo(std::uint16_t bx) override;
+  void MouseVerticalRange(std::uint16_t cx, std::uint16_t dx) override { driver_.SetVerticalRange(cx, dx); }
+  void MouseTextPointer(std::uint16_t bx, std::uint16_t cx, std::uint16_t dx) override {
+    driver_.SetTextPointer(bx, cx, dx);
+  }
+  std::vector<std::string> Arguments() override { return arguments_; }
+  std::string ExecutablePath() override { return executablePath_; }
+  bool GetCountryInfo(std::span<std::uint8_t, 34> buffer) override;
+  std::optional<FileHandle> Open(const std::string& name, std::uint8_t access) override {
+    return files_.Open(name, access);
+  }
+  std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
+  void Close(FileHandle handle) override { files_.Close(handle); }
+  std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
+  std::optional<PackedDateTime> FileDateTime(FileHandle handle) override { return files_.FileDateTime(handle); }
+  std::optional<FileHandle> CreateReplacement(const std::string& name) override {
+    return files_.CreateReplacement(name);
+  }
+  std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes) override {
+    return files_.Write(handle, bytes);
+  }
+  bool CommitReplacement(FileHandle handle) override { return files_.CommitReplacement(handle); }
+  void AbandonReplacement(FileHandle handle) override { files_.AbandonReplacement(handle); }
+  // Ample: the memory test exists for small machines.
+  std::uint32_t LargestFreeBlock() override { return 0x7FFFFFFF; }
+  std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) override {
+    return realMemory_.Read(segment, offset);
+  }
+  std::uint16_t Random(std::uint16_t bound) override { return random_.Below(bound); }
+
+ private:
+  Nanoseconds Now() const;
+  // Takes in signals and input, and the escape delay's end.
+  void Pump();
+  void HandleSignals();
+  void Dispatch(const std::vector<InputEvent>& events);
+  // Sends the active page and the cursor; begins full screen first.
+  void Flush();
+  void EnterFullScreen();
+  // Answers a query (after Pump and Flush), sleeping first when the same
+  // answer came last time and nothing changed since.
+  template <typename Compute>
+  std::uint64_t Answer(PcQuery query, Compute compute);
+  std::optional<Nanoseconds> EscapeDeadline() const;
+  void PrintRowsAsLines();
+
+  std::vector<std::string> arguments_;
+  std::string executablePath_;
+  bool utf8_ = true;
+  int rows_ = 25;
+  bool mouseService_ = true;
+  std::unique_ptr<TerminalSession> session_;
+  ScreenWriter writer_{kMaxScreenRows, true};
+  KeyDecoder decoder_;
+  MouseDriver driver_;
+  std::deque<std::uint16_t> keyboard_;
+  std::array<std::uint8_t, kVideoMemorySize> video_{};
+  std::vector<std::uint8_t> shown_;  // the active page as the terminal should show it
+  std::pair<std::uint8_t, std::uint8_t> cursor_{0, 0};
+  std::uint16_t cursorShape_ = 0x0607;
+  std::uint8_t activePage_ = 0;
+  bool fullScreen_ = false;
+  bool finished_ = false;
+  bool breakFlag_ = false;
+
+  std::int64_t clockStart_ = 0;
+  Nanoseconds lastInput_ = 0;
+  Nanoseconds lastFlush_ = 0;
+  RetracePacer retrace_;
+  IdleRule idle_;
+
+  DosFiles files_;
+  RealMemory realMemory_;
+  UniformRandom random_;
+};
+
+}  // namespace spiegel::platform

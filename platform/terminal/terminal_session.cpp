@@ -1,0 +1,286 @@
+#include "platform/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace spiegel::platform {
+
+namespace {
+
+// Turns everything off that Enter() turned on; also written by the crash
+// handler, so it is one constant.
+constexpr char kRestore[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l";
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+
+// What the signal handlers see. Signals belong to the process, so this is
+// the one piece of process-wide state; only sig_atomic_t flags, descriptors
+// and a copy of the saved modes, all set before the handlers are installed.
+struct HandlerState {
+  volatile std::sig_atomic_t ttyFd = -1;
+  volatile std::sig_atomic_t entered = 0;
+  volatile std::sig_atomic_t haveSaved = 0;
+  volatile std::sig_atomic_t breakKey = 0;
+  volatile std::sig_atomic_t resized = 0;
+  volatile std::sig_atomic_t stop = 0;
+  volatile std::sig_atomic_t resumed = 0;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  termios saved{};
+};
+HandlerState handlerState;
+
+void Wake() {
+  if (handlerState.wakeWrite < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(handlerState.wakeWrite, &byte, 1);
+}
+
+void OnBreak(int) {
+  const int saved = errno;
+  handlerState.breakKey = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  handlerState.resized = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnStop(int) {
+  const int saved = errno;
+  handlerState.stop = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnContinue(int) {
+  const int saved = errno;
+  handlerState.resumed = 1;
+  Wake();
+  errno = saved;
+}
+
+// Async-signal-safe: write(), tcsetattr() and raise() only.
+void OnCrash(int signal) {
+  const int fd = handlerState.ttyFd;
+  if (handlerState.entered && fd >= 0) {
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, kRestore, sizeof kRestore - 1);
+    if (handlerState.haveSaved) ::tcsetattr(fd, TCSAFLUSH, &handlerState.saved);
+  }
+  // The handler was reset on entry (SA_RESETHAND): this ends the process
+  // as the signal would have.
+  ::raise(signal);
+}
+
+struct Installed {
+  int signal;
+  void (*handler)(int);
+  unsigned flags;
+};
+constexpr Installed kHandlers[] = {
+    {SIGINT, OnBreak, SA_RESTART},
+    {SIGTERM, OnBreak, SA_RESTART},
+    {SIGHUP, OnBreak, SA_RESTART},
+    {SIGWINCH, OnResize, SA_RESTART},
+    {SIGTSTP, OnStop, SA_RESTART},
+    {SIGCONT, OnContinue, SA_RESTART},
+    {SIGSEGV, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGABRT, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGBUS, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGFPE, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGILL, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+};
+constexpr std::size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
+
+// The crash handler's own stack, so that a stack overflow still restores.
+constexpr std::size_t kAltStackSize = 64 * 1024;
+
+void WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else if (count < 0 && errno == EAGAIN) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+    } else {
+      return;  // the terminal has gone
+    }
+  }
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int fd) : fd_(fd) {
+  haveSaved_ = ::tcgetattr(fd_, &saved_) == 0;
+  handlerState.saved = saved_;
+  handlerState.haveSaved = haveSaved_ ? 1 : 0;
+  handlerState.ttyFd = fd_;
+  handlerState.entered = 0;
+  handlerState.breakKey = 0;
+  handlerState.resized = 0;
+  handlerState.stop = 0;
+  handlerState.resumed = 0;
+  int wake[2];
+  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    handlerState.wakeRead = wake[0];
+    handlerState.wakeWrite = wake[1];
+  }
+  altStack_ = std::make_unique<char[]>(kAltStackSize);
+  stack_t stack{};
+  stack.ss_sp = altStack_.get();
+  stack.ss_size = kAltStackSize;
+  ::sigaltstack(&stack, &previousAltStack_);
+  previousActions_.resize(kHandlerCount);
+  for (std::size_t i = 0; i < kHandlerCount; ++i) {
+    struct sigaction action {};
+    action.sa_handler = kHandlers[i].handler;
+    action.sa_flags = static_cast<int>(kHandlers[i].flags);
+    sigemptyset(&action.sa_mask);
+    ::sigaction(kHandlers[i].signal, &action, &previousActions_[i]);
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  Leave();
+  for (std::size_t i = 0; i < kHandlerCount; ++i) ::sigaction(kHandlers[i].signal, &previousActions_[i], nullptr);
+  ::sigaltstack(&previousAltStack_, nullptr);
+  handlerState.ttyFd = -1;
+  if (handlerState.wakeRead >= 0) ::close(handlerState.wakeRead);
+  if (handlerState.wakeWrite >= 0) ::close(handlerState.wakeWrite);
+  handlerState.wakeRead = handlerState.wakeWrite = -1;
+  ::close(fd_);
+}
+
+TerminalSize TerminalSession::Size() const {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+void TerminalSession::Enter(bool mouse) {
+  if (haveSaved_) {
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    // Reads return at once with what is there: the PC polls.
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd_, TCSANOW, &raw);
+  }
+  std::string sequence = kEnterScreen;
+  if (mouse) sequence += kMouseOn;
+  entered_ = true;
+  handlerState.entered = 1;
+  Write(sequence);
+}
+
+void TerminalSession::Leave() {
+  if (!entered_) return;
+  Write(std::string_view(kRestore, sizeof kRestore - 1));
+  ::tcdrain(fd_);
+  // Reports and keys the terminal sent before it read the restore are read
+  // and dropped, so that they do not reach the shell.
+  for (int quiet = 0; quiet < 8 && !hungUp_; ++quiet) {
+    pollfd in{fd_, POLLIN, 0};
+    if (::poll(&in, 1, 25) <= 0 || !(in.revents & POLLIN)) break;
+    std::uint8_t discard[512];
+    if (::read(fd_, discard, sizeof discard) <= 0) break;
+  }
+  if (haveSaved_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+  entered_ = false;
+  handlerState.entered = 0;
+}
+
+void TerminalSession::Write(std::string_view bytes) {
+  if (!hungUp_) WriteAll(fd_, bytes);
+}
+
+std::size_t TerminalSession::ReadAvailable(std::span<std::uint8_t> buffer) {
+  if (hungUp_ || buffer.empty()) return 0;
+  pollfd in{fd_, POLLIN, 0};
+  if (::poll(&in, 1, 0) <= 0) return 0;
+  if (in.revents & POLLIN) {
+    const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
+    if (count > 0) return static_cast<std::size_t>(count);
+    if (count == 0 || (errno != EINTR && errno != EAGAIN)) hungUp_ = true;
+    return 0;
+  }
+  if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+  return 0;
+}
+
+void TerminalSession::Wait(std::optional<Nanoseconds> timeout) {
+  pollfd fds[2] = {{hungUp_ ? -1 : fd_, POLLIN, 0}, {handlerState.wakeRead, POLLIN, 0}};
+  timespec limit{};
+  if (timeout) {
+    const Nanoseconds wait = *timeout < 0 ? 0 : *timeout;
+    limit.tv_sec = static_cast<time_t>(wait / 1'000'000'000);
+    limit.tv_nsec = static_cast<long>(wait % 1'000'000'000);
+  }
+  const int ready = ::ppoll(fds, 2, timeout ? &limit : nullptr, nullptr);
+  if (ready <= 0) return;
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[0].revents & POLLIN)) hungUp_ = true;
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (::read(handlerState.wakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+}
+
+SessionSignals TerminalSession::TakeSignals() {
+  SessionSignals signals;
+  if (handlerState.breakKey || (hungUp_ && !hangUpTaken_)) {
+    signals.breakKey = true;
+    handlerState.breakKey = 0;
+    hangUpTaken_ = hungUp_;
+  }
+  if (handlerState.resized) {
+    signals.resized = true;
+    handlerState.resized = 0;
+  }
+  if (handlerState.stop) {
+    signals.stop = true;
+    handlerState.stop = 0;
+  }
+  if (handlerState.resumed) {
+    signals.resumed = true;
+    handlerState.resumed = 0;
+  }
+  return signals;
+}
+
+void TerminalSession::StopHere() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &standard, &ours);
+  sigset_t stopOnly;
+  sigemptyset(&stopOnly);
+  sigaddset(&stopOnly, SIGTSTP);
+  sigset_t before;
+  ::sigprocmask(SIG_UNBLOCK, &stopOnly, &before);
+  ::raise(SIGTSTP);  // stops the process; returns once it is continued
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace spiegel::platform

@@ -1,0 +1,79 @@
+// The terminal device: raw mode, the alternate screen and mouse reporting,
+// the signals that reach a full-screen program, and the restore on every way
+// out (including a crash, through an async-signal-safe handler).
+#pragma once
+
+#include <termios.h>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/pacing.h"
+
+namespace spiegel::platform {
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+// What the signals asked for since the last look.
+struct SessionSignals {
+  bool breakKey = false;  // SIGINT, SIGTERM, SIGHUP, or the terminal hung up
+  bool resized = false;   // SIGWINCH
+  bool stop = false;      // SIGTSTP
+  bool resumed = false;   // SIGCONT
+};
+
+class TerminalSession {
+ public:
+  // Takes over an open terminal device and installs the signal handlers.
+  // The terminal itself is not changed until Enter().
+  explicit TerminalSession(int fd);
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  // Leaves full screen if needed, puts the handlers back, closes the device.
+  ~TerminalSession();
+
+  // The terminal's size; rows and columns are 0 when it does not say.
+  TerminalSize Size() const;
+  // Raw mode (Ctrl-S, Ctrl-Q, Ctrl-C and Ctrl-Z become keys), the alternate
+  // screen, no automatic wrap, and with `mouse` mouse reporting (every
+  // motion, SGR coordinates).
+  void Enter(bool mouse);
+  // Mouse reporting off, colours reset, wrap and cursor on, the alternate
+  // screen left, input still in flight read and dropped, the terminal's
+  // modes as they were.
+  void Leave();
+  bool Entered() const { return entered_; }
+
+  // Writes all bytes (nothing if the terminal has gone).
+  void Write(std::string_view bytes);
+  // Reads what input is there without waiting; 0 when there is none.
+  std::size_t ReadAvailable(std::span<std::uint8_t> buffer);
+  // Waits for input or a signal, at most `timeout` (none: no limit).
+  void Wait(std::optional<Nanoseconds> timeout);
+  SessionSignals TakeSignals();
+
+  // Stops the process as SIGTSTP would (the caller has left full screen)
+  // and returns when it is continued.
+  static void StopHere();
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool haveSaved_ = false;
+  bool entered_ = false;
+  bool hungUp_ = false;
+  bool hangUpTaken_ = false;
+  std::vector<struct sigaction> previousActions_;
+  std::unique_ptr<char[]> altStack_;
+  stack_t previousAltStack_{};
+};
+
+}  // namespace spiegel::platform

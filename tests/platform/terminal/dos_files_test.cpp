@@ -1,0 +1,180 @@
+#include "platform/terminal/dos_files.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace spiegel::platform {
+namespace {
+
+std::tm Local(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return t;
+}
+
+TEST(PackDosDateTime, PacksByTheDosRuleWithinItsYears) {
+  struct Case {
+    std::tm time;
+    std::optional<PackedDateTime> packed;
+  };
+  const Case table[] = {
+      {Local(1980, 1, 1, 0, 0, 0), PackedDateTime{0x0021, 0x0000}},
+      {Local(2107, 12, 31, 23, 59, 59), PackedDateTime{0xFF9F, 0xBF7D}},
+      {Local(2024, 2, 29, 13, 37, 41), PackedDateTime{(44 << 9) | (2 << 5) | 29, (13 << 11) | (37 << 5) | 20}},
+      {Local(1979, 12, 31, 23, 59, 58), std::nullopt},
+      {Local(2108, 1, 1, 0, 0, 0), std::nullopt},
+  };
+  for (const Case& c : table) {
+    const auto packed = PackDosDateTime(c.time);
+    ASSERT_EQ(packed.has_value(), c.packed.has_value()) << c.time.tm_year + 1900;
+    if (packed) {
+      EXPECT_EQ(packed->date, c.packed->date) << c.time.tm_year + 1900;
+      EXPECT_EQ(packed->time, c.packed->time) << c.time.tm_year + 1900;
+    }
+  }
+}
+
+struct TempDir : ::testing::Test {
+  TempDir() {
+    char pattern[] = "/tmp/spiegel-files-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempDir() override { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string File(const std::string& name, const std::string& contents) {
+    const std::string full = path + "/" + name;
+    std::ofstream(full, std::ios::binary) << contents;
+    return full;
+  }
+  std::string Contents(const std::string& full) {
+    std::ifstream in(full, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    while (const dirent* entry = ::readdir(dir))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+  }
+  std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+  std::string path;
+  DosFiles files;
+};
+
+TEST_F(TempDir, OpensAndReadsFilesButNeitherDirectoriesNorMissingOnes) {
+  const std::string name = File("a.pas", "program a;\n");
+  EXPECT_FALSE(files.Open(path, 0));
+  EXPECT_FALSE(files.Open(path + "/missing.pas", 0));
+  EXPECT_FALSE(files.Open("", 0));
+  const auto handle = files.Open(name, 0);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(files.FileSize(*handle), 11);
+  std::uint8_t buffer[64];
+  EXPECT_EQ(files.Read(*handle, buffer), 11u);
+  EXPECT_EQ(files.Read(*handle, buffer), 0u);
+  files.Close(*handle);
+  EXPECT_FALSE(files.Read(*handle, buffer)) << "a closed handle";
+  EXPECT_FALSE(files.Read(0, buffer)) << "a handle never given out";
+}
+
+TEST_F(TempDir, SizesBeyond2GiBAreTrue) {
+  const std::string name = File("big", "");
+  ASSERT_EQ(::truncate(name.c_str(), 3LL << 30), 0);  // sparse: no space taken
+  const auto handle = files.Open(name, 0);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(files.FileSize(*handle), 3LL << 30);
+}
+
+TEST_F(TempDir, APipeWithoutWriterReadsAsEmptyInsteadOfHanging) {
+  const std::string name = path + "/fifo";
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  const auto handle = files.Open(name, 0);
+  ASSERT_TRUE(handle);
+  std::uint8_t buffer[16];
+  EXPECT_EQ(files.Read(*handle, buffer), 0u);
+}
+
+TEST_F(TempDir, TheDateIsTheLastWriteInLocalTime) {
+  const std::string name = File("dated", "x");
+  const auto write = [&](std::tm local) {
+    const std::time_t when = std::mktime(&local);
+    const timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimes(name.c_str(), times), 0);
+  };
+  write(Local(2023, 7, 14, 9, 5, 31));
+  auto handle = files.Open(name, 0);
+  ASSERT_TRUE(handle);
+  const auto packed = files.FileDateTime(*handle);
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(packed->date, (43 << 9) | (7 << 5) | 14);
+  EXPECT_EQ(packed->time, (9 << 11) | (5 << 5) | 15);
+  files.Close(*handle);
+
+  write(Local(1975, 3, 1, 12, 0, 0));
+  handle = files.Open(name, 0);
+  EXPECT_FALSE(files.FileDateTime(*handle)) << "before 1980 it cannot be read";
+}
+
+TEST_F(TempDir, AReplacementIsWrittenBesideAndRenamedOverTheOldFile) {
+  const std::string name = File("SPIEGEL.CFG", "old contents");
+  const mode_t before = ::umask(022);
+  const auto handle = files.CreateReplacement(name);
+  ::umask(before);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(Names().size(), 2u) << "a new file beside the old one";
+  EXPECT_EQ(files.Write(*handle, Bytes("new")), 3u);
+  EXPECT_EQ(Contents(name), "old contents") << "untouched until the commit";
+  EXPECT_TRUE(files.CommitReplacement(*handle));
+  EXPECT_EQ(Contents(name), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"SPIEGEL.CFG"});
+  struct stat status {};
+  ASSERT_EQ(::stat(name.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(TempDir, AnAbandonedOrFailedReplacementLeavesTheOldFileAsItWas) {
+  const std::string name = File("SPIEGEL.CFG", "old contents");
+  auto handle = files.CreateReplacement(name);
+  ASSERT_TRUE(handle);
+  files.Write(*handle, Bytes("half"));
+  files.AbandonReplacement(*handle);
+  EXPECT_EQ(Contents(name), "old contents");
+  EXPECT_EQ(Names(), std::vector<std::string>{"SPIEGEL.CFG"});
+
+  // The rename cannot replace a directory that is not empty.
+  const std::string directory = path + "/taken";
+  ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+  File("taken/inside", "x");
+  handle = files.CreateReplacement(directory);
+  ASSERT_TRUE(handle);
+  files.Write(*handle, Bytes("new"));
+  EXPECT_FALSE(files.CommitReplacement(*handle));
+  EXPECT_EQ(Names().size(), 2u) << "no temporary file left";
+
+  EXPECT_FALSE(files.CreateReplacement(path + "/no/such/dir/X.CFG"));
+}
+
+}  // namespace
+}  // namespace spiegel::platform

@@ -1,0 +1,82 @@
+#include "platform/terminal/idle_rule.h"
+
+#include <gtest/gtest.h>
+
+namespace spiegel::platform {
+namespace {
+
+constexpr Nanoseconds kNow = 5'000'000'000;
+const AnswerChanges kNext{kNow + 30'000'000, kNow + 7'000'000, std::nullopt};
+
+// One query as the PC makes it: whether it sleeps before answering (and
+// then takes the world as changed), then the answer.
+std::optional<Nanoseconds> Ask(IdleRule& rule, PcQuery query, std::uint64_t answer, const AnswerChanges& next = kNext) {
+  const auto until = rule.SleepUntil(query, answer, kNow, next);
+  if (until) rule.Changed();
+  rule.Answered(query, answer);
+  return until;
+}
+
+// A pass of the main loop with nothing happening: mouse, tick, keyboard,
+// the key bar's releases and presses; how many of its queries slept.
+int MainLoopPass(IdleRule& rule, std::uint64_t tick) {
+  int sleeps = 0;
+  for (const auto& [query, answer] : {std::pair{PcQuery::MouseState, std::uint64_t{0x123}},
+                                      {PcQuery::Tick, tick},
+                                      {PcQuery::KeyWaiting, 0},
+                                      {PcQuery::MouseRelease, 0},
+                                      {PcQuery::MousePress, 0}})
+    if (const auto until = Ask(rule, query, answer)) {
+      EXPECT_EQ(*until, kNext.tick) << "the loop reads the tick byte";
+      ++sleeps;
+    }
+  return sleeps;
+}
+
+TEST(IdleRule, AQuietLoopSleepsOncePerRoundUntilTheNextTick) {
+  IdleRule rule;
+  EXPECT_EQ(MainLoopPass(rule, 7), 0) << "every answer is new";
+  EXPECT_EQ(MainLoopPass(rule, 7), 1) << "a whole round the same";
+  EXPECT_EQ(MainLoopPass(rule, 8), 0) << "the tick moved on while it slept";
+  EXPECT_EQ(MainLoopPass(rule, 8), 1);
+  EXPECT_EQ(MainLoopPass(rule, 9), 0);
+}
+
+TEST(IdleRule, NoSleepAfterInputOrDrawingOrForAWaitingKey) {
+  IdleRule rule;
+  MainLoopPass(rule, 7);
+  Ask(rule, PcQuery::MouseState, 0x123);
+  Ask(rule, PcQuery::Tick, 7);
+  rule.Changed();  // a key came, or the loop drew
+  EXPECT_EQ(MainLoopPass(rule, 7), 0);
+
+  Ask(rule, PcQuery::KeyWaiting, 1);
+  EXPECT_EQ(Ask(rule, PcQuery::KeyWaiting, 1), std::nullopt) << "the key is for the caller to take";
+}
+
+TEST(IdleRule, WhatTheLoopLooksAtDecidesHowLong) {
+  // Spinning on the tick byte alone (the screen saver's frame wait).
+  IdleRule saver;
+  Ask(saver, PcQuery::Tick, 3);
+  EXPECT_EQ(Ask(saver, PcQuery::Tick, 3), kNext.tick);
+
+  // Waiting for a retrace: until the display's next change.
+  IdleRule retrace;
+  Ask(retrace, PcQuery::StatusPort, 0);
+  EXPECT_EQ(Ask(retrace, PcQuery::StatusPort, 0), kNext.retrace);
+
+  // A loop that reads neither: at most about a second.
+  IdleRule keys;
+  Ask(keys, PcQuery::KeyWaiting, 0);
+  Ask(keys, PcQuery::MousePress, 0);
+  Ask(keys, PcQuery::KeyWaiting, 0);
+  EXPECT_EQ(Ask(keys, PcQuery::MousePress, 0), kNow + IdleRule::kLongestSleep);
+  Ask(keys, PcQuery::KeyWaiting, 0);
+
+  // An ESC waiting for the rest of its sequence ends the sleep in time.
+  const AnswerChanges escape{kNow + 30'000'000, kNow + 7'000'000, kNow + 2'000'000};
+  EXPECT_EQ(Ask(keys, PcQuery::MousePress, 0, escape), kNow + 2'000'000);
+}
+
+}  // namespace
+}  // namespace spiegel::platform

@@ -1,0 +1,299 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace spiegel::platform {
+
+void PrintTo(const InputEvent& event, std::ostream* out) { *out << Describe(event); }
+
+namespace {
+
+using Events = std::vector<InputEvent>;
+using Action = MouseInput::Action;
+
+InputEvent Key(std::uint16_t ax) { return InputEvent::Key(ax); }
+InputEvent Extended(std::uint8_t scan) { return InputEvent::Key(static_cast<std::uint16_t>(scan << 8)); }
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Everything the bytes give, the escape delay having passed at the end.
+Events DecodeAll(std::string_view bytes, bool utf8 = true) {
+  KeyDecoder decoder(utf8);
+  Events events = decoder.Feed(Bytes(bytes));
+  const Events late = decoder.Timeout();
+  events.insert(events.end(), late.begin(), late.end());
+  return events;
+}
+
+struct Case {
+  std::string_view bytes;
+  Events events;
+};
+
+void ExpectTable(const std::vector<Case>& table) {
+  for (const Case& c : table) EXPECT_EQ(DecodeAll(c.bytes), c.events) << "input: " << DescribeBytes(Bytes(c.bytes));
+}
+
+// Sent alike by xterm, VS Code's terminal, kitty, tmux and screen.
+const std::vector<Case> kCommonKeys = {
+    {"\r", {Key(0x1C0D)}},
+    {"\n", {Key(0x1C0D)}},
+    {"\x7f", {Key(0x0E08)}},
+    {"\x08", {Key(0x0E08)}},
+    {"\t", {Key(0x0F09)}},
+    {"a", {Key(0x1E61)}},
+    {"A", {Key(0x1E41)}},
+    {"1", {Key(0x0231)}},
+    {" ", {Key(0x3920)}},
+    {"~", {Key(0x297E)}},
+    {"\x13", {Key(0x1F13)}},  // Ctrl-S, Ctrl-Q, Ctrl-C, Ctrl-Z are keys
+    {"\x11", {Key(0x1011)}},
+    {"\x03", {Key(0x2E03)}},
+    {"\x1a", {Key(0x2C1A)}},
+    {"\x04", {Key(0x2004)}},
+    {"\x05", {Key(0x1205)}},
+    {"\x18", {Key(0x2D18)}},
+    {"\x12", {Key(0x1312)}},
+    {"\x1b[2~", {Extended(0x52)}},
+    {"\x1b[3~", {Extended(0x53)}},
+    {"\x1b[5~", {Extended(0x49)}},
+    {"\x1b[6~", {Extended(0x51)}},
+    {"\x1b[5;5~", {Extended(0x84)}},  // Ctrl-PgUp
+    {"\x1b[6;5~", {Extended(0x76)}},  // Ctrl-PgDn
+    {"\x1b[15~", {Extended(0x3F)}},
+    {"\x1b[17~", {Extended(0x40)}},
+    {"\x1b[18~", {Extended(0x41)}},
+    {"\x1b[19~", {Extended(0x42)}},
+    {"\x1b[20~", {Extended(0x43)}},
+    {"\x1b[21~", {Extended(0x44)}},
+    {"\x1b[Z", {Extended(0x0F)}},  // Shift-Tab
+    {"\xc3\xbc", {Key(0x0081)}},   // ü as typed UTF-8
+    {"\xc3\x9f", {Key(0x00E1)}},   // ß
+    {"\xc3\x84", {Key(0x008E)}},   // Ä
+    {"\xe2\x96\x91", {Key(0x00B0)}},
+    {"\xe2\x82\xac", {}},  // € is not in the code page
+    {"\xe2\x98\xba", {}},  // ☺ is only a picture of 01h
+};
+
+TEST(KeyDecoder, KeysAllTerminalsSendAlike) { ExpectTable(kCommonKeys); }
+
+TEST(KeyDecoder, XtermInNormalCursorMode) {
+  ExpectTable({
+      {"\x1b[A", {Extended(0x48)}},     {"\x1b[B", {Extended(0x50)}},    {"\x1b[C", {Extended(0x4D)}},
+      {"\x1b[D", {Extended(0x4B)}},     {"\x1b[H", {Extended(0x47)}},    {"\x1b[F", {Extended(0x4F)}},
+      {"\x1bOP", {Extended(0x3B)}},     {"\x1bOQ", {Extended(0x3C)}},    {"\x1bOR", {Extended(0x3D)}},
+      {"\x1bOS", {Extended(0x3E)}},     {"\x1b[1;2P", {Extended(0x54)}},  // Shift-F1
+      {"\x1b[15;2~", {Extended(0x58)}},                                   // Shift-F5
+      {"\x1b[17;2~", {Extended(0x59)}},                                   // Shift-F6
+      {"\x1b[18;2~", {Extended(0x5A)}},                                   // Shift-F7
+      {"\x1b[21;2~", {Extended(0x5D)}},                                   // Shift-F10
+      {"\x1b[1;5P", {Extended(0x5E)}},                                    // Ctrl-F1
+      {"\x1b[21;5~", {Extended(0x67)}},                                   // Ctrl-F10
+      {"\x1b[1;3P", {Extended(0x68)}},                                    // Alt-F1
+      {"\x1b[15;3~", {Extended(0x6C)}},                                   // Alt-F5
+      {"\x1b[21;3~", {Extended(0x71)}},                                   // Alt-F10
+      {"\x1b[15;7~", {Extended(0x6C)}},                                   // Ctrl-Alt-F5: Alt wins, as on the PC
+      {"\x1b[1;5D", {Extended(0x73)}},                                    // Ctrl-Left
+      {"\x1b[1;5C", {Extended(0x74)}},                                    // Ctrl-Right
+      {"\x1b[1;6D", {Extended(0x73)}},                                    // Ctrl-Shift-Left
+      {"\x1b[1;2A", {Extended(0x48)}},                                    // Shift leaves the cursor keys alone
+      {"\x1b[1;3A", {Extended(0x98)}},                                    // Alt-Up
+      {"\x1b[1;5H", {Extended(0x77)}},                                    // Ctrl-Home
+      {"\x1b[23~", {Extended(0x85)}},                                     // F11
+      {"\x1b[24;2~", {Extended(0x88)}},                                   // Shift-F12
+  });
+}
+
+TEST(KeyDecoder, XtermInApplicationCursorMode) {
+  ExpectTable({
+      {"\x1bOA", {Extended(0x48)}},
+      {"\x1bOB", {Extended(0x50)}},
+      {"\x1bOC", {Extended(0x4D)}},
+      {"\x1bOD", {Extended(0x4B)}},
+      {"\x1bOH", {Extended(0x47)}},
+      {"\x1bOF", {Extended(0x4F)}},
+      {"\x1bO5D", {Extended(0x73)}},  // modifiers in the SS3 form
+      {"\x1bO1;5C", {Extended(0x74)}},
+      {"\x1bO2P", {Extended(0x54)}},
+      {"\x1bOM", {Key(0x1C0D)}},  // keypad Enter
+      {"\x1bOk", {Key(0x0D2B)}},  // keypad +
+      {"\x1bOq", {Key(0x0231)}},  // keypad 1
+  });
+}
+
+TEST(KeyDecoder, TmuxAndScreen) {
+  ExpectTable({
+      {"\x1b[1~", {Extended(0x47)}},
+      {"\x1b[4~", {Extended(0x4F)}},
+      {"\x1bOA", {Extended(0x48)}},
+      {"\x1b[A", {Extended(0x48)}},
+      {"\x1bOP", {Extended(0x3B)}},
+      {"\x1b[15~", {Extended(0x3F)}},
+      {"\x1b[1;5D", {Extended(0x73)}},
+      {"\x1b[15;2~", {Extended(0x58)}},
+      {"\x1b[5;5~", {Extended(0x84)}},
+  });
+}
+
+TEST(KeyDecoder, Rxvt) {
+  ExpectTable({
+      {"\x1b[11~", {Extended(0x3B)}},
+      {"\x1b[14~", {Extended(0x3E)}},
+      {"\x1b[7~", {Extended(0x47)}},
+      {"\x1b[8~", {Extended(0x4F)}},
+      {"\x1b[25~", {Extended(0x56)}},      // Shift-F3
+      {"\x1b[28~", {Extended(0x58)}},      // Shift-F5
+      {"\x1b[29~", {Extended(0x59)}},      // Shift-F6
+      {"\x1b[31~", {Extended(0x5A)}},      // Shift-F7
+      {"\x1b[34~", {Extended(0x5D)}},      // Shift-F10
+      {"\x1b[15^", {Extended(0x62)}},      // Ctrl-F5
+      {"\x1b[5^", {Extended(0x84)}},       // Ctrl-PgUp
+      {"\x1b[6^", {Extended(0x76)}},       // Ctrl-PgDn
+      {"\x1b[2$", {Extended(0x52)}},       // Shift-Ins
+      {"\x1b[a", {Extended(0x48)}},        // Shift-Up
+      {"\x1bOd", {Extended(0x73)}},        // Ctrl-Left
+      {"\x1bOc", {Extended(0x74)}},        // Ctrl-Right
+      {"\x1b\x1b[15~", {Extended(0x6C)}},  // Alt-F5 as ESC and F5
+      {"\x1b\x1b[D", {Extended(0x9B)}},    // Alt-Left
+  });
+}
+
+TEST(KeyDecoder, LinuxConsole) {
+  ExpectTable({
+      {"\x1b[[A", {Extended(0x3B)}},
+      {"\x1b[[B", {Extended(0x3C)}},
+      {"\x1b[[E", {Extended(0x3F)}},
+      {"\x1b[17~", {Extended(0x40)}},
+      {"\x1b[28~", {Extended(0x58)}},  // Shift-F5
+      {"\x1b[29~", {Extended(0x59)}},  // Shift-F6
+      {"\x1b[31~", {Extended(0x5A)}},  // Shift-F7
+      {"\x1b[1~", {Extended(0x47)}},
+      {"\x1b[4~", {Extended(0x4F)}},
+      {"\x1b[M !!", {InputEvent::Mouse(Action::Press, 0, 0, 0)}},  // the old report form
+      {"\x1b[M\"*%", {InputEvent::Mouse(Action::Press, 1, 9, 4)}},
+      {"\x1b[M#*%", {InputEvent::Mouse(Action::Release, MouseInput::kAllButtons, 9, 4)}},
+      {"\x1b[M@+&", {InputEvent::Mouse(Action::Move, 0, 10, 5)}},
+  });
+}
+
+TEST(KeyDecoder, AltWithACharacterComesAsEscapeFirst) {
+  ExpectTable({
+      {"\x1bx", {Extended(0x2D)}},
+      {"\x1bX", {Extended(0x2D)}},
+      {"\x1b"
+       "1",
+       {Extended(0x78)}},
+      {"\x1b"
+       "0",
+       {Extended(0x81)}},
+      {"\x1b\r", {Extended(0x1C)}},
+      {"\x1b\xc3\xbc", {}},  // no PC code for Alt-ü
+  });
+}
+
+TEST(KeyDecoder, SgrMouseReports) {
+  ExpectTable({
+      {"\x1b[<0;5;3M", {InputEvent::Mouse(Action::Press, 0, 4, 2)}},
+      {"\x1b[<0;5;3m", {InputEvent::Mouse(Action::Release, 0, 4, 2)}},
+      {"\x1b[<2;80;25M", {InputEvent::Mouse(Action::Press, 1, 79, 24)}},
+      {"\x1b[<2;80;25m", {InputEvent::Mouse(Action::Release, 1, 79, 24)}},
+      {"\x1b[<32;6;3M", {InputEvent::Mouse(Action::Move, 0, 5, 2)}},  // drag
+      {"\x1b[<35;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},  // motion, no button
+      {"\x1b[<1;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},   // middle: not the driver's
+      {"\x1b[<64;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},  // wheel
+      {"\x1b[<4;5;3M", {InputEvent::Mouse(Action::Press, 0, 4, 2)}},  // with Shift
+      {"\x1b[<0;500;300M", {InputEvent::Mouse(Action::Press, 0, 499, 299)}},
+      {"\x1b[<0;0;0M", {InputEvent::Mouse(Action::Press, 0, 0, 0)}},
+      {"\x1b[<0;5M", {}},  // too few parameters
+  });
+}
+
+TEST(KeyDecoder, ALoneEscapeIsEscOnlyAfterTheDelay) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed(Bytes("\x1b")).empty());
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_EQ(decoder.Timeout(), Events{Key(0x011B)});
+  EXPECT_FALSE(decoder.Pending());
+
+  // A byte that cannot continue a sequence ends the wait at once.
+  EXPECT_EQ(decoder.Feed(Bytes("\x1b\x1b")), Events{});
+  EXPECT_EQ(decoder.Timeout(), (Events{Key(0x011B), Key(0x011B)}));
+
+  // Cut off by the delay: ESC [ alone is Alt-[; a longer start is dropped.
+  ExpectTable({
+      {"\x1b[", {Extended(0x1A)}},
+      {"\x1bO", {Extended(0x18)}},
+      {"\x1b[1;5", {}},
+      {"\x1b[<0;5;3", {}},
+      {"\x1b\x1b[", {Key(0x011B), Extended(0x1A)}},
+      {"\xc3", {}},
+  });
+}
+
+TEST(KeyDecoder, SplitReadsGiveTheSameEvents) {
+  std::vector<Case> all = kCommonKeys;
+  all.push_back({"\x1b[<0;15;13M\x1b[<0;15;13m",
+                 {InputEvent::Mouse(Action::Press, 0, 14, 12), InputEvent::Mouse(Action::Release, 0, 14, 12)}});
+  all.push_back({"\x1b[1;5D\x1b[[A\x1bOA\x1b\x1b[15~x",
+                 {Extended(0x73), Extended(0x3B), Extended(0x48), Extended(0x6C), Key(0x2D78)}});
+  all.push_back({"\x1b[M !!\xc3\xa4", {InputEvent::Mouse(Action::Press, 0, 0, 0), Key(0x0084)}});
+  for (const Case& c : all) {
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      KeyDecoder decoder;
+      Events events = decoder.Feed(Bytes(c.bytes.substr(0, cut)));
+      const Events rest = decoder.Feed(Bytes(c.bytes.substr(cut)));
+      events.insert(events.end(), rest.begin(), rest.end());
+      EXPECT_EQ(events, c.events) << "input: " << DescribeBytes(Bytes(c.bytes)) << ", cut after " << cut;
+    }
+    KeyDecoder decoder;
+    Events events;
+    for (const char byte : c.bytes) {
+      const Events some = decoder.Feed(Bytes(std::string_view(&byte, 1)));
+      events.insert(events.end(), some.begin(), some.end());
+    }
+    EXPECT_EQ(events, c.events) << "input byte by byte: " << DescribeBytes(Bytes(c.bytes));
+  }
+}
+
+TEST(KeyDecoder, GarbageIsDroppedAndTheNextKeyStillComes) {
+  ExpectTable({
+      {"\x80"
+       "a",
+       {Key(0x1E61)}},                           // a stray continuation byte
+      {"\xc3(", {Key(0x0A28)}},                  // a lead byte without its continuation
+      {"\xc0\xaf", {}},                          // an overlong form
+      {"\xed\xa0\x80", {}},                      // a surrogate
+      {"\xf8\x88\x80\x80\x80", {}},              // no UTF-8 at all
+      {"\x1b[1;5\x03", {Key(0x2E03)}},           // a control byte cuts a sequence off
+      {"\x1b[99999999999999~x", {Key(0x2D78)}},  // an absurd parameter
+      {"\x1b[?1;2c"
+       "b",
+       {Key(0x3062)}},  // an answer to a question never asked
+      {"\x1b[200~"
+       "c",
+       {Key(0x2E63)}},                     // a paste bracket never switched on
+      {"\x1b[[\x1b[A", {Extended(0x48)}},  // a Linux console start left unfinished
+      {"\x1b[M\x10!!", {}},                // an old mouse report out of range
+      {"\x1bO\x1b[B", {Extended(0x50)}},
+  });
+  std::string longSequence = "\x1b[";
+  longSequence += std::string(200, '1');
+  longSequence += "A\x1b[B";
+  const Events events = DecodeAll(longSequence);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), Extended(0x50));
+}
+
+TEST(KeyDecoder, WithoutUtf8BytesFrom80hAreIgnored) {
+  EXPECT_EQ(DecodeAll("\xc3\xbcz", false), Events{Key(0x2C7A)});
+  EXPECT_EQ(DecodeAll("\xfc", false), Events{});
+}
+
+}  // namespace
+}  // namespace spiegel::platform

@@ -1,0 +1,144 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_decoder.h"
+
+namespace spiegel::platform {
+namespace {
+
+constexpr int kRows = 4;
+
+// A small screen of 4 rows: blank light grey on black, shown once, cursor
+// hidden; each case changes it and looks at what the next Render sends.
+struct Screen {
+  explicit Screen(bool utf8 = true) : writer(kRows, utf8), cells(kRows * 160) {
+    for (std::size_t i = 0; i < cells.size(); i += 2) {
+      cells[i] = ' ';
+      cells[i + 1] = 0x07;
+    }
+    writer.Render(cells, {});
+    writer.TakeOutput();
+  }
+  void Put(int column, int row, std::string_view text, std::uint8_t attribute = 0x07) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::size_t at = static_cast<std::size_t>((row * 80 + column + static_cast<int>(i)) * 2);
+      cells[at] = static_cast<std::uint8_t>(text[i]);
+      cells[at + 1] = attribute;
+    }
+  }
+  std::string Send(TerminalCursor cursor = {}) {
+    writer.Render(cells, cursor);
+    return writer.TakeOutput();
+  }
+  ScreenWriter writer;
+  std::vector<std::uint8_t> cells;
+};
+
+std::string Readable(const std::string& bytes) {
+  return DescribeBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+struct Case {
+  const char* what;
+  std::function<void(Screen&)> change;
+  std::string expected;
+};
+
+TEST(ScreenWriter, SendsOnlyWhatChanged) {
+  const std::vector<Case> table = {
+      {"nothing changed", [](Screen&) {}, ""},
+      {"one cell", [](Screen& s) { s.Put(5, 1, "A"); }, "\x1b[2;6HA"},
+      {"adjacent cells: one move", [](Screen& s) { s.Put(5, 1, "AB"); }, "\x1b[2;6HAB"},
+      {"a gap on the row: a move forward", [](Screen& s) { s.Put(5, 1, "A"), s.Put(9, 1, "B"); }, "\x1b[2;6HA\x1b[3CB"},
+      {"the next row: an absolute move", [](Screen& s) { s.Put(79, 0, "X"), s.Put(0, 1, "Y"); },
+       "\x1b[1;80HX\x1b[2;1HY"},
+      {"a colour: one setting for the run", [](Screen& s) { s.Put(0, 3, "ab", 0x1F); }, "\x1b[4;1H\x1b[0;97;44mab"},
+      {"PC colour order to ANSI order", [](Screen& s) { s.Put(0, 0, "x", 0x43), s.Put(1, 0, "y", 0x61); },
+       "\x1b[1;1H\x1b[0;36;41mx\x1b[0;34;43my"},
+      {"bit 7 blinks", [](Screen& s) { s.Put(0, 0, "z", 0x9E); }, "\x1b[1;1H\x1b[0;93;44;5mz"},
+      {"the same character in another colour", [](Screen& s) { s.Put(0, 0, " ", 0x70); }, "\x1b[1;1H\x1b[0;30;47m "},
+      {"control pictures and line glyphs",
+       [](Screen& s) { s.Put(0, 2, std::string("\x01\x1a\x14\x7f\xc9\xcd\x00\xe1", 8)); },
+       "\x1b[3;1H\xe2\x98\xba\xe2\x86\x92\xc2\xb6\xe2\x8c\x82\xe2\x95\x94\xe2\x95\x90 \xc3\x9f"},
+  };
+  for (const Case& c : table) {
+    Screen screen;
+    c.change(screen);
+    EXPECT_EQ(Readable(screen.Send()), Readable(c.expected)) << c.what;
+    EXPECT_EQ(screen.Send(), "") << c.what << ": sent twice";
+  }
+}
+
+TEST(ScreenWriter, TheCursorIsHiddenWhileCellsAreSent) {
+  Screen screen;
+  EXPECT_EQ(Readable(screen.Send({true, 3, 2})), Readable("\x1b[3;4H\x1b[?25h"));
+  EXPECT_EQ(screen.Send({true, 3, 2}), "");
+  screen.Put(0, 0, "A");
+  EXPECT_EQ(Readable(screen.Send({true, 4, 2})), Readable("\x1b[?25l\x1b[1;1HA\x1b[3;5H\x1b[?25h"));
+  EXPECT_EQ(Readable(screen.Send({false, 4, 2})), Readable("\x1b[?25l"));
+}
+
+TEST(ScreenWriter, AOneRowScrollBecomesTheTerminalsScrollAndPaintsTheFreedRow) {
+  Screen screen;
+  screen.Put(0, 1, "line1");
+  screen.Put(0, 2, "line2");
+  screen.Send();
+  // As the console does it: told first, then the rows move and the freed
+  // row is cleared and written.
+  screen.writer.Scroll(1, 2, true);
+  screen.Put(0, 1, "line2");
+  screen.Put(0, 2, "line3" + std::string(75, ' '), 0x1B);
+  EXPECT_EQ(Readable(screen.Send()),
+            Readable("\x1b[2;3r\x1b[2;1H\x1b[M\x1b[r\x1b[3;1H\x1b[0;96;44mline3" + std::string(75, ' ')));
+
+  screen.writer.Scroll(1, 2, false);
+  screen.Put(0, 2, "line2" + std::string(75, ' '), 0x07);
+  screen.Put(0, 1, "line1" + std::string(75, ' '), 0x07);
+  EXPECT_EQ(Readable(screen.Send()),
+            Readable("\x1b[2;3r\x1b[2;1H\x1b[L\x1b[r\x1b[2;1H\x1b[0;37;40mline1" + std::string(75, ' ')));
+}
+
+TEST(ScreenWriter, ATerminalSmallerThanTheScreenGetsNoCellsBeyondIt) {
+  Screen screen;
+  screen.writer.SetTerminalSize(3, 40);
+  screen.Put(39, 0, "ab");
+  screen.Put(0, 3, "c");
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[1;40Ha"));
+  // A scroll reaching past its bottom is painted instead, as far as seen.
+  screen.writer.Scroll(1, 3, true);
+  screen.Put(0, 1, "d");
+  EXPECT_EQ(screen.Send().find('r'), std::string::npos);
+  // Grown back: what was left out is sent.
+  screen.writer.SetTerminalSize(4, 80);
+  const std::string after = screen.Send();
+  EXPECT_NE(after.find("\x1b[1;41Hb"), std::string::npos) << Readable(after);
+  EXPECT_NE(after.find("\x1b[4;1Hc"), std::string::npos) << Readable(after);
+}
+
+TEST(ScreenWriter, InvalidateClearsAndPaintsEverything) {
+  Screen screen;
+  screen.writer.Invalidate();
+  const std::string all = screen.Send();
+  EXPECT_EQ(all.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Readable(all.substr(0, 40));
+  EXPECT_EQ(std::count(all.begin(), all.end(), ' '), kRows * 80);
+}
+
+TEST(ScreenWriter, WithoutUtf8EveryByteHasAnAsciiStandIn) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string& glyph = GlyphBytes(static_cast<std::uint8_t>(b), false);
+    ASSERT_EQ(glyph.size(), 1u) << b;
+    EXPECT_TRUE(glyph[0] >= 0x20 && glyph[0] < 0x7F) << b;
+  }
+  Screen screen(false);
+  screen.Put(0, 0, "\xc9\xcd\xbb\x81\x01");
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[1;1H+=+uo"));
+}
+
+}  // namespace
+}  // namespace spiegel::platform
