@@ -14,9 +14,11 @@ namespace spiegel::platform {
 
 namespace {
 
-// Turns everything off that Enter() turned on; also written by the crash
-// handler, so it is one constant.
+// Turns everything off that Enter() turned on; constants, so that the crash
+// handler can write them.
 constexpr char kRestore[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// A crash may come in the middle of a sequence: CAN ends it first.
+constexpr char kCrashRestore[] = "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l";
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 
@@ -75,7 +77,7 @@ void OnContinue(int) {
 void OnCrash(int signal) {
   const int fd = handlerState.ttyFd;
   if (handlerState.entered && fd >= 0) {
-    [[maybe_unused]] const ssize_t ignored = ::write(fd, kRestore, sizeof kRestore - 1);
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, kCrashRestore, sizeof kCrashRestore - 1);
     if (handlerState.haveSaved) ::tcsetattr(fd, TCSAFLUSH, &handlerState.saved);
   }
   // The handler was reset on entry (SA_RESETHAND): this ends the process
