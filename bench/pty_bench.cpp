@@ -1,0 +1,64 @@
+// The whole program in a pseudo-terminal: the time from a key to the screen
+// that shows its effect, and the bytes the program writes for it, for Down
+// and PgDn on a real Free Pascal source.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "pty_terminal.h"
+
+namespace spiegel::e2e {
+namespace {
+
+const std::string kSourceDir = "/usr/share/fpcsrc/3.2.2/packages/graph/src/go32v2";
+
+// Sends the key over and over, each time waiting until the screen has
+// changed, and reports the bytes written per key.
+// With a pause between the keys (not timed) each one is a lone move, drawn
+// at once; back to back, one-line moves follow the display's 70 Hz.
+void RunKey(benchmark::State& state, std::string_view key, std::string_view back, bool pause) {
+  if (!std::filesystem::exists(kSourceDir + "/graph.pp")) {
+    state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
+    return;
+  }
+  PtyTerminal terminal(SpawnOptions::Program({"graph.pp"}).In(kSourceDir));
+  if (!terminal.WaitForText("Zeilen")) {
+    state.SkipWithError("the viewer did not start");
+    return;
+  }
+  terminal.Settle();
+  std::size_t bytes = 0;
+  std::int64_t keys = 0;
+  int step = 0;
+  for (auto _ : state) {
+    if (pause) {
+      state.PauseTiming();
+      terminal.Settle(std::chrono::milliseconds(30));
+      state.ResumeTiming();
+    }
+    // Down to the end of the file and back again, so every key moves.
+    const bool forward = (step / 150) % 2 == 0;
+    ++step;
+    const std::string screen = terminal.ScreenText();
+    const std::size_t before = terminal.Output().size();
+    terminal.Send(forward ? key : back);
+    terminal.WaitFor([&] { return terminal.ScreenText() != screen; }, std::chrono::seconds(5));
+    bytes += terminal.Output().size() - before;
+    ++keys;
+  }
+  state.counters["bytes_per_key"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(keys));
+  terminal.Send("\x1b");
+  terminal.WaitExit();
+}
+
+void BM_WholeProgramLoneDown(benchmark::State& state) { RunKey(state, "\x1b[B", "\x1b[A", true); }
+BENCHMARK(BM_WholeProgramLoneDown)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_WholeProgramHeldDown(benchmark::State& state) { RunKey(state, "\x1b[B", "\x1b[A", false); }
+BENCHMARK(BM_WholeProgramHeldDown)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_WholeProgramPageDown(benchmark::State& state) { RunKey(state, "\x1b[6~", "\x1b[5~", false); }
+BENCHMARK(BM_WholeProgramPageDown)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
+}  // namespace spiegel::e2e
