@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "app/viewer.h"
+#include "console/key_codes.h"
 #include "console/mouse_services.h"
 #include "display/bars.h"
 #include "display/viewport.h"
@@ -35,25 +36,25 @@ void GoTo(Viewer& viewer, std::int16_t topLine) {
 void PlainKey(Viewer& viewer, std::uint8_t key) {
   const int page = PageStep(viewer);
   switch (key) {
-    case 0x13:  // Ctrl-S
+    case key::kCtrlS:
       Move(viewer, 0, -2);
       break;
-    case 0x04:  // Ctrl-D
+    case key::kCtrlD:
       Move(viewer, 0, 2);
       break;
-    case 0x05:  // Ctrl-E
+    case key::kCtrlE:
       Move(viewer, -1, 0);
       break;
-    case 0x18:  // Ctrl-X
+    case key::kCtrlX:
       Move(viewer, 1, 0);
       break;
-    case 0x12:  // Ctrl-R
+    case key::kCtrlR:
       Move(viewer, -page, 0);
       break;
-    case 0x03:  // Ctrl-C
+    case key::kCtrlC:
       Move(viewer, page, 0);
       break;
-    case 0x1B:  // Esc
+    case key::kEsc:
       viewer.quitRequested = true;
       break;
     default:
@@ -65,75 +66,75 @@ void PlainKey(Viewer& viewer, std::uint8_t key) {
 void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
   const int page = PageStep(viewer);
   switch (scan) {
-    case 0x4B:  // Left
+    case key::kLeft:
       Move(viewer, 0, -2);
       break;
-    case 0x4D:  // Right
+    case key::kRight:
       Move(viewer, 0, 2);
       break;
-    case 0x73:  // Ctrl-Left
+    case key::kCtrlLeft:
       Move(viewer, 0, -16);
       break;
-    case 0x74:  // Ctrl-Right
+    case key::kCtrlRight:
       Move(viewer, 0, 16);
       break;
-    case 0x48:  // Up
+    case key::kUp:
       Move(viewer, -1, 0);
       break;
-    case 0x50:  // Down
+    case key::kDown:
       Move(viewer, 1, 0);
       break;
-    case 0x49:  // PgUp
+    case key::kPgUp:
       Move(viewer, -page, 0);
       break;
-    case 0x51:  // PgDn
+    case key::kPgDn:
       Move(viewer, page, 0);
       break;
-    case 0x47:  // Home
-    case 0x84:  // Ctrl-PgUp
+    case key::kHome:
+    case key::kCtrlPgUp:
       GoTo(viewer, 0);
       break;
-    case 0x4F:  // End
-    case 0x76:  // Ctrl-PgDn
+    case key::kEnd:
+    case key::kCtrlPgDn:
       GoTo(viewer, kEndLine);
       break;
-    case 0x3B:  // F1
+    case key::kF1:
       HelpScreen(viewer);
       break;
-    case 0x3C:  // F2
+    case key::kF2:
       SaveConfigDialog(viewer);
       break;
-    case 0x3D:  // F3
+    case key::kF3:
       ToggleShowControls(viewer);
       break;
-    case 0x3E:  // F4
+    case key::kF4:
       CycleCaseStyle(viewer);
       break;
-    case 0x3F:  // F5
+    case key::kF5:
       ColourDialog(viewer);
       break;
-    case 0x58:  // Shift-F5
+    case key::kShiftF5:
       StepBackground(viewer);
       break;
-    case 0x6C:  // Alt-F5
+    case key::kAltF5:
       SwitchScheme(viewer);
       break;
-    case 0x40:  // F6
+    case key::kF6:
       SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth + 1));
       break;
-    case 0x59:  // Shift-F6
+    case key::kShiftF6:
       SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth - 1));
       break;
-    case 0x41:  // F7
+    case key::kF7:
       SearchDialog(viewer);
       break;
-    case 0x5A:  // Shift-F7
+    case key::kShiftF7:
       SearchNext(viewer);
       break;
-    case 0x42:  // F8
+    case key::kF8:
       ToggleCharSet(viewer);
       break;
-    case 0x44:  // F10
+    case key::kF10:
       viewer.quitRequested = true;
       break;
     default:

@@ -90,11 +90,7 @@ void ShowError(Viewer& viewer, std::string_view first, std::string_view second) 
 }
 
 void WaitKeyOrClick(Viewer& viewer) {
-  ButtonEvents press;
-  do {
-    IdlePoll(viewer);
-    press = MousePresses(viewer);
-  } while (press.count == 0 && !viewer.console.KeyPressed());
+  const ButtonEvents press = WaitForPressOrKey(viewer);
   while (viewer.console.KeyPressed()) viewer.console.ReadKey();
   if (press.count > 0)
     while (MouseReleases(viewer).count == 0) {

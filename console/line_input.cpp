@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/viewer.h"
+#include "console/key_codes.h"
 #include "console/mouse_services.h"
 #include "tools/idle_timer.h"
 
@@ -10,20 +11,9 @@ namespace spiegel {
 
 namespace {
 
-// Ordinary keys: their character code.
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kCtrlS = 0x13;
-constexpr std::uint8_t kCtrlD = 0x04;
+using namespace key;
+
 constexpr std::uint8_t kFirstPrintable = 0x20;
-// Extended keys: their scan code.
-constexpr std::uint8_t kF10 = 0x44;
-constexpr std::uint8_t kDel = 0x53;
-constexpr std::uint8_t kLeft = 0x4B;
-constexpr std::uint8_t kRight = 0x4D;
-constexpr std::uint8_t kHome = 0x47;
-constexpr std::uint8_t kEnd = 0x4F;
 
 // One call's editing state; x0 and y0 are window-relative, 1-based.
 struct Field {
@@ -48,18 +38,6 @@ void DrawField(Viewer& viewer, const Field& field, const std::string& text) {
   console.SetCursor(field.x0 + field.position, field.y0);
 }
 
-ButtonEvents WaitForPressOrKey(Viewer& viewer) {
-  ButtonEvents press;
-  do {
-    IdlePoll(viewer);
-    press = MousePresses(viewer);
-  } while (press.count == 0 && !viewer.console.KeyPressed());
-  return press;
-}
-
-// Each follow loop below also takes the release cell as the pointer's last
-// position: the button may go up elsewhere than the last poll saw it.
-
 // A press in the box: the text cursor follows the pointer along the field
 // until the button is released.
 void FollowPressInside(Viewer& viewer, Field& field, const std::string& text) {
@@ -70,13 +48,7 @@ void FollowPressInside(Viewer& viewer, Field& field, const std::string& text) {
       viewer.console.SetCursor(field.x0 + field.position, field.y0);
     }
   };
-  ButtonEvents release;
-  do {
-    IdlePoll(viewer);
-    pointerAt(viewer.mouse.column, viewer.mouse.row);
-    release = MouseReleases(viewer);
-  } while (release.count == 0);
-  pointerAt(release.column, release.row);
+  FollowButton(viewer, pointerAt);
 }
 
 // A press beside the box: the cursor is hidden while the pointer is outside
@@ -95,13 +67,7 @@ bool FollowPressOutside(Viewer& viewer) {
       pointerInside = false;
     }
   };
-  ButtonEvents release;
-  do {
-    IdlePoll(viewer);
-    pointerAt(viewer.mouse.column, viewer.mouse.row);
-    release = MouseReleases(viewer);
-  } while (release.count == 0);
-  pointerAt(release.column, release.row);
+  FollowButton(viewer, pointerAt);
   return !pointerInside;
 }
 

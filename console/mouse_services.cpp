@@ -38,6 +38,26 @@ void MouseDetect(Viewer& viewer) {
   viewer.mouse.present = static_cast<std::uint8_t>(reset.bx & 0xFF);
 }
 
+ButtonEvents WaitForPressOrKey(Viewer& viewer) {
+  ButtonEvents press;
+  do {
+    IdlePoll(viewer);
+    press = MousePresses(viewer);
+  } while (press.count == 0 && !viewer.console.KeyPressed());
+  return press;
+}
+
+ButtonEvents FollowButton(Viewer& viewer, const std::function<void(std::uint16_t, std::uint16_t)>& pointerAt) {
+  ButtonEvents release;
+  do {
+    IdlePoll(viewer);
+    pointerAt(viewer.mouse.column, viewer.mouse.row);
+    release = MouseReleases(viewer);
+  } while (release.count == 0);
+  pointerAt(release.column, release.row);
+  return release;
+}
+
 void MouseShow(Viewer& viewer) {
   if (viewer.mouse.present) viewer.pc.MouseShowPointer();
 }

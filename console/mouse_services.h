@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "console/text_console.h"
 
@@ -64,6 +65,16 @@ void SetMousePointer(Viewer& viewer, PointerForm form);
 void ToWindowCoords(const TextWindow& window, std::uint16_t& column, std::uint16_t& row);
 // The window's bottom row (a box's shadow row) counts as outside.
 bool InWindow(const TextWindow& window, std::uint16_t column, std::uint16_t row);
+
+// Waits, polling the idle timer, for a left-button press or a key; returns
+// the presses read (count 0 when a key came).
+ButtonEvents WaitForPressOrKey(Viewer& viewer);
+
+// Follows a held left button to its release, polling the idle timer: each
+// pass hands the pointer's cell (absolute) to pointerAt, and so does the
+// release cell at the end, since the button may go up elsewhere than the
+// last poll saw the pointer. Returns the release.
+ButtonEvents FollowButton(Viewer& viewer, const std::function<void(std::uint16_t, std::uint16_t)>& pointerAt);
 
 // Follows a left-button click on a row of n buttons of width w starting at
 // window column f on window row y: 0 no press on a button, k for press and

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/viewer.h"
+#include "console/key_codes.h"
 #include "console/mouse_services.h"
 #include "tools/idle_timer.h"
 
@@ -10,13 +11,7 @@ namespace spiegel {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
-// Extended keys: their scan code.
-constexpr std::uint8_t kUp = 0x48;
-constexpr std::uint8_t kDown = 0x50;
-constexpr std::uint8_t kHome = 0x47;
-constexpr std::uint8_t kEnd = 0x4F;
+using namespace key;
 
 // The list's place in the window (1-based) and its size.
 struct List {
@@ -37,15 +32,6 @@ void PaintRow(Viewer& viewer, const List& list, std::int16_t index, ColourRole r
 void SetBar(Viewer& viewer, const List& list, std::int16_t index) { PaintRow(viewer, list, index, ListSelect); }
 
 void ClearBar(Viewer& viewer, const List& list, std::int16_t index) { PaintRow(viewer, list, index, ListText); }
-
-ButtonEvents WaitForPressOrKey(Viewer& viewer) {
-  ButtonEvents press;
-  do {
-    IdlePoll(viewer);
-    press = MousePresses(viewer);
-  } while (press.count == 0 && !viewer.console.KeyPressed());
-  return press;
-}
 
 struct ClickOutcome {
   bool accepted = false;
@@ -79,16 +65,7 @@ ClickOutcome FollowPress(Viewer& viewer, const List& list, std::int16_t& index, 
       pointerInside = false;
     }
   };
-  ButtonEvents release;
-  do {
-    IdlePoll(viewer);
-    pointerAt(viewer.mouse.column, viewer.mouse.row);
-    release = MouseReleases(viewer);
-  } while (release.count == 0);
-  // The button may have gone up elsewhere than the last poll saw the
-  // pointer; where it went up decides, or a release outside the box could
-  // still choose a row.
-  pointerAt(release.column, release.row);
+  const ButtonEvents release = FollowButton(viewer, pointerAt);
   return {pointerInside && list.Holds(column, row), !InWindow(window, release.column, release.row)};
 }
 

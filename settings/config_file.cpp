@@ -9,6 +9,7 @@
 
 #include "app/viewer.h"
 #include "console/boxes.h"
+#include "console/key_codes.h"
 #include "console/mouse_services.h"
 #include "display/viewport.h"
 #include "tools/idle_timer.h"
@@ -37,9 +38,6 @@ constexpr std::size_t kShortestNameRoom = 30;
 constexpr std::size_t kBoxMargin = 14;
 constexpr std::int16_t kBoxHeight = 8;
 constexpr std::int16_t kOkWidth = 8;
-
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEscape = 0x1B;
 
 // Reads until the buffer is full, the file ends or a read fails; returns
 // how many bytes arrived.
@@ -111,8 +109,8 @@ Decision DecideOnePass(Viewer& viewer, std::int16_t okColumn, std::int16_t okRow
   TextConsole& console = viewer.console;
   if (!console.KeyPressed()) return Decision::Pending;
   const std::uint8_t key = console.ReadKey();
-  if (key == kEnter || key == ' ') return Decision::Accept;
-  if (key == kEscape) return Decision::Cancel;
+  if (key == key::kEnter || key == key::kBlank) return Decision::Accept;
+  if (key == key::kEsc) return Decision::Cancel;
   if (key == 0) console.ReadKey();  // the scan code of an extended key
   return Decision::Pending;
 }
