@@ -195,6 +195,33 @@ Parsed NamedOf(std::size_t length, Named key, int modifiers) {
   if (const auto ax = NamedKeyCode(key, modifiers)) p.event = InputEvent::Key(*ax);
   return p;
 }
+
+// The keys both CSI and SS3 end with a letter: cursor keys, Home, End and
+// F1-F4.
+std::optional<Named> LetterKey(std::uint8_t final) {
+  switch (final) {
+    case 'A':
+      return Named::Up;
+    case 'B':
+      return Named::Down;
+    case 'C':
+      return Named::Right;
+    case 'D':
+      return Named::Left;
+    case 'H':
+      return Named::Home;
+    case 'F':
+      return Named::End;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return FunctionKey(final - 'P' + 1);
+    default:
+      return std::nullopt;
+  }
+}
+
 Parsed MouseOf(std::size_t length, MouseInput::Action action, std::uint8_t button, int column, int row) {
   return {Status::Done, length, Named::None, 0, InputEvent::Mouse(action, button, column, row)};
 }
@@ -337,6 +364,7 @@ Parsed ParseCsi(std::span<const std::uint8_t> in) {
   const int first = params[0] < 0 ? 1 : params[0];
   const int second = params.size() >= 2 ? params[1] : -1;
   const int modifiers = ModifierBits(second);
+  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers);
   switch (final) {
     case '~':
     case '^':
@@ -350,23 +378,6 @@ Parsed ParseCsi(std::span<const std::uint8_t> in) {
       if (final == '@') extra |= kCtrl | kShift;
       return NamedOf(length, key->key, modifiers | extra);
     }
-    case 'A':
-      return NamedOf(length, Named::Up, modifiers);
-    case 'B':
-      return NamedOf(length, Named::Down, modifiers);
-    case 'C':
-      return NamedOf(length, Named::Right, modifiers);
-    case 'D':
-      return NamedOf(length, Named::Left, modifiers);
-    case 'H':
-      return NamedOf(length, Named::Home, modifiers);
-    case 'F':
-      return NamedOf(length, Named::End, modifiers);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return NamedOf(length, FunctionKey(final - 'P' + 1), modifiers);
     case 'Z':
       return NamedOf(length, Named::BackTab, modifiers);
     case 'a':  // rxvt: Shift with the cursor keys
@@ -400,24 +411,8 @@ Parsed ParseSs3(std::span<const std::uint8_t> in) {
   const std::size_t length = i + 1;
   if (length + 2 > kMaxSequence) return Nothing(length);
   const int modifiers = ModifierBits(modifierParameter);
+  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers);
   switch (final) {
-    case 'A':
-      return NamedOf(length, Named::Up, modifiers);
-    case 'B':
-      return NamedOf(length, Named::Down, modifiers);
-    case 'C':
-      return NamedOf(length, Named::Right, modifiers);
-    case 'D':
-      return NamedOf(length, Named::Left, modifiers);
-    case 'H':
-      return NamedOf(length, Named::Home, modifiers);
-    case 'F':
-      return NamedOf(length, Named::End, modifiers);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return NamedOf(length, FunctionKey(final - 'P' + 1), modifiers);
     case 'a':  // rxvt: Ctrl with the cursor keys
       return NamedOf(length, Named::Up, kCtrl);
     case 'b':
