@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "app/startup.h"
 #include "app/viewer.h"
@@ -18,15 +19,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   int exitCode = 0;
+  std::string message;
   try {
     spiegel::Viewer viewer(*pc);
     exitCode = spiegel::RunViewer(viewer);
   } catch (const spiegel::ProgramExit& exit) {
     exitCode = exit.exitCode;
+    message = exit.message;
   } catch (...) {
     pc->Finish();  // the terminal first, then the report of what went wrong
     throw;
   }
   pc->Finish();
+  if (!message.empty()) std::fprintf(stderr, "spiegel: %s\n", pc->TerminalText(message).c_str());
   return exitCode;
 }

@@ -106,7 +106,7 @@ void TextConsole::InsertLine() { ScrollWindowRows(cursorRow_, window.bottom, fal
 void TextConsole::DeleteLine() { ScrollWindowRows(cursorRow_, window.bottom, true); }
 
 void TextConsole::CheckBreak() {
-  if (pc_.TakeBreak()) throw ProgramExit{255};
+  if (pc_.TakeBreak()) throw ProgramExit{255, {}};
 }
 
 bool TextConsole::KeyPressed() {

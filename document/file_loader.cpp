@@ -86,7 +86,7 @@ void LoadFile(Viewer& viewer) {
   const std::optional<platform::FileHandle> handle = pc.Open(document.fileName, 0);
   if (!handle) {
     ShowError(viewer, kCannotOpen, document.fileName);
-    throw ProgramExit{1};
+    throw ProgramExit{1, std::string(kCannotOpen) + " " + document.fileName};
   }
   document.fileSize = pc.FileSize(*handle).value_or(0);
   const platform::PackedDateTime packed = pc.FileDateTime(*handle).value_or(platform::PackedDateTime{});

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace spiegel {
 // that everything in between unwinds normally.
 struct ProgramExit {
   int exitCode;
+  // What ended it, in code page 437, for the shell once the terminal is
+  // given back (the box that said it disappears with the full screen).
+  std::string message;
 };
 
 namespace platform {

@@ -137,6 +137,12 @@ void TerminalPc::Finish() {
     PrintRowsAsLines();
 }
 
+std::string TerminalPc::TerminalText(std::string_view text) const {
+  std::string shown;
+  for (const char c : text) shown += GlyphBytes(static_cast<std::uint8_t>(c), utf8_);
+  return shown;
+}
+
 void TerminalPc::PrintRowsAsLines() {
   const auto blank = [](std::uint8_t c) { return c == ' ' || c == 0; };
   int last = cursor_.first == 0 ? cursor_.second - 1 : cursor_.second;

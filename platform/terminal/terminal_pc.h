@@ -57,6 +57,8 @@ class TerminalPc final : public Pc {
 
   // Restores the terminal, or prints the usage rows; idempotent.
   void Finish();
+  // A code page 437 text as this terminal shows it (UTF-8 or ASCII).
+  std::string TerminalText(std::string_view text) const;
 
   int Rows() const { return rows_; }
 

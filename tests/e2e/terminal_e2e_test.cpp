@@ -92,6 +92,9 @@ TEST(Terminal, TheErrorBoxShowsItsFrameAndColoursAndAKeyEndsWithExitCode1) {
   terminal.Send("x");
   EXPECT_EQ(terminal.WaitExit(), 1);
   ExpectTerminalRestored(terminal);
+  // The box went with the full screen; the shell is told what happened.
+  EXPECT_NE(terminal.ScreenText().find("spiegel: Kann Datei nicht öffnen: /nonexistent/missing.pas"), std::string::npos)
+      << terminal.ScreenText();
 }
 
 TEST(Terminal, ATerminalWithoutUtf8GetsAsciiStandIns) {
