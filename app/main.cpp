@@ -2,7 +2,6 @@
 // and the exit code of whichever way the run ends.
 #include <clocale>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "app/startup.h"
@@ -11,26 +10,25 @@
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::optional<spiegel::platform::TerminalPc> pc;
-  try {
-    pc.emplace(argc, argv);
-  } catch (const spiegel::platform::TerminalRefused& refused) {
-    std::fputs(refused.what(), stderr);
-    return 1;
-  }
+  spiegel::platform::TerminalPc pc(argc, argv);
   int exitCode = 0;
   std::string message;
   try {
-    spiegel::Viewer viewer(*pc);
+    spiegel::Viewer viewer(pc);
     exitCode = spiegel::RunViewer(viewer);
   } catch (const spiegel::ProgramExit& exit) {
     exitCode = exit.exitCode;
     message = exit.message;
+  } catch (const spiegel::platform::TerminalRefused& refused) {
+    // No terminal, or one too small for the screen: nothing was sent to it.
+    pc.Finish();
+    std::fputs(refused.what(), stderr);
+    return 1;
   } catch (...) {
-    pc->Finish();  // the terminal first, then the report of what went wrong
+    pc.Finish();  // the terminal first, then the report of what went wrong
     throw;
   }
-  pc->Finish();
-  if (!message.empty()) std::fprintf(stderr, "spiegel: %s\n", pc->TerminalText(message).c_str());
+  pc.Finish();
+  if (!message.empty()) std::fprintf(stderr, "spiegel: %s\n", pc.TerminalText(message).c_str());
   return exitCode;
 }

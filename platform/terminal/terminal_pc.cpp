@@ -94,11 +94,23 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   executablePath_ = FindExecutablePath(argc > 0 ? argv[0] : nullptr);
   utf8_ = LocaleIsUtf8();
 
+  // The screen found at start: blank, light grey on black.
+  for (std::size_t i = 0; i < video_.size(); i += 2) {
+    video_[i] = ' ';
+    video_[i + 1] = 0x07;
+  }
+  clockStart_ = MonotonicNanoseconds();
+
+  // Without a usable terminal the program may still print its usage text;
+  // it is refused when it first wants the full screen.
   const char* noTerminal = "spiegel: Kein Terminal gefunden; spiegel l\xc3\xa4uft nur in einem Terminal.\n";
   const char* noTerminalAscii = "spiegel: Kein Terminal gefunden; spiegel laeuft nur in einem Terminal.\n";
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) throw TerminalRefused(utf8_ ? noTerminal : noTerminalAscii);
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw TerminalRefused(utf8_ ? noTerminal : noTerminalAscii);
+  const int fd =
+      ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) ? ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    refusal_ = utf8_ ? noTerminal : noTerminalAscii;
+    return;
+  }
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || (size.ws_row == 0 && size.ws_col == 0)) {
     // A terminal that does not tell its size is taken as the classic one.
@@ -107,9 +119,10 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   }
   if (size.ws_col < kScreenColumns || size.ws_row < kMinRows) {
     ::close(fd);
-    throw TerminalRefused("spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
-                          std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
-                          (utf8_ ? "m\xc3\xbcssen" : "muessen") + " es sein.\n");
+    refusal_ = "spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
+               std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
+               (utf8_ ? "m\xc3\xbcssen" : "muessen") + " es sein.\n";
+    return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
   mouseService_ = !LinuxConsoleWithoutMouse(fd);
@@ -117,13 +130,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   writer_ = ScreenWriter(rows_, utf8_);
   decoder_ = KeyDecoder(utf8_);
   driver_.Reset(rows_);
-  // The screen found at start: blank, light grey on black.
-  for (std::size_t i = 0; i < video_.size(); i += 2) {
-    video_[i] = ' ';
-    video_[i + 1] = 0x07;
-  }
   shown_.resize(static_cast<std::size_t>(rows_ * kScreenColumns * 2));
-  clockStart_ = MonotonicNanoseconds();
 }
 
 TerminalPc::~TerminalPc() { Finish(); }
@@ -131,6 +138,7 @@ TerminalPc::~TerminalPc() { Finish(); }
 void TerminalPc::Finish() {
   if (finished_) return;
   finished_ = true;
+  if (refused_) return;  // the terminal was never touched
   if (fullScreen_)
     session_->Leave();
   else
@@ -171,6 +179,7 @@ std::optional<Nanoseconds> TerminalPc::EscapeDeadline() const {
 // --- Input ---
 
 void TerminalPc::HandleSignals() {
+  if (!session_) return;
   SessionSignals signals = session_->TakeSignals();
   if (signals.breakKey) {
     breakFlag_ = true;
@@ -228,6 +237,10 @@ void TerminalPc::Pump() {
 // --- Output ---
 
 void TerminalPc::EnterFullScreen() {
+  if (!refusal_.empty()) {
+    refused_ = true;
+    throw TerminalRefused(refusal_);
+  }
   fullScreen_ = true;
   session_->Enter(mouseService_);
   const TerminalSize size = session_->Size();

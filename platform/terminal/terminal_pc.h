@@ -50,8 +50,11 @@ void ApplyMouseInput(MouseDriver& driver, const MouseInput& mouse);
 class TerminalPc final : public Pc {
  public:
   // Opens the terminal (which must also be stdin and stdout) and takes its
-  // size as the screen's geometry; throws TerminalRefused. Call
-  // setlocale(LC_ALL, "") before: the locale decides UTF-8 and the country.
+  // size as the screen's geometry. Without a terminal, or with one too
+  // small, the first query that wants the full screen throws
+  // TerminalRefused; a run that never wants it (the usage text) still works.
+  // Call setlocale(LC_ALL, "") before: the locale decides UTF-8 and the
+  // country.
   TerminalPc(int argc, const char* const* argv);
   ~TerminalPc() override;
 
@@ -150,6 +153,8 @@ class TerminalPc final : public Pc {
   std::uint8_t activePage_ = 0;
   bool fullScreen_ = false;
   bool finished_ = false;
+  std::string refusal_;  // why the full screen cannot start, if it cannot
+  bool refused_ = false;
   bool breakFlag_ = false;
 
   std::int64_t clockStart_ = 0;

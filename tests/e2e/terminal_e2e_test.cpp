@@ -61,6 +61,17 @@ TEST(Terminal, ATerminalBelow80x24IsRefusedAndLeftAlone) {
   }
 }
 
+TEST(Terminal, TheUsageTextNeedsNoFullScreen) {
+  const DetachedRun detached = RunWithoutTerminal({});
+  EXPECT_EQ(detached.exitCode, 1);
+  EXPECT_EQ(detached.out.rfind("Quelltext-Spiegel, V. 1.5, ", 0), 0u) << detached.out;
+  EXPECT_EQ(detached.err, "");
+  PtyTerminal small(SpawnOptions::Program({}).Size(20, 60));
+  EXPECT_EQ(small.WaitExit(), 1);
+  EXPECT_NE(small.Output().find("Syntax: spiegel <Dateiname>"), std::string::npos) << small.Output();
+  EXPECT_EQ(small.Output().find('\x1b'), std::string::npos);
+}
+
 TEST(Terminal, WithoutATerminalTheProgramIsRefused) {
   const DetachedRun run = RunWithoutTerminal({"demo.pas"});
   EXPECT_EQ(run.exitCode, 1);
