@@ -15,10 +15,12 @@
 // read, a tick once the tick byte or anything else was read after it. The
 // query that takes an event in answers about it; the next event comes at a
 // later query, so the viewer sees every step of the script. A checkpoint runs
-// when the viewer next asks for a key or for releases, that is, when it has
-// finished reacting to what came before. When the script has run out (or is
-// stuck) while the viewer keeps waiting, ScriptStalled is thrown, so a test
-// fails instead of hanging.
+// when the viewer next asks for a key, or for releases while the left button
+// is held (during a drag): when it has finished reacting to what came before.
+// A key the viewer does not read (one scripted while a button is held, in a
+// loop that only follows the button) holds up the events after it. When the
+// script has run out (or is stuck) while the viewer keeps waiting,
+// ScriptStalled is thrown, so a test fails instead of hanging.
 #pragma once
 
 #include <array>
