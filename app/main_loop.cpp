@@ -142,38 +142,10 @@ void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
   }
 }
 
+// Field k of the key bar is the function key Fk: the same command, also
+// none for F9; 255 (released elsewhere) is no field.
 void KeyBarField(Viewer& viewer, std::uint8_t field) {
-  switch (field) {
-    case 1:
-      HelpScreen(viewer);
-      break;
-    case 2:
-      SaveConfigDialog(viewer);
-      break;
-    case 3:
-      ToggleShowControls(viewer);
-      break;
-    case 4:
-      CycleCaseStyle(viewer);
-      break;
-    case 5:
-      ColourDialog(viewer);
-      break;
-    case 6:
-      SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth + 1));
-      break;
-    case 7:
-      SearchDialog(viewer);
-      break;
-    case 8:
-      ToggleCharSet(viewer);
-      break;
-    case 10:
-      viewer.quitRequested = true;
-      break;
-    default:  // 9 has no command, 255 was released elsewhere
-      break;
-  }
+  if (field >= 1 && field <= 10) ExtendedKey(viewer, static_cast<std::uint8_t>(key::kF1 + field - 1));
 }
 
 // With a button held over the screen, the outer thirds scroll; the vertical
@@ -192,8 +164,8 @@ void ScrollByHeldButton(Viewer& viewer) {
     Move(viewer, 0, 2);
 }
 
-}  // namespace
-
+// One pass: the idle poll, the redraw after a move, at most one key, then
+// the key bar.
 void MainLoopPass(Viewer& viewer) {
   IdlePoll(viewer);
   Viewport& view = viewer.viewport;
@@ -218,6 +190,8 @@ void MainLoopPass(Viewer& viewer) {
   else
     KeyBarField(viewer, field);
 }
+
+}  // namespace
 
 void MainLoop(Viewer& viewer) {
   viewer.quitRequested = false;

@@ -11,7 +11,4 @@ struct Viewer;
 // Runs until Esc, F10 or the tenth key-bar field ends it.
 void MainLoop(Viewer& viewer);
 
-// One pass of the loop (exposed for tests).
-void MainLoopPass(Viewer& viewer);
-
 }  // namespace spiegel

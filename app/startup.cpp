@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "app/hand_off.h"
