@@ -336,31 +336,26 @@ bool TerminalPc::TakeBreak() {
   return taken;
 }
 
-MouseReport TerminalPc::MouseGetState() {
+template <typename Query>
+MouseReport TerminalPc::AnswerMouse(PcQuery query, Query driverQuery) {
   MouseReport report;
-  Answer(PcQuery::MouseState, [&] {
-    report = driver_.State();
+  Answer(query, [&] {
+    report = driverQuery();
     return Packed(report);
   });
   return report;
+}
+
+MouseReport TerminalPc::MouseGetState() {
+  return AnswerMouse(PcQuery::MouseState, [&] { return driver_.State(); });
 }
 
 MouseReport TerminalPc::MousePressInfo(std::uint16_t bx) {
-  MouseReport report;
-  Answer(PcQuery::MousePress, [&] {
-    report = driver_.PressInfo(bx);
-    return Packed(report);
-  });
-  return report;
+  return AnswerMouse(PcQuery::MousePress, [&] { return driver_.PressInfo(bx); });
 }
 
 MouseReport TerminalPc::MouseReleaseInfo(std::uint16_t bx) {
-  MouseReport report;
-  Answer(PcQuery::MouseRelease, [&] {
-    report = driver_.ReleaseInfo(bx);
-    return Packed(report);
-  });
-  return report;
+  return AnswerMouse(PcQuery::MouseRelease, [&] { return driver_.ReleaseInfo(bx); });
 }
 
 // --- The rest ---

@@ -133,6 +133,9 @@ class TerminalPc final : public Pc {
   // answer came last time and nothing changed since.
   template <typename Compute>
   std::uint64_t Answer(PcQuery query, Compute compute);
+  // A mouse driver query answered by the same rule.
+  template <typename Query>
+  MouseReport AnswerMouse(PcQuery query, Query driverQuery);
   std::optional<Nanoseconds> EscapeDeadline() const;
   void PrintRowsAsLines();
 
