@@ -72,7 +72,9 @@ void ChooseColour(Viewer& viewer, const NamedEntry& category) {
   viewer.console.attribute = viewer.colours[ListText];
   RestoreWindow(viewer);
   OpenBox(viewer, 30, 20);
-  CentreLine(viewer, " " + std::string(category.name) + " ");
+  std::string title(1, ' ');
+  title.append(category.name).push_back(' ');
+  CentreLine(viewer, title);
   WriteNames(viewer, ColourNameTable);
   std::int16_t row = 0;
   while (row < 15 && ColourNameTable[static_cast<std::size_t>(row)].value != (viewer.colours[k] & 0x0F)) ++row;
