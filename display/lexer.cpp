@@ -1,6 +1,10 @@
 #include "display/lexer.h"
 
 #include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace spiegel {
 
@@ -37,7 +41,260 @@ void ReCase(std::span<std::uint8_t> word, std::string_view upper, std::uint8_t c
   }
 }
 
+// How StateAfterText sees a byte: which rule of ScanToken starts a token
+// with it, and which bytes a word, a number or a blank run goes on with.
+enum CharKind : std::uint8_t { kSymbol, kQuote, kBrace, kParen, kHash, kBlank, kDollar, kDigit, kWordStart };
+enum CharPart : std::uint8_t { kWordPart = 1, kHexPart = 2, kBlankPart = 4, kNumberPart = 8 };
+
+struct CharTables {
+  std::array<CharKind, 256> kind{};
+  std::array<std::uint8_t, 256> part{};
+};
+
+constexpr CharTables kCharTables = [] {
+  CharTables t{};
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<std::uint8_t>(b);
+    CharKind kind = kSymbol;
+    if (c == '\'')
+      kind = kQuote;
+    else if (c == '{')
+      kind = kBrace;
+    else if (c == '(')
+      kind = kParen;
+    else if (c == '#')
+      kind = kHash;
+    else if (c == '\t' || c == ' ')
+      kind = kBlank;
+    else if (c == '$')
+      kind = kDollar;
+    else if (IsDigit(c))
+      kind = kDigit;
+    else if (IsWordStart(c))
+      kind = kWordStart;
+    t.kind[c] = kind;
+    std::uint8_t part = 0;
+    if (IsWordPart(c)) part |= kWordPart;
+    if (IsHexDigit(c)) part |= kHexPart;
+    if (c == '\t' || c == ' ') part |= kBlankPart;
+    if (IsDigit(c) || c == 'E' || c == 'e') part |= kNumberPart;
+    t.part[c] = part;
+  }
+  return t;
+}();
+
+// The last index of the run of word characters ("0"-"9", "A"-"Z", "a"-"z",
+// "_") that starts at `first`; the text is readable and 0 for 16 bytes past
+// the run. Sixteen characters at a time where the processor allows.
+std::size_t WordRunEnd(const std::uint8_t* t, std::size_t first) {
+#if defined(__SSE2__)
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const auto below = [&](__m128i offset, int bound) {
+    return _mm_cmplt_epi8(_mm_xor_si128(offset, flip), _mm_set1_epi8(static_cast<char>(bound - 128)));
+  };
+  for (std::size_t at = first;; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    const __m128i letter = below(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 26);
+    const __m128i digit = below(_mm_sub_epi8(v, _mm_set1_epi8('0')), 10);
+    const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
+    if (mask != 0xFFFF) return at + static_cast<std::size_t>(std::countr_one(mask)) - 1;
+  }
+#else
+  std::size_t last = first;
+  while (IsWordPart(t[last + 1])) ++last;
+  return last;
+#endif
+}
+
+// The text as StateAfterText reads it: zeros after the characters end
+// every run, so that no run needs a test against the length, and let
+// sixteen bytes be read at a time.
+struct PaddedText {
+  static constexpr std::size_t kPadding = 32;
+  explicit PaddedText(std::string_view text) : length(std::min<std::size_t>(text.size(), 255)) {
+    std::memcpy(bytes.data(), text.data(), length);
+    std::memset(bytes.data() + length, 0, kPadding);
+  }
+  std::array<std::uint8_t, 255 + kPadding> bytes;
+  std::size_t length;
+};
+
+// Whether the text holds what could change a bit that carries over: "{",
+// "(", a quote (a string could hide either), or the three letters of the
+// word that opens an assembler block, or inside one, closes it. Without
+// them only the last token matters for the state at the end.
+bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
+  const std::uint8_t* t = text.bytes.data();
+  const char* word = inAsmBlock ? "end" : "asm";
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const auto letter = [&](std::size_t at, char c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    return _mm_cmpeq_epi8(_mm_or_si128(v, caseBit), _mm_set1_epi8(c));
+  };
+  for (std::size_t at = 0; at < text.length; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('('))),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    const __m128i found =
+        _mm_and_si128(_mm_and_si128(letter(at, word[0]), letter(at + 1, word[1])), letter(at + 2, word[2]));
+    if (_mm_movemask_epi8(_mm_or_si128(special, found)) != 0) return true;
+  }
+  return false;
+#else
+  for (std::size_t at = 0; at < text.length; ++at) {
+    const std::uint8_t c = t[at];
+    if (c == '{' || c == '(' || c == '\'') return true;
+    if ((c | 0x20) == word[0] && (t[at + 1] | 0x20) == word[1] && (t[at + 2] | 0x20) == word[2]) return true;
+  }
+  return false;
+#endif
+}
+
+// ScanToken's steps from the token that starts at `from` to the first one
+// at or past `end`, on the state alone.
+LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, std::size_t end) {
+  const std::uint8_t* const t = text.bytes.data();
+  const std::size_t length = text.length;
+  const auto& kind = kCharTables.kind;
+  const auto& part = kCharTables.part;
+  const auto runOf = [&](std::size_t last, std::uint8_t mask) {
+    while (part[t[last + 1]] & mask) ++last;
+    return last;
+  };
+  // The word that was the last token, if it was one: only it needs the
+  // keyword table, for the class bit it leaves in the state.
+  std::size_t wordStart = 0;
+  std::size_t wordLength = 0;
+
+  std::size_t i = from;
+  while (i < end) {
+    state &= TokenStartMask;
+    wordLength = 0;
+    if (state & lexbit::BraceComment) {
+      // Each character is a token of its own; only a "}" changes anything.
+      const void* close = std::memchr(t + i, '}', end - i);
+      if (!close) break;
+      state &= ~lexbit::BraceComment;
+      i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
+      continue;
+    }
+    if (state & lexbit::ParenComment) {
+      const std::uint8_t* star = t + i;
+      while (
+          (star = static_cast<const std::uint8_t*>(std::memchr(star, '*', static_cast<std::size_t>(t + end - star)))) &&
+          star[1] != ')') {
+        ++star;
+      }
+      if (!star) break;
+      state &= ~lexbit::ParenComment;
+      i = static_cast<std::size_t>(star - t) + 2;
+      continue;
+    }
+    std::size_t last = i;
+    switch (kind[t[i]]) {
+      case kWordStart: {
+        last = WordRunEnd(t, i + 1);
+        wordStart = i;
+        wordLength = last - i + 1;
+        // Only "ASM" and "END" change a bit that carries over; the class bit
+        // of any other word matters only if it ends the line.
+        if (wordLength == 3) {
+          const char upper[3] = {static_cast<char>(UpperAscii(t[i])), static_cast<char>(UpperAscii(t[i + 1])),
+                                 static_cast<char>(UpperAscii(t[i + 2]))};
+          if (std::memcmp(upper, "END", 3) == 0) {
+            state = (state & ~lexbit::AsmBlock) | lexbit::Reserved;
+            wordLength = 0;
+          } else if (std::memcmp(upper, "ASM", 3) == 0) {
+            state |= (state & lexbit::AsmBlock) ? lexbit::AsmBlock : (lexbit::Reserved | lexbit::AsmBlock);
+            wordLength = 0;
+          }
+        }
+        break;
+      }
+      case kBlank:
+        state |= lexbit::Blank;
+        last = runOf(i, kBlankPart);
+        break;
+      case kQuote: {
+        state |= lexbit::StringLit;
+        const void* close = std::memchr(t + i + 1, '\'', length - i - 1);
+        last = close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : length;
+        break;
+      }
+      case kBrace:
+        state |= lexbit::BraceComment;
+        break;
+      case kParen:
+        if (t[i + 1] == '*') {
+          state |= lexbit::ParenComment;
+          last = i + 1;
+        } else {
+          state |= lexbit::Symbol;
+        }
+        break;
+      case kHash:
+        state |= lexbit::CharConst;
+        while (t[last + 1] == '$' || part[t[last + 1]] & kHexPart) ++last;
+        break;
+      case kDollar:
+        state |= lexbit::Number;
+        last = runOf(i, kHexPart);
+        break;
+      case kDigit:
+        state |= lexbit::Number;
+        for (;;) {
+          const std::uint8_t d = t[last + 1];
+          if (!(part[d] & kNumberPart || (d == '.' && t[last + 2] != '.'))) break;
+          ++last;
+        }
+        break;
+      default:
+        state |= lexbit::Symbol;
+        break;
+    }
+    i = last + 1;
+  }
+
+  if (wordLength != 0) {
+    std::array<char, kMaxKeywordLength> upperBytes;
+    bool reserved = false;
+    if (wordLength <= kMaxKeywordLength) {
+      for (std::size_t k = 0; k < wordLength; ++k) upperBytes[k] = static_cast<char>(UpperAscii(t[wordStart + k]));
+      reserved = IsReservedWord(std::string_view(upperBytes.data(), wordLength));
+    }
+    if (!reserved) {
+      state |= lexbit::Identifier;
+    } else if (!(state & lexbit::AsmBlock)) {
+      state |= lexbit::Reserved;
+    }
+  }
+  return state;
+}
+
 }  // namespace
+
+LexState StateAfterText(LexState state, std::string_view text, std::size_t processed) {
+  const PaddedText padded(text);
+  const std::size_t end = std::min(processed, padded.length);
+  if (end == 0) return state;
+  const LexState carried = state & TokenStartMask;
+  if (carried & (lexbit::BraceComment | lexbit::ParenComment) ||
+      MayChangeCarriedBits(padded, (carried & lexbit::AsmBlock) != 0)) {
+    return SkimTokens(state, padded, 0, end);
+  }
+  // The carried bits pass through; the last tokens start at the last blank
+  // or one-character symbol (a "." may belong to a number).
+  const auto& kind = kCharTables.kind;
+  std::size_t from = end - 1;
+  while (from > 0 &&
+         !(kind[padded.bytes[from]] == kBlank || (kind[padded.bytes[from]] == kSymbol && padded.bytes[from] != '.'))) {
+    --from;
+  }
+  return SkimTokens(state, padded, from, end);
+}
 
 void LineCopy::Assign(std::string_view text) {
   const std::size_t length = std::min<std::size_t>(text.size(), 255);

@@ -100,6 +100,13 @@ struct TokenScan {
 // and rewrites a reserved word in line by caseStyle.
 TokenScan ScanToken(LexState& state, std::uint8_t caseStyle, LineCopy& line, std::size_t pos);
 
+// The state ScanToken leaves after the first `processed` characters of a
+// line's shown text (the token starts among them, each scan looking as far
+// into the text as ScanToken does), found without copying or re-casing the
+// line. The catch-up of start states runs through every line of a file, so
+// it must cost little more than a look at each character.
+LexState StateAfterText(LexState state, std::string_view text, std::size_t processed);
+
 // The colour table index of a state: its lowest set bit, or Plain for none.
 std::uint8_t ColourClass(LexState state);
 

@@ -1,6 +1,7 @@
 #include "display/line_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/viewer.h"
 #include "display/lexer.h"
@@ -87,6 +88,28 @@ void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
   cells.length = static_cast<std::uint8_t>(2 * count);
 }
 
+std::size_t ProcessedLength(std::string_view text, std::uint8_t tabWidth) {
+  // Even a tab per character cannot widen a line of 15 past the last cell.
+  if (text.size() <= 15) return text.size();
+  if (text.size() <= CellLine::kMaxCells && !std::memchr(text.data(), '\t', text.size())) return text.size();
+  int count = 0;
+  std::size_t pos = 0;
+  for (; pos < text.size() && count < CellLine::kMaxCells; ++pos) {
+    ++count;
+    if (text[pos] == '\t') {
+      while (count % tabWidth != 0 && count < CellLine::kMaxCells) ++count;
+    }
+  }
+  return pos;
+}
+
+void LexLine(Viewer& viewer, const SourceLine& line) {
+  ++viewer.viewCache.linesRendered;
+  const std::string_view view = LineView(viewer, line);
+  if (view.empty()) return;
+  viewer.currentState = StateAfterText(line.lexState, view, ProcessedLength(view, viewer.settings.tabWidth));
+}
+
 void RenderLine(Viewer& viewer, std::uint16_t n, CellLine& cells) {
   LineStore& lines = viewer.lines;
   const auto count = static_cast<std::uint16_t>(lines.Count());
@@ -100,7 +123,7 @@ void RenderLine(Viewer& viewer, std::uint16_t n, CellLine& cells) {
   if (lines.lexedLines < count) {
     viewer.currentState = lines[lines.lexedLines].lexState;
     while (lines.lexedLines <= n) {
-      CellsOfLine(viewer, cells, lines[lines.lexedLines]);
+      LexLine(viewer, lines[lines.lexedLines]);
       ++lines.lexedLines;
       if (lines.lexedLines < count) lines[lines.lexedLines].lexState = viewer.currentState;
     }

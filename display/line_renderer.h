@@ -73,6 +73,12 @@ std::string_view LineView(Viewer& viewer, const SourceLine& line);
 // last character processed in viewer.currentState (unchanged for a line
 // without text).
 void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line);
+// How many characters of a shown text rendering processes: all of them,
+// unless tabs widen the line past its last cell.
+std::size_t ProcessedLength(std::string_view text, std::uint8_t tabWidth);
+// What rendering the line would leave in viewer.currentState, without the
+// cells: the catch-up of start states before a line far down the file.
+void LexLine(Viewer& viewer, const SourceLine& line);
 // Brings the start states up to date through line n, renders it and paints
 // the search match.
 void RenderLine(Viewer& viewer, std::uint16_t n, CellLine& cells);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,90 @@ TEST_F(LineRendererTest, SearchMatchIsMarkedByCellNumber) {
 
   viewer.search.highlight = 0;
   EXPECT_EQ(Attributes(Render(2)), "II");
+}
+
+// The catch-up skims lines instead of rendering them; it must leave exactly
+// the state rendering leaves, class bits included, for any text, start state,
+// character set and tab width.
+TEST_F(LineRendererTest, LexingALineLeavesTheStateRenderingLeaves) {
+  // Pieces that meet every rule of the lexer and its edges: delimiters at the
+  // line's end, words that open and close blocks, ANSI bytes that become
+  // letters or blanks, tabs that push the text past the last cell.
+  const std::vector<std::string> pieces = {
+      "{",
+      "}",
+      "(*",
+      "*)",
+      "(",
+      ")",
+      "*",
+      "'",
+      "''",
+      "#",
+      "#$0D",
+      "$",
+      "$FFe",
+      "1..9",
+      "1.",
+      "1.5E3",
+      "1e",
+      "x",
+      "@",
+      "@@a",
+      "_a1",
+      "asm",
+      "END",
+      "Asm",
+      "endx",
+      "begin",
+      " ",
+      "\t",
+      "\t\t",
+      ";",
+      "\xc1SM",
+      "\xc8ND",
+      "\xa0",
+      "\xe4",
+      "\x00",
+      "ABSOLUTE",
+      "implementation",
+      "destructors",
+  };
+  const std::vector<LexState> starts = {0,
+                                        lexbit::BraceComment,
+                                        lexbit::ParenComment,
+                                        lexbit::AsmBlock,
+                                        lexbit::AsmBlock | lexbit::BraceComment,
+                                        lexbit::Identifier,
+                                        0xFC00};
+  std::mt19937 random(1234);
+  for (int round = 0; round < 20000; ++round) {
+    // Half the lines without "{", "(" and quotes, which take the short way.
+    const bool plain = round % 2 == 0;
+    std::string text;
+    const int count = static_cast<int>(random() % 24);
+    while (static_cast<int>(text.size()) < count * 2) {
+      const std::string& piece = pieces[random() % pieces.size()];
+      if (!plain || piece.find_first_of("{('") == std::string::npos) text += piece;
+    }
+    if (random() % 8 == 0) text += std::string(random() % 100, 'a');
+    text.resize(std::min<std::size_t>(text.size(), 127));
+    const LexState start = starts[random() % starts.size()];
+    viewer.settings.charSet = static_cast<std::uint8_t>(random() % 2);
+    viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + random() % 8);
+    viewer.settings.caseStyle = static_cast<std::uint8_t>(random() % 4);
+    const SourceLine line(start, 2 * round + 2, SourceLine::CopyText(text));
+
+    viewer.currentState = 0x5555;
+    CellLine cells;
+    CellsOfLine(viewer, cells, line);
+    const LexState rendered = viewer.currentState;
+    viewer.currentState = 0x5555;
+    LexLine(viewer, line);
+    ASSERT_EQ(viewer.currentState, rendered)
+        << "text \"" << text << "\" from state " << start << ", charSet " << int{viewer.settings.charSet}
+        << ", tab width " << int{viewer.settings.tabWidth};
+  }
 }
 
 }  // namespace
