@@ -1,5 +1,7 @@
 #include "document/file_loader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "app/viewer.h"
@@ -41,32 +43,33 @@ LineReader::~LineReader() {
   if (handle_) pc_.Close(*handle_);
 }
 
-bool LineReader::NextByte(std::uint8_t& byte) {
-  if (next_ == filled_) {
-    const std::optional<std::size_t> got = pc_.Read(*handle_, buffer_);
-    if (!got || *got == 0) {
-      failed_ = true;
-      return false;
-    }
-    filled_ = *got;
-    next_ = 0;
+bool LineReader::Refill() {
+  const std::optional<std::size_t> got = pc_.Read(*handle_, buffer_);
+  if (!got || *got == 0) {
+    failed_ = true;
+    return false;
   }
-  byte = buffer_[next_++];
+  filled_ = *got;
+  next_ = 0;
   return true;
 }
 
 void LineReader::ReadLine(std::string& line) {
   if (failed_) return;
   line.clear();
-  std::uint8_t byte = 0;
+  // Bytes are taken up to and including a line feed, 255 at most, in runs
+  // straight from the buffer.
   bool lineFeed = false;
-  while (NextByte(byte)) {
-    line += static_cast<char>(byte);
-    if (byte == 0x0A) {
-      lineFeed = true;
-      break;
-    }
-    if (line.size() == 255) break;
+  while (!lineFeed && line.size() < 255) {
+    if (next_ == filled_ && !Refill()) break;
+    const std::uint8_t* start = buffer_.data() + next_;
+    const std::size_t room = std::min(filled_ - next_, 255 - line.size());
+    const void* found = std::memchr(start, 0x0A, room);
+    const std::size_t take =
+        found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - start) + 1 : room;
+    line.append(reinterpret_cast<const char*>(start), take);
+    next_ += take;
+    lineFeed = found != nullptr;
   }
   if (lineFeed) line.pop_back();
   if (!line.empty() && line.back() == 0x0D) line.pop_back();

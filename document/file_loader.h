@@ -29,7 +29,9 @@ class LineReader {
   void ReadLine(std::string& line);
 
  private:
-  bool NextByte(std::uint8_t& byte);
+  // Fills the empty buffer; false (and the error state) at the end or on a
+  // failed read.
+  bool Refill();
 
   platform::Pc& pc_;
   std::optional<platform::FileHandle> handle_;

@@ -1,8 +1,8 @@
 #include "document/line_store.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace spiegel {
 
@@ -11,7 +11,7 @@ namespace {
 [[noreturn]] void ProgramError(const char* what) {
   // Only a fault of the program itself gets here; no caller passes a bad
   // index or overfills the store.
-  std::cerr << "spiegel: internal error: " << what << '\n';
+  std::fprintf(stderr, "spiegel: internal error: %s\n", what);
   std::abort();
 }
 
@@ -27,8 +27,8 @@ std::unique_ptr<std::uint8_t[]> SourceLine::CopyText(std::string_view text) {
 }
 
 void LineStore::Create(std::int16_t capacity, std::int16_t growthStep) {
-  lines_.clear();
-  lines_.reserve(static_cast<std::size_t>(capacity));
+  blocks_.clear();
+  count_ = 0;
   capacity_ = capacity;
   growthStep_ = growthStep;
   lexedLines = 0;
@@ -38,24 +38,27 @@ void LineStore::Insert(SourceLine line) {
   if (Count() >= kMaxEntries) ProgramError("line store full");
   if (Count() == capacity_) {
     capacity_ = static_cast<std::int16_t>(std::min<int>(capacity_ + growthStep_, kMaxEntries));
-    lines_.reserve(static_cast<std::size_t>(capacity_));
   }
-  lines_.push_back(std::move(line));
+  const auto index = static_cast<std::size_t>(count_);
+  if (index % kBlockLines == 0) blocks_.push_back(std::make_unique<SourceLine[]>(kBlockLines));
+  (*this)[index] = std::move(line);
+  ++count_;
 }
 
 const SourceLine& LineStore::Item(std::int32_t index) const {
   if (index < 0 || index >= Count()) ProgramError("line index out of range");
-  return lines_[static_cast<std::size_t>(index)];
+  return (*this)[static_cast<std::size_t>(index)];
 }
 
 SourceLine& LineStore::Item(std::int32_t index) {
   if (index < 0 || index >= Count()) ProgramError("line index out of range");
-  return lines_[static_cast<std::size_t>(index)];
+  return (*this)[static_cast<std::size_t>(index)];
 }
 
 void LineStore::Destroy() {
-  lines_.clear();
-  lines_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  count_ = 0;
   capacity_ = 0;
 }
 

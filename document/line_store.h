@@ -16,6 +16,7 @@ using LexState = std::uint16_t;
 // bytes, a length byte and the characters; an empty line has none.
 class SourceLine {
  public:
+  SourceLine() = default;
   SourceLine(LexState lexState, std::int32_t endOffset, std::unique_ptr<std::uint8_t[]> text)
       : lexState(lexState), endOffset(endOffset), text_(std::move(text)) {}
 
@@ -30,8 +31,8 @@ class SourceLine {
   }
   bool HasText() const { return text_ != nullptr; }
 
-  LexState lexState;       // state at the start of the line
-  std::int32_t endOffset;  // file position just past the line, line ends counted as 2
+  LexState lexState = 0;       // state at the start of the line
+  std::int32_t endOffset = 0;  // file position just past the line, line ends counted as 2
 
  private:
   std::unique_ptr<std::uint8_t[]> text_;
@@ -39,6 +40,8 @@ class SourceLine {
 
 // The growable list of lines. Capacity grows by a fixed step, as the entry
 // array of 4-byte pointers did; it never needs to exceed 16380 entries.
+// The lines themselves live in blocks of one step each, so that growing
+// moves none of them.
 class LineStore {
  public:
   static constexpr std::int16_t kMaxEntries = 16380;
@@ -49,20 +52,22 @@ class LineStore {
   // otherwise, which ends the program).
   const SourceLine& Item(std::int32_t index) const;
   SourceLine& Item(std::int32_t index);
-  std::int16_t Count() const { return static_cast<std::int16_t>(lines_.size()); }
+  std::int16_t Count() const { return count_; }
   std::int16_t Capacity() const { return capacity_; }
   void Destroy();
 
   // Unchecked access for readers that test the index against Count().
-  const SourceLine& operator[](std::size_t index) const { return lines_[index]; }
-  SourceLine& operator[](std::size_t index) { return lines_[index]; }
+  const SourceLine& operator[](std::size_t index) const { return blocks_[index / kBlockLines][index % kBlockLines]; }
+  SourceLine& operator[](std::size_t index) { return blocks_[index / kBlockLines][index % kBlockLines]; }
 
   // Number of leading lines lexed in file order; the state of every line
   // up to and including this index is true.
   std::uint16_t lexedLines = 0;
 
  private:
-  std::vector<SourceLine> lines_;
+  static constexpr std::size_t kBlockLines = 256;
+  std::vector<std::unique_ptr<SourceLine[]>> blocks_;
+  std::int16_t count_ = 0;
   std::int16_t capacity_ = 0;
   std::int16_t growthStep_ = 0;
 };
