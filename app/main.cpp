@@ -9,7 +9,10 @@
 #include "platform/terminal/terminal_pc.h"
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set (UTF-8 or not) and the date format come from the
+  // locale.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_TIME, "");
   spiegel::platform::TerminalPc pc(argc, argv);
   int exitCode = 0;
   std::string message;

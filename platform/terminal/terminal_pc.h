@@ -53,7 +53,7 @@ class TerminalPc final : public Pc {
   // size as the screen's geometry. Without a terminal, or with one too
   // small, the first query that wants the full screen throws
   // TerminalRefused; a run that never wants it (the usage text) still works.
-  // Call setlocale(LC_ALL, "") before: the locale decides UTF-8 and the
+  // Set the LC_CTYPE and LC_TIME locales before: they decide UTF-8 and the
   // country.
   TerminalPc(int argc, const char* const* argv);
   ~TerminalPc() override;
