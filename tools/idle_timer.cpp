@@ -69,6 +69,8 @@ void IdlePoll(Viewer& viewer) {
   // Resting in the bottom-right corner keeps the saver off.
   if (AtRightEdge(viewer) && mouse.row == viewer.console.window.bottom) idle.idleTicks = 0;
 
+  // Nothing happens before the saver is due, unless input comes.
+  viewer.pc.TicksOfInterest(static_cast<std::uint16_t>(idleDelay + 1 - idle.idleTicks));
   const std::uint8_t tick = viewer.pc.TickCountLow();
   if (tick == idle.lastTick) return;
   idle.idleTicks = static_cast<std::uint16_t>(idle.idleTicks + static_cast<std::uint8_t>(tick - idle.lastTick));

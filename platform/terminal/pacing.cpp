@@ -15,10 +15,12 @@ std::uint32_t BiosTicks::At(Nanoseconds elapsed) {
   return static_cast<std::uint32_t>(static_cast<__int128>(elapsed) * kTickDenominator / kTickNumerator);
 }
 
-Nanoseconds BiosTicks::NextChange(Nanoseconds elapsed) {
-  const __int128 next = static_cast<__int128>(At(elapsed)) + 1;
-  // The first nanosecond at which At() gives `next`.
-  return static_cast<Nanoseconds>((next * kTickNumerator + kTickDenominator - 1) / kTickDenominator);
+Nanoseconds BiosTicks::NextChange(Nanoseconds elapsed) { return Start(At(elapsed) + 1); }
+
+Nanoseconds BiosTicks::Start(std::uint32_t count) {
+  // The first nanosecond at which At() gives `count`.
+  return static_cast<Nanoseconds>((static_cast<__int128>(count) * kTickNumerator + kTickDenominator - 1) /
+                                  kTickDenominator);
 }
 
 std::uint8_t RetracePacer::Read(Nanoseconds now) {

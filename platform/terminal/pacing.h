@@ -15,6 +15,8 @@ struct BiosTicks {
   static std::uint32_t At(Nanoseconds elapsed);
   // The time at which the count next changes after `elapsed`.
   static Nanoseconds NextChange(Nanoseconds elapsed);
+  // The first time at which the count is `count`.
+  static Nanoseconds Start(std::uint32_t count);
 };
 
 // Bit 3 of the VGA input status port, paced like a 70 Hz display that begins

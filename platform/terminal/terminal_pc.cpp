@@ -184,6 +184,7 @@ void TerminalPc::HandleSignals() {
   if (signals.breakKey) {
     breakFlag_ = true;
     idle_.Changed();
+    tickOfInterest_.reset();
   }
   if (signals.stop) {
     // Give the terminal back while stopped; take it again when continued.
@@ -212,6 +213,7 @@ void TerminalPc::HandleSignals() {
 void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     idle_.Changed();
+    tickOfInterest_.reset();
     if (event.kind == InputEvent::Kind::Key) {
       if (keyboard_.size() < kKeyboardLimit) keyboard_.push_back(event.key);
       continue;
@@ -288,8 +290,8 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
   Flush();
   std::uint64_t value = compute();
   const Nanoseconds now = Now();
-  if (const auto until = idle_.SleepUntil(query, value, now,
-                                          {BiosTicks::NextChange(now), retrace_.NextChange(now), EscapeDeadline()})) {
+  if (const auto until =
+          idle_.SleepUntil(query, value, now, {NextTickOfInterest(now), retrace_.NextChange(now), EscapeDeadline()})) {
     session_->Wait(*until - now);
     // Input, or time moved on to where an answer changes.
     idle_.Changed();
@@ -303,6 +305,17 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
 
 std::uint8_t TerminalPc::ReadStatusPort() {
   return static_cast<std::uint8_t>(Answer(PcQuery::StatusPort, [this] { return retrace_.Read(Now()); }));
+}
+
+void TerminalPc::TicksOfInterest(std::uint16_t ticks) {
+  // The low byte alone tells how far the count moved only within a turn.
+  tickOfInterest_ = BiosTicks::At(Now()) + std::min<std::uint16_t>(ticks, 255);
+}
+
+Nanoseconds TerminalPc::NextTickOfInterest(Nanoseconds now) {
+  if (tickOfInterest_ && *tickOfInterest_ > BiosTicks::At(now)) return BiosTicks::Start(*tickOfInterest_);
+  tickOfInterest_.reset();
+  return BiosTicks::NextChange(now);
 }
 
 std::uint8_t TerminalPc::TickCountLow() {

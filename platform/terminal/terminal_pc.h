@@ -78,6 +78,7 @@ class TerminalPc final : public Pc {
   std::uint8_t ReadDisplayCombination() override { return 0x1A; }
   std::uint8_t ReadStatusPort() override;
   std::uint8_t TickCountLow() override;
+  void TicksOfInterest(std::uint16_t ticks) override;
   std::uint16_t PageSize() override { return PageSizeForRows(rows_); }
   std::uint16_t PageOffset() override { return static_cast<std::uint16_t>(activePage_ * PageSize()); }
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
@@ -126,6 +127,9 @@ class TerminalPc final : public Pc {
   void Pump();
   void HandleSignals();
   void Dispatch(const std::vector<InputEvent>& events);
+  // When the tick count next matters to the loop: the tick it declared its
+  // interest in, until that has come or input has.
+  Nanoseconds NextTickOfInterest(Nanoseconds now);
   // Sends the active page and the cursor; begins full screen first.
   void Flush();
   void EnterFullScreen();
@@ -165,6 +169,7 @@ class TerminalPc final : public Pc {
   Nanoseconds lastFlush_ = 0;
   RetracePacer retrace_;
   IdleRule idle_;
+  std::optional<std::uint32_t> tickOfInterest_;
 
   DosFiles files_;
   RealMemory realMemory_;

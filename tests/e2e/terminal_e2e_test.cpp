@@ -185,14 +185,28 @@ TEST(Terminal, ACrashStillRestoresTheTerminal) {
   }
 }
 
-TEST(Terminal, AWaitingProgramUsesAlmostNoCpu) {
+// The times the program gave up the processor (each sleep is one).
+long ContextSwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  long switches = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+      switches += std::stol(line.substr(line.find(':') + 1));
+  }
+  return switches;
+}
+
+TEST(Terminal, AWaitingProgramUsesAlmostNoCpuAndWakesAboutOnceASecond) {
   DemoFile demo;
   PtyTerminal terminal(SpawnOptions::Program({demo.path}));
   ASSERT_TRUE(ShowsViewer(terminal));
   terminal.Settle(300ms);
   const auto before = terminal.CpuTime();
-  terminal.Settle(1000ms);
+  const long switchesBefore = ContextSwitches(terminal.Pid());
+  terminal.Settle(3000ms);
   EXPECT_LT((terminal.CpuTime() - before).count(), 200);
+  // Waking for every timer tick would be 55 times in these three seconds.
+  EXPECT_LE(ContextSwitches(terminal.Pid()) - switchesBefore, 8);
 }
 
 TEST(Terminal, KeysAsTheTerminalSendsThemAndCtrlCIsAKey) {
