@@ -16,9 +16,14 @@ namespace {
 
 // Turns everything off that Enter() turned on; constants, so that the crash
 // handler can write them.
-constexpr char kRestore[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kRestore[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
 // A crash may come in the middle of a sequence: CAN ends it first.
-constexpr char kCrashRestore[] = "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kCrashRestore[] =
+    "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The terminal answers this status request ("\x1b[0n") once it has dealt with
+// everything sent before it.
+constexpr char kStatusRequest[] = "\x1b[5n";
+constexpr std::string_view kStatusAnswer = "\x1b[0n";
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l";
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 
@@ -108,6 +113,12 @@ constexpr std::size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 // The crash handler's own stack, so that a stack overflow still restores.
 constexpr std::size_t kAltStackSize = 64 * 1024;
 
+std::int64_t NowNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 void WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -196,15 +207,24 @@ void TerminalSession::Enter(bool mouse) {
 
 void TerminalSession::Leave() {
   if (!entered_) return;
-  Write(std::string_view(kRestore, sizeof kRestore - 1));
+  Write(std::string(kRestore) + kStatusRequest);
   ::tcdrain(fd_);
   // Reports and keys the terminal sent before it read the restore are read
-  // and dropped, so that they do not reach the shell.
-  for (int quiet = 0; quiet < 8 && !hungUp_; ++quiet) {
+  // and dropped, up to its answer to the status request, so that they do
+  // not reach the shell. A terminal that does not answer gets a quarter of
+  // a second.
+  const std::int64_t deadline = NowNanoseconds() + 250'000'000;
+  std::string seen;
+  while (!hungUp_ && seen.find(kStatusAnswer) == std::string::npos) {
+    const std::int64_t left = deadline - NowNanoseconds();
     pollfd in{fd_, POLLIN, 0};
-    if (::poll(&in, 1, 25) <= 0 || !(in.revents & POLLIN)) break;
-    std::uint8_t discard[512];
-    if (::read(fd_, discard, sizeof discard) <= 0) break;
+    if (left <= 0 || ::poll(&in, 1, static_cast<int>(left / 1'000'000) + 1) <= 0 || !(in.revents & POLLIN)) break;
+    char discard[512];
+    const ssize_t count = ::read(fd_, discard, sizeof discard);
+    if (count <= 0) break;
+    // Only the end can still hold the start of the answer.
+    if (seen.size() > kStatusAnswer.size()) seen.erase(0, seen.size() - kStatusAnswer.size());
+    seen.append(discard, static_cast<std::size_t>(count));
   }
   if (haveSaved_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
   entered_ = false;
