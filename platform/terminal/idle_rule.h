@@ -5,7 +5,10 @@
 // came round (no input, nothing drawn, every answer in between the same),
 // the answer cannot change before something happens: input, the next tick
 // or the next frame of the display, whichever of these the loop looks at.
-// Until then the PC sleeps on the terminal, at most about a second.
+// Until then the PC sleeps on the terminal, at most about a second. A
+// question asked again at once, with nothing in between, sleeps only the
+// second time: a spin on the tick byte waits for the next tick, but a loop
+// that reads the byte twice in a row must first get round to its keys.
 #pragma once
 
 #include <array>
@@ -23,6 +26,9 @@ struct AnswerChanges {
   Nanoseconds tick = 0;
   Nanoseconds retrace = 0;
   std::optional<Nanoseconds> escape;  // the escape delay's end, if bytes wait
+  // When the tick count next matters to a loop that waits for input, if it
+  // said so; a spin on the tick byte alone waits for its next change.
+  std::optional<Nanoseconds> tickOfInterest;
 };
 
 class IdleRule {
@@ -45,6 +51,7 @@ class IdleRule {
     std::uint64_t answer = 0;
     std::uint64_t changes = 0;  // changes_ when it was given
     std::uint64_t call = 0;     // the number of that call
+    int repeats = 0;            // answers in a row the same, with nothing changed
   };
   const Record& RecordOf(PcQuery query) const { return records_[static_cast<std::size_t>(query)]; }
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -78,6 +79,26 @@ std::string ColourSequence(std::uint8_t attribute) {
   return sequence + "m";
 }
 
+namespace {
+
+// The same digits as std::to_string, without the allocation.
+void AppendDecimal(std::string& out, int value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (n > 0) out += digits[--n];
+}
+
+// A blank shows only its background; the blink bit stays with it, as some
+// terminals show blinking as a bright background.
+bool IsBlank(std::uint8_t character) { return character == ' ' || character == 0; }
+constexpr std::uint8_t kBackgroundBits = 0xF0;
+
+}  // namespace
+
 ScreenWriter::ScreenWriter(int rows, bool utf8)
     : rows_(rows),
       utf8_(utf8),
@@ -98,6 +119,31 @@ void ScreenWriter::Invalidate() {
   cursorColumn_ = cursorRow_ = -1;
 }
 
+bool ScreenWriter::LooksSame(std::uint32_t shown, std::uint32_t wanted) {
+  if (shown == wanted) return true;
+  return shown != kUnknown && IsBlank(static_cast<std::uint8_t>(shown)) && IsBlank(static_cast<std::uint8_t>(wanted)) &&
+         ((shown >> 8) & kBackgroundBits) == ((wanted >> 8) & kBackgroundBits);
+}
+
+bool ScreenWriter::DrawsWithPen(std::uint32_t cell) const {
+  if (cell == kUnknown || !pen_) return false;
+  const auto attribute = static_cast<std::uint8_t>(cell >> 8);
+  return attribute == *pen_ ||
+         (IsBlank(static_cast<std::uint8_t>(cell)) && (attribute & kBackgroundBits) == (*pen_ & kBackgroundBits));
+}
+
+void ScreenWriter::SetRegion(int top, int bottom) {
+  if (region_ && region_->first == top && region_->second == bottom) return;
+  Append("\x1b[");
+  AppendNumber(top + 1);
+  Append(";");
+  AppendNumber(bottom + 1);
+  Append("r");
+  region_ = std::pair{top, bottom};
+  // Setting the margins homes the cursor.
+  cursorColumn_ = cursorRow_ = 0;
+}
+
 void ScreenWriter::Scroll(int top, int bottom, bool up) {
   if (top < 0 || top >= bottom || bottom >= rows_) return;
   const auto rowAt = [this](int row) { return shown_.begin() + row * kScreenColumns; };
@@ -106,47 +152,123 @@ void ScreenWriter::Scroll(int top, int bottom, bool up) {
     std::fill(rowAt(top), rowAt(bottom + 1), kUnknown);
     return;
   }
-  // Set the region, delete or insert a line at its top, free the region
-  // again (which also homes the cursor).
-  Append("\x1b[");
-  AppendNumber(top + 1);
-  Append(";");
-  AppendNumber(bottom + 1);
-  Append("r\x1b[");
-  AppendNumber(top + 1);
-  Append(up ? ";1H\x1b[M\x1b[r" : ";1H\x1b[L\x1b[r");
-  cursorColumn_ = cursorRow_ = -1;
+  // The margins stay set for the next scroll of the same rows. A line feed
+  // on the bottom margin moves the region up, a reverse index on the top
+  // margin moves it down, and the cursor is then where the freed row starts.
+  SetRegion(top, bottom);
   if (up) {
+    MoveTo(0, bottom);
+    Append("\n");
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
     std::fill(rowAt(bottom), rowAt(bottom + 1), kUnknown);
   } else {
+    MoveTo(0, top);
+    Append("\x1bM");
     std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
     std::fill(rowAt(top), rowAt(top + 1), kUnknown);
   }
 }
 
+bool ScreenWriter::VerticalMoveStays(int from, int to) const {
+  // Relative moves stop at a margin they would cross, and a line feed on
+  // the bottom margin would scroll.
+  if (!region_) return true;
+  const auto [top, bottom] = *region_;
+  return !(from <= bottom && to > bottom) && !(from >= top && to < top);
+}
+
 void ScreenWriter::MoveTo(int column, int row) {
   if (row == cursorRow_ && column == cursorColumn_) return;
-  if (row == cursorRow_ && column > cursorColumn_ && cursorColumn_ >= 0) {
-    Append("\x1b[");
-    if (column - cursorColumn_ > 1) AppendNumber(column - cursorColumn_);
-    Append("C");
-  } else {
-    Append("\x1b[");
-    AppendNumber(row + 1);
-    Append(";");
-    AppendNumber(column + 1);
-    Append("H");
+  // The absolute move, and from a known row the relative ones: down by line
+  // feeds or a count, up by a count; then across by a count, by backspaces,
+  // by a carriage return, or by sending again the unchanged cells in
+  // between when that is shorter and the colour allows it.
+  std::string best = "\x1b[";
+  if (row != 0 || column != 0) AppendDecimal(best, row + 1);
+  if (column != 0) {
+    best += ';';
+    AppendDecimal(best, column + 1);
   }
+  best += 'H';
+
+  if (cursorRow_ >= 0 && VerticalMoveStays(cursorRow_, row)) {
+    std::string vertical;
+    const int down = row - cursorRow_;
+    if (down > 0 && down <= 2) {
+      vertical.assign(static_cast<std::size_t>(down), '\n');
+    } else if (down != 0) {
+      vertical = "\x1b[";
+      if (std::abs(down) > 1) AppendDecimal(vertical, std::abs(down));
+      vertical += down > 0 ? 'B' : 'A';
+    }
+    const auto across = [&](int from, bool sameRow) {
+      std::string moves;
+      const int right = column - from;
+      if (right > 0) {
+        moves = "\x1b[";
+        if (right > 1) AppendDecimal(moves, right);
+        moves += 'C';
+        if (sameRow && static_cast<int>(moves.size()) > right) {
+          std::string cells;
+          for (int c = from; c < column; ++c) {
+            const std::uint32_t cell = shown_[static_cast<std::size_t>(row * kScreenColumns + c)];
+            if (!DrawsWithPen(cell) || cells.size() >= moves.size()) {
+              cells.clear();
+              break;
+            }
+            cells += GlyphBytes(static_cast<std::uint8_t>(cell), utf8_);
+          }
+          if (!cells.empty() && cells.size() < moves.size()) moves = cells;
+        }
+      } else if (right < 0) {
+        if (-right <= 4) {
+          moves.assign(static_cast<std::size_t>(-right), '\b');
+        } else {
+          moves = "\x1b[";
+          AppendDecimal(moves, -right);
+          moves += 'D';
+        }
+      }
+      return moves;
+    };
+    if (cursorColumn_ >= 0) {
+      const std::string relative = vertical + across(cursorColumn_, down == 0);
+      if (relative.size() < best.size()) best = relative;
+    }
+    const std::string fromStart = vertical + "\r" + across(0, false);
+    if (fromStart.size() < best.size()) best = fromStart;
+  }
+  Append(best);
   cursorColumn_ = column;
   cursorRow_ = row;
 }
 
+void ScreenWriter::SetPen(std::uint8_t attribute) {
+  if (pen_ == attribute) return;
+  std::string sequence = ColourSequence(attribute);
+  if (pen_) {
+    // Only what changes, if that is shorter than setting all.
+    std::string change = "\x1b[";
+    const auto add = [&](int code) {
+      if (change.size() > 2) change += ';';
+      AppendDecimal(change, code);
+    };
+    if ((*pen_ & 0x0F) != (attribute & 0x0F)) add((attribute & 0x08 ? 90 : 30) + kAnsiOfPc[attribute & 0x07]);
+    if ((*pen_ & 0x70) != (attribute & 0x70)) add(40 + kAnsiOfPc[attribute >> 4 & 0x07]);
+    if ((*pen_ & 0x80) != (attribute & 0x80)) add(attribute & 0x80 ? 5 : 25);
+    change += 'm';
+    if (change.size() < sequence.size()) sequence = change;
+  }
+  Append(sequence);
+  pen_ = attribute;
+}
+
 void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCursor& cursor) {
   if (clearFirst_) {
-    Append("\x1b[0m\x1b[H\x1b[2J");
+    Append("\x1b[0m\x1b[r\x1b[2J");
     clearFirst_ = false;
     pen_.reset();
+    region_.reset();
     cursorColumn_ = cursorRow_ = 0;
   }
   const int rows = std::min(rows_, terminalRows_);
@@ -158,7 +280,7 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
       const std::uint8_t character = cells[index * 2];
       const std::uint8_t attribute = cells[index * 2 + 1];
       const std::uint32_t cell = static_cast<std::uint32_t>(character | attribute << 8);
-      if (shown_[index] == cell) continue;
+      if (LooksSame(shown_[index], cell)) continue;
       if (!hidden && cursorVisible_.value_or(true)) {
         // The cursor would flicker across the screen while cells are sent.
         Append("\x1b[?25l");
@@ -166,15 +288,12 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
       }
       hidden = true;
       MoveTo(column, row);
-      if (pen_ != attribute) {
-        Append(ColourSequence(attribute));
-        pen_ = attribute;
-      }
+      if (!DrawsWithPen(cell)) SetPen(attribute);
       Append(GlyphBytes(character, utf8_));
-      shown_[index] = cell;
-      // After the last column the cursor stays there or wraps, depending
-      // on the terminal: the next cell moves it explicitly.
-      cursorColumn_ = column + 1 < kScreenColumns ? column + 1 : -1;
+      shown_[index] = static_cast<std::uint32_t>(character | *pen_ << 8);
+      // After the terminal's last column the cursor stays there or wraps,
+      // depending on the terminal: the next cell moves it explicitly.
+      cursorColumn_ = column + 1 < columns ? column + 1 : -1;
     }
   }
   const bool visible =

@@ -1,12 +1,12 @@
 // Video memory to terminal bytes.
 //
-// The writer keeps the cells it last sent and sends only cells that changed,
-// moving the cursor only where the next changed cell is not the one the
-// terminal's cursor stands on and changing the colour only where it differs.
-// A console scroll becomes the terminal's own scroll of that region; the row
-// it frees is then painted cell by cell, because tmux and screen do not
-// erase in the current colour. Output gathers until TakeOutput(), so that
-// a flush is one write.
+// The writer keeps the cells it last sent and sends only cells that look
+// different (a blank shows only its background), with the shortest cursor
+// move to each and only the colour attributes that change. A console scroll
+// becomes the terminal's own scroll of that region, whose margins stay set
+// for the next one; the row it frees is then painted cell by cell, because
+// tmux and screen do not erase in the current colour. Output gathers until
+// TakeOutput(), so that a flush is one write.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace spiegel::platform {
@@ -54,6 +55,12 @@ class ScreenWriter {
  private:
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
 
+  static bool LooksSame(std::uint32_t shown, std::uint32_t wanted);
+  // Whether the cell can be sent without changing the colour.
+  bool DrawsWithPen(std::uint32_t cell) const;
+  bool VerticalMoveStays(int from, int to) const;
+  void SetRegion(int top, int bottom);
+  void SetPen(std::uint8_t attribute);
   void MoveTo(int column, int row);
   void Append(std::string_view bytes) { out_.append(bytes); }
   void AppendNumber(int value) { out_ += std::to_string(value); }
@@ -65,6 +72,7 @@ class ScreenWriter {
   std::vector<std::uint32_t> shown_;  // character | attribute << 8, or kUnknown
   bool clearFirst_ = true;
   std::optional<std::uint8_t> pen_;
+  std::optional<std::pair<int, int>> region_;  // the scroll margins, if not the whole screen
   std::optional<bool> cursorVisible_;
   int cursorColumn_ = -1;  // -1: unknown
   int cursorRow_ = -1;

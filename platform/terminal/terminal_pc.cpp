@@ -286,17 +286,21 @@ void TerminalPc::SelectPage(std::uint8_t page) {
 
 template <typename Compute>
 std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
+  // The system waits for the retrace only to draw right after it: what it
+  // drew before goes out together with that, as one frame.
+  const bool flush = query != PcQuery::StatusPort;
   Pump();
-  Flush();
+  if (flush) Flush();
   std::uint64_t value = compute();
   const Nanoseconds now = Now();
-  if (const auto until =
-          idle_.SleepUntil(query, value, now, {NextTickOfInterest(now), retrace_.NextChange(now), EscapeDeadline()})) {
+  if (const auto until = idle_.SleepUntil(
+          query, value, now,
+          {BiosTicks::NextChange(now), retrace_.NextChange(now), EscapeDeadline(), TickOfInterest(now)})) {
     session_->Wait(*until - now);
     // Input, or time moved on to where an answer changes.
     idle_.Changed();
     Pump();
-    Flush();
+    if (flush) Flush();
     value = compute();
   }
   idle_.Answered(query, value);
@@ -312,10 +316,10 @@ void TerminalPc::TicksOfInterest(std::uint16_t ticks) {
   tickOfInterest_ = BiosTicks::At(Now()) + std::min<std::uint16_t>(ticks, 255);
 }
 
-Nanoseconds TerminalPc::NextTickOfInterest(Nanoseconds now) {
+std::optional<Nanoseconds> TerminalPc::TickOfInterest(Nanoseconds now) {
   if (tickOfInterest_ && *tickOfInterest_ > BiosTicks::At(now)) return BiosTicks::Start(*tickOfInterest_);
   tickOfInterest_.reset();
-  return BiosTicks::NextChange(now);
+  return std::nullopt;
 }
 
 std::uint8_t TerminalPc::TickCountLow() {

@@ -129,7 +129,7 @@ class TerminalPc final : public Pc {
   void Dispatch(const std::vector<InputEvent>& events);
   // When the tick count next matters to the loop: the tick it declared its
   // interest in, until that has come or input has.
-  Nanoseconds NextTickOfInterest(Nanoseconds now);
+  std::optional<Nanoseconds> TickOfInterest(Nanoseconds now);
   // Sends the active page and the cursor; begins full screen first.
   void Flush();
   void EnterFullScreen();

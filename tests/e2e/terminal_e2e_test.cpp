@@ -134,13 +134,12 @@ TEST(Terminal, AnSgrMouseReportMovesTheInvertedPointerCell) {
   // Beyond the ends of the lines the text area is blank in one colour. The
   // pointer keeps the cell's character and inverts its colours with the
   // masks a driver reset leaves (77FFh, 7700h: the bright bit goes); XOR 7
-  // inverts in PC and ANSI order alike.
+  // inverts in PC and ANSI order alike. A blank shows only its background.
   terminal.SendMouseMove(70, 12);
   const ShownCell plain = terminal.CellAt(75, 5);
   const auto inverted = [&](int column, int row) {
     const ShownCell cell = terminal.CellAt(column, row);
-    return cell.character == plain.character && cell.foreground == ((plain.foreground & 7) ^ 7) &&
-           cell.background == (plain.background ^ 7);
+    return cell.character == plain.character && cell.background == (plain.background ^ 7);
   };
   ASSERT_TRUE(terminal.WaitFor([&] { return inverted(70, 12); }));
   terminal.SendMouseMove(75, 5);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace spiegel::platform {
 namespace {
 
 constexpr Nanoseconds kNow = 5'000'000'000;
-const AnswerChanges kNext{kNow + 30'000'000, kNow + 7'000'000, std::nullopt};
+const AnswerChanges kNext{kNow + 30'000'000, kNow + 7'000'000, std::nullopt, std::nullopt};
 
 // One query as the PC makes it: whether it sleeps before answering (and
 // then takes the world as changed), then the answer.
@@ -55,13 +57,16 @@ TEST(IdleRule, NoSleepAfterInputOrDrawingOrForAWaitingKey) {
 }
 
 TEST(IdleRule, WhatTheLoopLooksAtDecidesHowLong) {
-  // Spinning on the tick byte alone (the screen saver's frame wait).
+  // Spinning on the tick byte alone (the screen saver's frame wait): the
+  // first repeat may be a loop reading it twice, the second is a spin.
   IdleRule saver;
   Ask(saver, PcQuery::Tick, 3);
+  EXPECT_EQ(Ask(saver, PcQuery::Tick, 3), std::nullopt);
   EXPECT_EQ(Ask(saver, PcQuery::Tick, 3), kNext.tick);
 
   // Waiting for a retrace: until the display's next change.
   IdleRule retrace;
+  Ask(retrace, PcQuery::StatusPort, 0);
   Ask(retrace, PcQuery::StatusPort, 0);
   EXPECT_EQ(Ask(retrace, PcQuery::StatusPort, 0), kNext.retrace);
 
@@ -74,8 +79,40 @@ TEST(IdleRule, WhatTheLoopLooksAtDecidesHowLong) {
   Ask(keys, PcQuery::KeyWaiting, 0);
 
   // An ESC waiting for the rest of its sequence ends the sleep in time.
-  const AnswerChanges escape{kNow + 30'000'000, kNow + 7'000'000, kNow + 2'000'000};
+  const AnswerChanges escape{kNow + 30'000'000, kNow + 7'000'000, kNow + 2'000'000, std::nullopt};
   EXPECT_EQ(Ask(keys, PcQuery::MousePress, 0, escape), kNow + 2'000'000);
+}
+
+// The idle poll reads the tick byte twice when it has moved on; a key that
+// came just before must not wait behind the second reading.
+TEST(IdleRule, ATickReadTwiceInARowDoesNotSleepBeforeTheKeysAreLookedAt) {
+  IdleRule rule;
+  MainLoopPass(rule, 7);
+  MainLoopPass(rule, 7);
+  Ask(rule, PcQuery::MouseState, 0x123);
+  rule.Changed();  // a key came
+  Ask(rule, PcQuery::Tick, 8);
+  EXPECT_EQ(Ask(rule, PcQuery::Tick, 8), std::nullopt);
+  EXPECT_EQ(Ask(rule, PcQuery::KeyWaiting, 1), std::nullopt);
+}
+
+// Waiting for input, the loop says when the tick count next matters; a spin
+// on the tick byte alone still wakes for each tick.
+TEST(IdleRule, ALoopWaitingForInputSleepsUntilTheTickItWaitsFor) {
+  AnswerChanges hinted = kNext;
+  hinted.tickOfInterest = kNow + 500'000'000;
+  IdleRule rule;
+  std::vector<Nanoseconds> sleeps;
+  for (int pass = 0; pass < 4; ++pass) {
+    for (PcQuery query : {PcQuery::MouseState, PcQuery::Tick, PcQuery::KeyWaiting}) {
+      if (const auto until = Ask(rule, query, 0, hinted)) sleeps.push_back(*until);
+    }
+  }
+  EXPECT_EQ(sleeps, std::vector<Nanoseconds>(3, *hinted.tickOfInterest)) << "one sleep per quiet round";
+
+  IdleRule spin;
+  for (int read = 0; read < 2; ++read) Ask(spin, PcQuery::Tick, 3, hinted);
+  EXPECT_EQ(Ask(spin, PcQuery::Tick, 3, hinted), kNext.tick);
 }
 
 }  // namespace

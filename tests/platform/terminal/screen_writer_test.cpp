@@ -55,17 +55,27 @@ TEST(ScreenWriter, SendsOnlyWhatChanged) {
       {"nothing changed", [](Screen&) {}, ""},
       {"one cell", [](Screen& s) { s.Put(5, 1, "A"); }, "\x1b[2;6HA"},
       {"adjacent cells: one move", [](Screen& s) { s.Put(5, 1, "AB"); }, "\x1b[2;6HAB"},
-      {"a gap on the row: a move forward", [](Screen& s) { s.Put(5, 1, "A"), s.Put(9, 1, "B"); }, "\x1b[2;6HA\x1b[3CB"},
-      {"the next row: an absolute move", [](Screen& s) { s.Put(79, 0, "X"), s.Put(0, 1, "Y"); },
-       "\x1b[1;80HX\x1b[2;1HY"},
-      {"a colour: one setting for the run", [](Screen& s) { s.Put(0, 3, "ab", 0x1F); }, "\x1b[4;1H\x1b[0;97;44mab"},
+      {"a short gap: the unchanged cells again", [](Screen& s) { s.Put(5, 1, "A"), s.Put(9, 1, "B"); },
+       "\x1b[2;6HA   B"},
+      {"a longer gap: a move forward", [](Screen& s) { s.Put(5, 1, "A"), s.Put(15, 1, "B"); }, "\x1b[2;6HA\x1b[9CB"},
+      {"a gap in another colour: a move forward", [](Screen& s) { s.Put(5, 1, "A", 0x1F), s.Put(7, 1, "B", 0x1F); },
+       "\x1b[2;6H\x1b[97;44mA\x1b[CB"},
+      {"one unchanged cell between", [](Screen& s) { s.Put(9, 1, "B"), s.Put(70, 0, "x"), s.Put(7, 1, "A"); },
+       "\x1b[1;71Hx\x1b[2;8HA B"},
+      {"the next row: line feed and return", [](Screen& s) { s.Put(79, 0, "X"), s.Put(0, 1, "Y"); },
+       "\x1b[1;80HX\n\rY"},
+      {"a colour: only what changes", [](Screen& s) { s.Put(0, 3, "ab", 0x1F); }, "\r\x1b[97;44mab"},
       {"PC colour order to ANSI order", [](Screen& s) { s.Put(0, 0, "x", 0x43), s.Put(1, 0, "y", 0x61); },
-       "\x1b[1;1H\x1b[0;36;41mx\x1b[0;34;43my"},
-      {"bit 7 blinks", [](Screen& s) { s.Put(0, 0, "z", 0x9E); }, "\x1b[1;1H\x1b[0;93;44;5mz"},
-      {"the same character in another colour", [](Screen& s) { s.Put(0, 0, " ", 0x70); }, "\x1b[1;1H\x1b[0;30;47m "},
+       "\x1b[H\x1b[36;41mx\x1b[34;43my"},
+      {"bit 7 blinks", [](Screen& s) { s.Put(0, 0, "z", 0x9E), s.Put(1, 0, "y", 0x1E); },
+       "\x1b[H\x1b[93;44;5mz\x1b[25my"},
+      {"a blank shows only its background", [](Screen& s) { s.Put(0, 0, "a ", 0x1F), s.Put(2, 0, " b", 0x1E); },
+       "\x1b[H\x1b[97;44ma  \x1b[93mb"},
+      {"the same character on another background", [](Screen& s) { s.Put(0, 0, " ", 0x70); }, "\x1b[H\x1b[30;47m "},
+      {"a blank in another foreground is no change", [](Screen& s) { s.Put(0, 0, " ", 0x0E); }, ""},
       {"control pictures and line glyphs",
        [](Screen& s) { s.Put(0, 2, std::string("\x01\x1a\x14\x7f\xc9\xcd\x00\xe1", 8)); },
-       "\x1b[3;1H\xe2\x98\xba\xe2\x86\x92\xc2\xb6\xe2\x8c\x82\xe2\x95\x94\xe2\x95\x90 \xc3\x9f"},
+       "\x1b[3H\xe2\x98\xba\xe2\x86\x92\xc2\xb6\xe2\x8c\x82\xe2\x95\x94\xe2\x95\x90 \xc3\x9f"},
   };
   for (const Case& c : table) {
     Screen screen;
@@ -80,7 +90,7 @@ TEST(ScreenWriter, TheCursorIsHiddenWhileCellsAreSent) {
   EXPECT_EQ(Readable(screen.Send({true, 3, 2})), Readable("\x1b[3;4H\x1b[?25h"));
   EXPECT_EQ(screen.Send({true, 3, 2}), "");
   screen.Put(0, 0, "A");
-  EXPECT_EQ(Readable(screen.Send({true, 4, 2})), Readable("\x1b[?25l\x1b[1;1HA\x1b[3;5H\x1b[?25h"));
+  EXPECT_EQ(Readable(screen.Send({true, 4, 2})), Readable("\x1b[?25l\x1b[HA\x1b[3;5H\x1b[?25h"));
   EXPECT_EQ(Readable(screen.Send({false, 4, 2})), Readable("\x1b[?25l"));
 }
 
@@ -94,14 +104,24 @@ TEST(ScreenWriter, AOneRowScrollBecomesTheTerminalsScrollAndPaintsTheFreedRow) {
   screen.writer.Scroll(1, 2, true);
   screen.Put(0, 1, "line2");
   screen.Put(0, 2, "line3" + std::string(75, ' '), 0x1B);
-  EXPECT_EQ(Readable(screen.Send()),
-            Readable("\x1b[2;3r\x1b[2;1H\x1b[M\x1b[r\x1b[3;1H\x1b[0;96;44mline3" + std::string(75, ' ')));
+  // The margins home the cursor; two line feeds reach the bottom margin,
+  // where the third moves the region up and leaves the cursor on the freed
+  // row.
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[2;3r\n\n\n\x1b[96;44mline3" + std::string(75, ' ')));
 
+  // The margins are still set; a reverse index on the top one moves the
+  // region down.
   screen.writer.Scroll(1, 2, false);
   screen.Put(0, 2, "line2" + std::string(75, ' '), 0x07);
   screen.Put(0, 1, "line1" + std::string(75, ' '), 0x07);
-  EXPECT_EQ(Readable(screen.Send()),
-            Readable("\x1b[2;3r\x1b[2;1H\x1b[L\x1b[r\x1b[2;1H\x1b[0;37;40mline1" + std::string(75, ' ')));
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[2H\x1bM\x1b[37;40mline1" + std::string(75, ' ')));
+
+  // Another region gets its margins; relative moves never cross them.
+  screen.writer.Scroll(0, 1, true);
+  screen.Put(0, 0, "line1");
+  screen.Put(0, 1, "x" + std::string(79, ' '));
+  screen.Put(0, 3, "y");
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[1;2r\n\nx" + std::string(79, ' ') + "\x1b[4Hy"));
 }
 
 TEST(ScreenWriter, ATerminalSmallerThanTheScreenGetsNoCellsBeyondIt) {
@@ -118,14 +138,14 @@ TEST(ScreenWriter, ATerminalSmallerThanTheScreenGetsNoCellsBeyondIt) {
   screen.writer.SetTerminalSize(4, 80);
   const std::string after = screen.Send();
   EXPECT_NE(after.find("\x1b[1;41Hb"), std::string::npos) << Readable(after);
-  EXPECT_NE(after.find("\x1b[4;1Hc"), std::string::npos) << Readable(after);
+  EXPECT_NE(after.find("\n\rc"), std::string::npos) << Readable(after);
 }
 
 TEST(ScreenWriter, InvalidateClearsAndPaintsEverything) {
   Screen screen;
   screen.writer.Invalidate();
   const std::string all = screen.Send();
-  EXPECT_EQ(all.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << Readable(all.substr(0, 40));
+  EXPECT_EQ(all.rfind("\x1b[0m\x1b[r\x1b[2J", 0), 0u) << Readable(all.substr(0, 40));
   EXPECT_EQ(std::count(all.begin(), all.end(), ' '), kRows * 80);
 }
 
@@ -137,7 +157,7 @@ TEST(ScreenWriter, WithoutUtf8EveryByteHasAnAsciiStandIn) {
   }
   Screen screen(false);
   screen.Put(0, 0, "\xc9\xcd\xbb\x81\x01");
-  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[1;1H+=+uo"));
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[H+=+uo"));
 }
 
 }  // namespace
