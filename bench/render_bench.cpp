@@ -1,5 +1,6 @@
-// Lexing and rendering real Pascal: every line of a Free Pascal source in
-// file order, and the jump to the last line of a full-size file from cold.
+// Lexing and rendering Pascal: every line of a file in file order (real
+// Free Pascal sources and the generated text), and the jump to the last line
+// of a full-size file from cold.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/viewer.h"
+#include "bench_sources.h"
 #include "display/line_renderer.h"
 #include "platform/scripted/scripted_pc.h"
 
@@ -48,15 +50,22 @@ struct ViewerWithFile {
   Viewer viewer;
 };
 
+// Argument "file": 0 system.inc, 1 androidr14.pas, 2 the generated text.
+std::optional<std::vector<std::string>> FileLines(std::int64_t which) {
+  if (which == 0) return ReadLines(kSourcePath);
+  if (which == 1) return ReadLines(bench::kLargeSource.c_str());
+  return bench::SplitLines(bench::GeneratedPascal());
+}
+
 void BM_RenderEveryLine(benchmark::State& state) {
-  const auto texts = ReadLines(kSourcePath);
+  const auto texts = FileLines(state.range(0));
   if (!texts) {
     state.SkipWithError("Free Pascal source not found (Debian package fpc-source)");
     return;
   }
   ViewerWithFile file(*texts, texts->size());
-  file.viewer.settings.charSet = static_cast<std::uint8_t>(state.range(0));
-  file.viewer.settings.showControls = static_cast<std::uint8_t>(state.range(1));
+  file.viewer.settings.charSet = static_cast<std::uint8_t>(state.range(1));
+  file.viewer.settings.showControls = static_cast<std::uint8_t>(state.range(2));
   const auto count = static_cast<std::uint16_t>(file.viewer.lines.Count());
   std::int64_t bytes = 0;
   for (const std::string& text : *texts) bytes += static_cast<std::int64_t>(text.size());
@@ -70,9 +79,17 @@ void BM_RenderEveryLine(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * count);
   state.SetBytesProcessed(state.iterations() * bytes);
+  // Seconds per line (shown with its SI prefix: "n" is ns per line).
+  state.counters["per_line"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetLabel(std::to_string(count) + " lines");
 }
-BENCHMARK(BM_RenderEveryLine)->ArgNames({"ansi", "controls"})->Args({0, 0})->Args({1, 1});
+BENCHMARK(BM_RenderEveryLine)
+    ->ArgNames({"file", "ansi", "controls"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0});
 
 // The end-of-file jump in a file of the full 16379 lines: every start state
 // is computed on the way.

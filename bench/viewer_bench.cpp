@@ -3,10 +3,8 @@
 // Free Pascal sources when they are installed.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/viewer.h"
+#include "bench_sources.h"
 #include "display/bars.h"
 #include "display/viewport.h"
 #include "document/file_loader.h"
@@ -16,42 +14,24 @@
 namespace spiegel {
 namespace {
 
-// 16379 lines of Pascal-like text, with comments spanning lines.
-std::string LimitFile() {
-  std::string bytes;
-  for (int i = 0; i < 16379; ++i) {
-    switch (i % 8) {
-      case 0:
-        bytes += "{ comment opened";
-        break;
-      case 1:
-        bytes += "  and closed } procedure Step" + std::to_string(i) + "(var x: Integer);";
-        break;
-      case 2:
-        bytes += "begin";
-        break;
-      case 3:
-        bytes += "\tx := x + $1F * 1.5E3; (* paren *) s := 'it''s';";
-        break;
-      case 4:
-        bytes += "  if x > 10 then x := x div 2 else x := #13#10;";
-        break;
-      default:
-        bytes += "  Writeln('line ', " + std::to_string(i) + ");";
-    }
-    if (i + 1 < 16379) bytes += "\r\n";
-  }
-  return bytes;
+// Argument 0 of the file benchmarks: the generated file of the most lines
+// (with line ends of two bytes, as on the PC); 1: the large real source.
+std::optional<std::string> FileBytes(std::int64_t which) {
+  if (which == 0) return bench::GeneratedPascal(bench::kMostLines, "\r\n");
+  return bench::ReadFileBytes(bench::kLargeSource);
 }
 
+const char* FileLabel(std::int64_t which) { return which == 0 ? "generated" : "androidr14.pas"; }
+
 struct Loaded {
-  explicit Loaded(const std::string& bytes) : viewer(pc) {
+  explicit Loaded(const std::string& bytes, bool drawn = true) : viewer(pc) {
     pc.AddFile("BENCH.PAS", bytes);
     viewer.console.Init();
     viewer.startWindow = viewer.console.window;
     viewer.document.fileName = "BENCH.PAS";
     viewer.document.displayName = "BENCH.PAS";
     viewer.lines.Create(256, 256);
+    if (!drawn) return;
     LoadFile(viewer);
     DrawScreen(viewer);
   }
@@ -59,57 +39,140 @@ struct Loaded {
   Viewer viewer;
 };
 
-void BM_LoadAndFirstScreen(benchmark::State& state) {
-  const std::string bytes = LimitFile();
-  for (auto _ : state) {
-    Loaded loaded(bytes);
-    benchmark::DoNotOptimize(loaded.pc.Char(0, 1));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+// The file of argument 0, or none (and the benchmark skipped).
+std::optional<std::string> FileOrSkip(benchmark::State& state) {
+  std::optional<std::string> bytes = FileBytes(state.range(0));
+  if (bytes)
+    state.SetLabel(FileLabel(state.range(0)));
+  else
+    state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
+  return bytes;
 }
-BENCHMARK(BM_LoadAndFirstScreen)->Unit(benchmark::kMillisecond);
 
-void BM_EndLexingEveryLine(benchmark::State& state) {
-  const std::string bytes = LimitFile();
+// The file into the line store, and nothing else.
+void BM_LoadFile(benchmark::State& state) {
+  const std::optional<std::string> bytes = FileOrSkip(state);
+  if (!bytes) return;
   for (auto _ : state) {
     state.PauseTiming();
-    Loaded loaded(bytes);
+    auto loaded = std::make_unique<Loaded>(*bytes, false);
+    state.ResumeTiming();
+    LoadFile(loaded->viewer);
+    benchmark::DoNotOptimize(loaded->viewer.lines.Count());
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+}
+BENCHMARK(BM_LoadFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndFirstScreen(benchmark::State& state) {
+  const std::optional<std::string> bytes = FileOrSkip(state);
+  if (!bytes) return;
+  for (auto _ : state) {
+    Loaded loaded(*bytes);
+    benchmark::DoNotOptimize(loaded.pc.Char(0, 1));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+}
+BENCHMARK(BM_LoadAndFirstScreen)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// End from cold: every line's start state is computed on the way.
+void BM_EndLexingEveryLine(benchmark::State& state) {
+  const std::optional<std::string> bytes = FileOrSkip(state);
+  if (!bytes) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Loaded loaded(*bytes);
     state.ResumeTiming();
     loaded.viewer.viewport.topLine = 16380;
     RefreshText(loaded.viewer);
     benchmark::DoNotOptimize(loaded.viewer.lines.lexedLines);
   }
 }
-BENCHMARK(BM_EndLexingEveryLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndLexingEveryLine)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// RefreshText after a one-line move: the rows scroll and one line is drawn.
 void BM_ScrollOneLine(benchmark::State& state) {
-  Loaded loaded(LimitFile());
+  const std::optional<std::string> bytes = FileOrSkip(state);
+  if (!bytes) return;
+  Loaded loaded(*bytes);
+  const std::int16_t last = static_cast<std::int16_t>(loaded.viewer.lines.Count() - 30);
   std::int16_t top = 0;
   for (auto _ : state) {
     loaded.viewer.viewport.topLine = ++top;
-    if (top > 16000) {
+    if (top > last) {
       top = 0;
       loaded.viewer.viewport.topLine = 0;
     }
     RefreshText(loaded.viewer);
   }
 }
-BENCHMARK(BM_ScrollOneLine);
+BENCHMARK(BM_ScrollOneLine)->ArgName("file")->Arg(0)->Arg(1);
 
+// RefreshText of a full screen of new lines: a page down.
 void BM_PageDown(benchmark::State& state) {
-  Loaded loaded(LimitFile());
+  const std::optional<std::string> bytes = FileOrSkip(state);
+  if (!bytes) return;
+  Loaded loaded(*bytes);
+  const std::int16_t last = static_cast<std::int16_t>(loaded.viewer.lines.Count() - 30);
   std::int16_t top = 0;
   for (auto _ : state) {
     top = static_cast<std::int16_t>(top + 22);
-    if (top > 16000) top = 0;
+    if (top > last) top = 0;
     loaded.viewer.viewport.topLine = top;
     RefreshText(loaded.viewer);
   }
 }
-BENCHMARK(BM_PageDown);
+BENCHMARK(BM_PageDown)->ArgName("file")->Arg(0)->Arg(1);
+
+// RefreshText of a full screen in place (every row drawn again, as after a
+// search), with the start states known.
+void BM_RefreshFullScreen(benchmark::State& state) {
+  const std::optional<std::string> bytes = FileOrSkip(state);
+  if (!bytes) return;
+  Loaded loaded(*bytes);
+  loaded.viewer.viewport.topLine = static_cast<std::int16_t>(loaded.viewer.lines.Count() / 2);
+  RefreshText(loaded.viewer);
+  for (auto _ : state) {
+    loaded.viewer.viewport.drawnColumnOffset = kForceRedraw;
+    RefreshText(loaded.viewer);
+  }
+}
+BENCHMARK(BM_RefreshFullScreen)->ArgName("file")->Arg(0)->Arg(1);
+
+// SearchNext from the top for a word that first occurs near the end: the
+// scan through nearly every line and the redraw of the found page.
+void BM_SearchNextThroughTheFile(benchmark::State& state) {
+  const std::optional<std::string> bytes = FileOrSkip(state);
+  if (!bytes) return;
+  const auto word = bench::SearchWordNearEnd(bench::SplitLines(*bytes), [](const std::string&) { return true; });
+  if (!word) {
+    state.SkipWithError("no word found that first occurs near the end");
+    return;
+  }
+  Loaded loaded(*bytes);
+  loaded.viewer.viewport.topLine = 16380;
+  RefreshText(loaded.viewer);  // the start states are known, as after End
+  loaded.viewer.search.searchText = word->first;
+  for (auto _ : state) {
+    loaded.viewer.viewport.topLine = 0;
+    loaded.viewer.viewport.drawnTopLine = 0;
+    SearchNext(loaded.viewer);
+    if (loaded.viewer.search.matchColumn == 0) {
+      state.SkipWithError("the search word was not found");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+  state.SetLabel(std::string(FileLabel(state.range(0))) + ", \"" + word->first + "\" on line " +
+                 std::to_string(word->second + 1));
+}
+BENCHMARK(BM_SearchNextThroughTheFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchMissOverTheWholeFile(benchmark::State& state) {
-  Loaded loaded(LimitFile());
+  Loaded loaded(bench::GeneratedPascal(bench::kMostLines, "\r\n"));
   const std::string pattern = UpperCase437("nowhere to be found");
   for (auto _ : state) {
     int found = 0;
@@ -118,24 +181,21 @@ void BM_SearchMissOverTheWholeFile(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_SearchMissOverTheWholeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMissOverTheWholeFile)->Unit(benchmark::kMicrosecond);
 
 void BM_RealSourceLoadAndEnd(benchmark::State& state) {
-  std::ifstream in("/usr/share/fpcsrc/3.2.2/packages/graph/src/go32v2/graph.pp", std::ios::binary);
-  if (!in) {
+  const auto bytes = bench::ReadFileBytes(std::string(bench::kFpcSourceDir) + "/packages/graph/src/go32v2/graph.pp");
+  if (!bytes) {
     state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
     return;
   }
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string bytes = content.str();
   for (auto _ : state) {
-    Loaded loaded(bytes);
+    Loaded loaded(*bytes);
     loaded.viewer.viewport.topLine = 16380;
     RefreshText(loaded.viewer);
     benchmark::DoNotOptimize(loaded.viewer.lines.lexedLines);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
 }
 BENCHMARK(BM_RealSourceLoadAndEnd)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -231,15 +233,73 @@ void PtyTerminal::Resize(int rows, int columns) {
 void PtyTerminal::Signal(int signal) { ::kill(pid_, signal); }
 
 void PtyTerminal::ReadOutput(std::chrono::milliseconds wait) {
+  ReadRaw(wait);
+  FeedScreen();
+}
+
+bool PtyTerminal::ReadRaw(std::chrono::milliseconds wait) {
   pollfd in{master_, POLLIN, 0};
-  if (::poll(&in, 1, static_cast<int>(wait.count())) <= 0) return;
+  if (::poll(&in, 1, static_cast<int>(wait.count())) <= 0) return false;
+  bool got = false;
   char buffer[8192];
   for (;;) {
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
-    if (count <= 0) return;  // nothing more now, or the program has gone (EIO)
+    if (count <= 0) return got;  // nothing more now, or the program has gone (EIO)
     output_.append(buffer, static_cast<std::size_t>(count));
-    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
+    chunks_.push_back({Clock::now(), output_.size()});
+    got = true;
   }
+}
+
+void PtyTerminal::FeedScreen() {
+  if (fed_ == output_.size()) return;
+  vterm_input_write(vterm_, output_.data() + fed_, output_.size() - fed_);
+  fed_ = output_.size();
+}
+
+bool PtyTerminal::WaitForSettled(const std::function<bool()>& condition, std::chrono::milliseconds quiet,
+                                 std::chrono::milliseconds deadline) {
+  const auto start = Clock::now();
+  const auto end = start + deadline;
+  bool held = false;
+  for (;;) {
+    if (ReadRaw(1ms) && Clock::now() < end) continue;
+    FeedScreen();
+    if (!held) held = condition();
+    const auto now = Clock::now();
+    if (held) {
+      if (now >= end) return true;
+      const auto last = chunks_.empty() ? start : std::max(start, chunks_.back().at);
+      if (now - last >= quiet) return true;
+      ReadRaw(std::chrono::duration_cast<std::chrono::milliseconds>(quiet - (now - last)) + 1ms);
+      continue;
+    }
+    if (now >= end) return false;
+    if (!Running()) {
+      ReadOutput(0ms);
+      return condition();
+    }
+  }
+}
+
+std::optional<std::chrono::nanoseconds> PtyTerminal::SendAndTimeExit(std::string_view bytes,
+                                                                     std::chrono::milliseconds deadline) {
+  // A pidfd becomes readable when the program ends, whoever its parent is.
+  const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (pidFd < 0) return std::nullopt;
+  const auto start = Clock::now();
+  Send(bytes);
+  std::optional<std::chrono::nanoseconds> took;
+  const auto end = start + deadline;
+  while (!took && Clock::now() < end) {
+    pollfd fds[2] = {{pidFd, POLLIN, 0}, {master_, POLLIN, 0}};
+    if (::poll(fds, 2, 10) <= 0) continue;
+    if (fds[0].revents & POLLIN) took = Clock::now() - start;
+    if (fds[1].revents & POLLIN) ReadOutput(0ms);
+  }
+  ::close(pidFd);
+  WaitExit(deadline);
+  return took;
 }
 
 void PtyTerminal::Reap(bool block) {
@@ -354,6 +414,46 @@ std::chrono::milliseconds PtyTerminal::CpuTime() const {
   for (int index = 3; index <= 15 && fields >> field; ++index)
     if (index >= 14) ticks += std::stol(field);
   return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<std::chrono::nanoseconds> PtyTerminal::RunTime() const {
+  std::int64_t total = 0;
+  bool any = false;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    std::int64_t ns = 0;
+    if (schedstat >> ns) {
+      total += ns;
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return std::chrono::nanoseconds(total);
+}
+
+long PtyTerminal::ContextSwitches() const {
+  long total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+        total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
+std::optional<long> PtyTerminal::StatusField(std::string_view name) const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  const std::string prefix = std::string(name) + ":";
+  while (std::getline(status, line)) {
+    if (line.starts_with(prefix)) return std::stol(line.substr(prefix.size()));
+  }
+  return std::nullopt;
 }
 
 DetachedRun RunWithoutTerminal(const std::vector<std::string>& arguments, std::chrono::milliseconds deadline) {

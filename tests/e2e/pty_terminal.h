@@ -115,6 +115,24 @@ class PtyTerminal {
   int MouseMode() const { return mouseMode_; }  // VTERM_PROP_MOUSE_*: 0 off
   // Every byte the program wrote to the terminal.
   const std::string& Output() const { return output_; }
+  // When each read of the output happened, and how far Output() reached
+  // after it: the timing of the program's bursts.
+  struct OutputChunk {
+    std::chrono::steady_clock::time_point at;
+    std::size_t end = 0;
+  };
+  const std::vector<OutputChunk>& OutputChunks() const { return chunks_; }
+  // Reads until `condition` holds and then no byte has come for `quiet`;
+  // true when it held. The screen is brought up to date and the condition
+  // checked only when the output has paused for a millisecond, so that the
+  // reads inside a burst keep their times.
+  bool WaitForSettled(const std::function<bool()>& condition, std::chrono::milliseconds quiet,
+                      std::chrono::milliseconds deadline = 10s);
+  // Sends the bytes and waits until the program has ended (not only its
+  // session leader): the time from the write to its end, or none at the
+  // deadline. The output meanwhile is read as usual.
+  std::optional<std::chrono::nanoseconds> SendAndTimeExit(std::string_view bytes,
+                                                          std::chrono::milliseconds deadline = 10s);
 
   // The terminal's modes are those of a shell again (canonical, echo,
   // signals).
@@ -125,9 +143,22 @@ class PtyTerminal {
   char ProcessState() const;
   // CPU time (user + system) the program has used so far.
   std::chrono::milliseconds CpuTime() const;
+  // The same to the nanosecond, from the scheduler's figures of all its
+  // threads; none where the kernel keeps none.
+  std::optional<std::chrono::nanoseconds> RunTime() const;
+  // Voluntary and involuntary context switches of all its threads: how
+  // often it woke up or was put aside.
+  long ContextSwitches() const;
+  // A number field of /proc/PID/status, such as VmHWM (in kB).
+  std::optional<long> StatusField(std::string_view name) const;
 
  private:
   void ReadOutput(std::chrono::milliseconds wait);
+  // Reads what is there (waiting for it up to `wait`) without showing it:
+  // true when anything came.
+  bool ReadRaw(std::chrono::milliseconds wait);
+  // Hands what was read to the screen.
+  void FeedScreen();
   void Reap(bool block);
 
   friend struct PropertySink;
@@ -139,6 +170,8 @@ class PtyTerminal {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string output_;
+  std::size_t fed_ = 0;  // bytes of output_ the screen has seen
+  std::vector<OutputChunk> chunks_;
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   int mouseMode_ = 0;
