@@ -3,8 +3,13 @@
 // end of the first MiB, the end of a segment), run through the whole start-up
 // on the scripted PC until the viewer ends by Esc or on its unopenable file.
 // Checks: a /MEM number reads back as the address it was written from, the
-// block gives the name and host mode its strings say, and the run ends with
-// the exit code that fits.
+// block gives the name and host mode its strings say, the terminal PC reads
+// the same bytes from a shared-memory object, and the run ends with the exit
+// code that fits.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "platform/scripted/scripted_pc.h"
+#include "platform/terminal/real_memory.h"
 
 namespace spiegel {
 namespace {
@@ -80,6 +86,42 @@ CommandLine Expected(std::string_view block) {
   return {strings[0].substr(0, 255), static_cast<std::uint8_t>(strings[3] == kHandOffMarker ? 1 : 0)};
 }
 
+struct Piece {
+  std::uint32_t linear;
+  std::string bytes;
+};
+
+// The terminal PC's reader of the host's memory, over a shared-memory object
+// holding the same pieces, must read what the scripted PC reads from the
+// block's address on, wrapping in the segment; an object that ends early
+// (when the block's length is odd, in the middle of the block) reads as 0
+// beyond its end.
+void CheckTerminalMemory(platform::ScriptedPc& pc, const std::vector<Piece>& pieces, Address address,
+                         std::size_t blockSize) {
+  const std::string name = "/spiegel-fuzz-" + std::to_string(::getpid());
+  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  Check(fd >= 0);
+  std::uint32_t end = address.Linear() + 1;
+  for (const Piece& piece : pieces) end = std::max(end, piece.linear + static_cast<std::uint32_t>(piece.bytes.size()));
+  const std::uint32_t objectSize = end - (blockSize % 2 == 1 ? static_cast<std::uint32_t>(blockSize / 2) : 0);
+  Check(::ftruncate(fd, objectSize) == 0);
+  for (const Piece& piece : pieces) {
+    if (piece.linear >= objectSize) continue;
+    const std::size_t count = std::min<std::size_t>(piece.bytes.size(), objectSize - piece.linear);
+    Check(::pwrite(fd, piece.bytes.data(), count, piece.linear) == static_cast<ssize_t>(count));
+  }
+  ::close(fd);
+  platform::RealMemory memory(name);
+  const std::size_t span = std::min<std::size_t>(blockSize + 8, 0x10000);
+  for (std::size_t i = 0; i < span; ++i) {
+    const auto offset = static_cast<std::uint16_t>(address.offset + i);
+    const std::uint32_t linear = address.segment * 16u + offset;
+    const std::uint8_t want = linear < objectSize ? pc.ReadRealMemory(address.segment, offset) : 0;
+    Check(memory.Read(address.segment, offset) == want);
+  }
+  ::shm_unlink(name.c_str());
+}
+
 }  // namespace
 }  // namespace spiegel
 
@@ -114,15 +156,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < flags >> 6; ++i) takeLine();
   const std::string_view block = rest.substr(0, 0x10000);
 
-  platform::ScriptedPc pc;
-  pc.SetArguments(args);
+  std::vector<Piece> pieces;
   if (alongWrap) {
     const std::size_t toWrap = std::min<std::size_t>(block.size(), 0x10000 - address.offset);
-    pc.SetRealMemory(address.Linear(), std::string(block.substr(0, toWrap)));
-    pc.SetRealMemory(address.segment * 16u, std::string(block.substr(toWrap)));
+    pieces.push_back({address.Linear(), std::string(block.substr(0, toWrap))});
+    pieces.push_back({address.segment * 16u, std::string(block.substr(toWrap))});
   } else {
-    pc.SetRealMemory(address.Linear(), std::string(block));
+    pieces.push_back({address.Linear(), std::string(block)});
   }
+  platform::ScriptedPc pc;
+  pc.SetArguments(args);
+  for (const Piece& piece : pieces) pc.SetRealMemory(piece.linear, piece.bytes);
+  CheckTerminalMemory(pc, pieces, address, block.size());
 
   const bool mem = args[0].compare(0, 4, "/MEM") == 0;
   const CommandLine line = ReadCommandLine(pc, args);
