@@ -1,8 +1,13 @@
-// Renders arbitrary bytes as the lines of a file under every view setting and
-// checks what a rendered line promises: whole cells, at most 127 of them,
-// only syntax, blank and match colours, the text itself apart from the case of
-// reserved words, and start states that carry nothing but their own bits.
+// Renders arbitrary bytes as the lines of a file under view settings and
+// colours taken from the input, and checks what a rendered line promises:
+// whole cells, at most 127 of them, only syntax, blank and match colours, the
+// text itself apart from the case of reserved words, and start states that
+// carry nothing but the bits a token may leave. The lines are drawn in file
+// order after a jump into the file, so the state runs from line to line, and
+// again under a second set of settings with the states already known, as a
+// setting key redraws them.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +32,12 @@ constexpr std::uint8_t kMatch = '#';
 
 std::uint8_t LowerAsciiByte(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
+// One byte as all four settings: every combination is a byte away.
+ViewSettings SettingsOf(std::uint8_t byte) {
+  return {static_cast<std::uint8_t>(byte & 3), static_cast<std::uint8_t>(byte >> 2 & 1),
+          static_cast<std::uint8_t>(byte >> 3 & 1), static_cast<std::uint8_t>(1 + (byte >> 4 & 7))};
+}
+
 // The characters a line must show, worked out apart from the renderer.
 std::string ExpectedChars(std::string_view text, const ViewSettings& settings) {
   const bool visible = settings.showControls == 1;
@@ -48,7 +59,17 @@ std::string ExpectedChars(std::string_view text, const ViewSettings& settings) {
   return out;
 }
 
-void CheckCells(const CellLine& cells, std::string_view text, const ViewSettings& settings, bool marked) {
+// With the letter colours an attribute names its class; with colours from
+// the input it must at least be one of the syntax entries.
+bool SyntaxAttribute(const Viewer& viewer, bool letters, std::uint8_t attribute) {
+  if (letters) return kClassLetters.find(static_cast<char>(attribute)) != std::string_view::npos;
+  for (std::size_t i = StringLit; i <= Symbol; ++i)
+    if (viewer.colours[i] == attribute) return true;
+  return false;
+}
+
+void CheckCells(const Viewer& viewer, bool letters, const CellLine& cells, std::string_view text, bool marked) {
+  const ViewSettings& settings = viewer.settings;
   Check(cells.length % 2 == 0);
   Check(cells.Cells() <= CellLine::kMaxCells);
   const std::string expected = ExpectedChars(text, settings);
@@ -58,9 +79,18 @@ void CheckCells(const CellLine& cells, std::string_view text, const ViewSettings
     const std::uint8_t want = static_cast<std::uint8_t>(expected[static_cast<std::size_t>(k - 1)]);
     Check(settings.caseStyle == 3 ? shown == want : LowerAsciiByte(shown) == LowerAsciiByte(want));
     const std::uint8_t attribute = cells.Attribute(k);
-    Check(kClassLetters.find(static_cast<char>(attribute)) != std::string_view::npos ||
-          (marked && attribute == kMatch));
+    Check(SyntaxAttribute(viewer, letters, attribute) || (marked && attribute == viewer.colours[StatusText]));
   }
+}
+
+// A state between tokens holds at most one open comment, perhaps an open
+// assembler block, and the class bit of the last token; nothing above the
+// ten class bits.
+void CheckState(LexState state) {
+  constexpr LexState kCarried = lexbit::BraceComment | lexbit::ParenComment | lexbit::AsmBlock;
+  Check((state & 0xFC00) == 0);
+  Check((state & lexbit::BraceComment) == 0 || (state & lexbit::ParenComment) == 0);
+  Check(std::popcount(static_cast<unsigned>(state & ~kCarried)) <= 1);
 }
 
 }  // namespace
@@ -68,11 +98,23 @@ void CheckCells(const CellLine& cells, std::string_view text, const ViewSettings
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace spiegel;
-  if (size < 4) return 0;
-  const std::int16_t matchColumn = static_cast<std::int16_t>(data[0] | data[1] << 8);
-  const std::size_t matchLength = data[2] % 64;
-  const std::size_t jump = data[3];
-  const std::string_view bytes(reinterpret_cast<const char*>(data + 4), size - 4);
+  // Header: two settings bytes, the match column (2 bytes), its length, the
+  // line to jump to, a flags byte, and with flag bit 0 twelve colours (the
+  // syntax classes, Plain and the match).
+  constexpr std::size_t kHeader = 7;
+  constexpr std::size_t kColourBytes = 12;
+  if (size < kHeader) return 0;
+  const ViewSettings firstSettings = SettingsOf(data[0]);
+  const ViewSettings secondSettings = SettingsOf(data[1]);
+  const std::int16_t matchColumn = static_cast<std::int16_t>(data[2] | data[3] << 8);
+  const std::size_t matchLength = data[4] % 64;
+  const std::size_t jump = data[5];
+  const bool letters = (data[6] & 1) == 0;
+  std::size_t at = kHeader;
+  if (!letters && size < kHeader + kColourBytes) return 0;
+  const std::uint8_t* colourBytes = data + at;
+  if (!letters) at += kColourBytes;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + at), size - at);
 
   // The lines as the loader splits them: at a line feed, one carriage
   // return before it dropped.
@@ -88,9 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::ScriptedPc pc;
   Viewer viewer(pc);
-  for (std::size_t i = 0; i < 10; ++i) viewer.colours[i] = static_cast<std::uint8_t>("SBP_CRANIY"[i]);
-  viewer.colours[Plain] = '.';
-  viewer.colours[StatusText] = '#';
+  if (letters) {
+    for (std::size_t i = 0; i < kClassLetters.size(); ++i)
+      viewer.colours[i] = static_cast<std::uint8_t>(kClassLetters[i]);
+    viewer.colours[Plain] = '.';
+    viewer.colours[StatusText] = kMatch;
+  } else {
+    for (std::size_t i = 0; i <= Plain; ++i) viewer.colours[i] = colourBytes[i];
+    viewer.colours[StatusText] = colourBytes[11];
+  }
   viewer.lines.Create(256, 256);
   std::int32_t endOffset = 0;
   for (const std::string& text : texts) {
@@ -102,40 +150,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   viewer.search.highlight = 1;
   viewer.search.matchColumn = matchColumn;
   viewer.search.matchLine = static_cast<std::int16_t>(jump % count);
+  const auto marked = [&](std::uint16_t n) { return viewer.search.matchLine == n; };
 
   CellLine cells;
   CellLine again;
-  for (std::uint8_t caseStyle = 0; caseStyle <= 3; ++caseStyle) {
-    for (std::uint8_t charSet = 0; charSet <= 1; ++charSet) {
-      for (std::uint8_t showControls = 0; showControls <= 1; ++showControls) {
-        for (std::uint8_t tabWidth = 1; tabWidth <= 8; ++tabWidth) {
-          viewer.settings = {caseStyle, charSet, showControls, tabWidth};
-          for (std::uint16_t n = 0; n < count; ++n) viewer.lines[n].lexState = 0;
-          viewer.lines.lexedLines = 0;
-          viewer.viewCache = {};
+  viewer.settings = firstSettings;
 
-          // A jump into the file first, then every line in order and one
-          // past the end.
-          const std::uint16_t first = static_cast<std::uint16_t>(jump % count);
-          RenderLine(viewer, first, cells);
-          CheckCells(cells, texts[first], viewer.settings, viewer.search.matchLine == first);
-          for (std::uint16_t n = 0; n < count; ++n) {
-            RenderLine(viewer, n, cells);
-            CheckCells(cells, texts[n], viewer.settings, viewer.search.matchLine == n);
-            Check((viewer.lines[n].lexState & 0xFC00) == 0);
-          }
-          Check(viewer.lines.lexedLines == count);
-          RenderLine(viewer, count, cells);
-          Check(cells.length == 0);
-
-          // Drawing is repeatable once the start states are known.
-          RenderLine(viewer, first, again);
-          RenderLine(viewer, first, cells);
-          Check(cells.length == again.length &&
-                std::equal(cells.bytes.begin(), cells.bytes.begin() + cells.length, again.bytes.begin()));
-        }
-      }
-    }
+  // A jump into the file first, then every line in order and one past the
+  // end.
+  const std::uint16_t first = static_cast<std::uint16_t>(jump % count);
+  RenderLine(viewer, first, cells);
+  CheckCells(viewer, letters, cells, texts[first], marked(first));
+  Check(viewer.lines.lexedLines > first);
+  for (std::uint16_t n = 0; n < count; ++n) {
+    RenderLine(viewer, n, cells);
+    CheckCells(viewer, letters, cells, texts[n], marked(n));
+    CheckState(viewer.lines[n].lexState);
   }
+  Check(viewer.lines[0].lexState == 0);
+  Check(viewer.lines.lexedLines == count);
+  RenderLine(viewer, count, cells);
+  Check(cells.length == 0);
+
+  // Drawing is repeatable once the start states are known.
+  RenderLine(viewer, first, again);
+  RenderLine(viewer, first, cells);
+  Check(cells.length == again.length &&
+        std::equal(cells.bytes.begin(), cells.bytes.begin() + cells.length, again.bytes.begin()));
+
+  // A setting key redraws with the states it finds, from the bottom up.
+  viewer.settings = secondSettings;
+  for (std::uint16_t n = count; n-- > 0;) {
+    RenderLine(viewer, n, cells);
+    CheckCells(viewer, letters, cells, texts[n], marked(n));
+  }
+  Check(viewer.lines.lexedLines == count);
   return 0;
 }

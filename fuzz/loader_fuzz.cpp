@@ -1,9 +1,14 @@
 // Arbitrary bytes as the viewed file: loaded, then every page drawn and a
 // search run, on the scripted PC. Any crash, sanitizer report or hang is a
-// fault; a limit message is answered by a queued key.
+// fault; a limit message is answered by a queued key. What loads must be the
+// file's lines as a line feed ends them (one carriage return before it
+// dropped), up to the first line too long to hold, which is kept cut.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/viewer.h"
 #include "display/bars.h"
@@ -12,10 +17,51 @@
 #include "platform/scripted/scripted_pc.h"
 #include "tools/search.h"
 
+namespace spiegel {
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+constexpr std::size_t kLineRoom = 127;
+
+std::vector<std::string> ExpectedLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= bytes.size() && lines.size() + 1 < LineStore::kMaxEntries;) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view text = bytes.substr(start, end - start);
+    if (!text.empty() && text.back() == '\r' && text.size() <= 255) text.remove_suffix(1);
+    lines.emplace_back(text.substr(0, kLineRoom));
+    if (text.size() > kLineRoom) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+void CheckLoaded(const Viewer& viewer, std::string_view bytes) {
+  const std::vector<std::string> want = ExpectedLines(bytes);
+  const LineStore& lines = viewer.lines;
+  Check(static_cast<std::size_t>(lines.Count()) == want.size());
+  std::int32_t previousEnd = 0;
+  for (std::size_t n = 0; n < want.size(); ++n) {
+    Check(lines[n].Text() == want[n] && lines[n].HasText() == !want[n].empty());
+    Check(lines[n].endOffset >= previousEnd + static_cast<std::int32_t>(want[n].size()) + 2);
+    previousEnd = lines[n].endOffset;
+  }
+  Check(viewer.document.fileSize == static_cast<std::int64_t>(bytes.size()));
+}
+
+}  // namespace
+}  // namespace spiegel
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace spiegel;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   platform::ScriptedPc pc;
-  pc.AddFile("F", std::string(reinterpret_cast<const char*>(data), size));
+  pc.AddFile("F", bytes).dateTime = {static_cast<std::uint16_t>(size * 40503u),
+                                     static_cast<std::uint16_t>(size * 257u)};
   pc.Key(' ');
   pc.Key(' ');
   Viewer viewer(pc);
@@ -26,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   viewer.lines.Create(256, 256);
   try {
     LoadFile(viewer);
+    CheckLoaded(viewer, bytes);
     viewer.settings.showControls = size % 2;
     viewer.settings.charSet = (size / 2) % 2;
     viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + size % 8);

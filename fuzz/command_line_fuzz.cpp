@@ -1,0 +1,204 @@
+// Arbitrary command lines and hand-off blocks, the blocks at arbitrary
+// addresses and above all near the end of real-mode memory (FFFF:FFFF, the
+// end of the first MiB, the end of a segment), run through the whole start-up
+// on the scripted PC until the viewer ends by Esc or on its unopenable file.
+// Checks: a /MEM number reads back as the address it was written from, the
+// block gives the name and host mode its strings say, the terminal PC reads
+// the same bytes from a shared-memory object, and the run ends with the exit
+// code that fits.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/hand_off.h"
+#include "app/startup.h"
+#include "app/viewer.h"
+#include "platform/scripted/scripted_pc.h"
+#include "platform/terminal/real_memory.h"
+
+namespace spiegel {
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Address {
+  std::uint16_t segment;
+  std::uint16_t offset;
+  std::uint32_t Value() const { return static_cast<std::uint32_t>(segment) << 16 | offset; }
+  std::uint32_t Linear() const { return static_cast<std::uint32_t>(segment) * 16 + offset; }
+};
+
+Address ChooseAddress(unsigned mode, std::uint32_t v) {
+  switch (mode) {
+    case 0:  // anywhere
+      return {static_cast<std::uint16_t>(v >> 16), static_cast<std::uint16_t>(v)};
+    case 1:  // near FFFF:FFFF, beyond the first MiB
+      return {static_cast<std::uint16_t>(0xFFFF - (v >> 8 & 0x0F)), static_cast<std::uint16_t>(0xFFFF - (v & 0xFF))};
+    case 2: {  // just below the end of the first MiB, through any segment that reaches it
+      const std::uint32_t linear = 0xFFFFF - (v & 0xFFF);
+      const auto segment = static_cast<std::uint16_t>(linear / 16 - (v >> 12 & 0xFFF));
+      return {segment, static_cast<std::uint16_t>(linear - segment * 16u)};
+    }
+    default:  // near the end of any segment
+      return {static_cast<std::uint16_t>(v >> 16), static_cast<std::uint16_t>(0xFF00 | (v & 0xFF))};
+  }
+}
+
+std::string Hex(std::uint32_t bits, bool lower) {
+  char text[16];
+  std::snprintf(text, sizeof text, lower ? "%x" : "%X", static_cast<unsigned>(bits));
+  return text;
+}
+
+// The /MEM argument for an address in one of the forms a host may write.
+std::string MemArgument(unsigned form, std::uint32_t value) {
+  switch (form) {
+    case 0:
+      return "/MEM" + std::to_string(static_cast<std::int32_t>(value));
+    case 1:
+      return "/MEM$" + Hex(value, false);
+    default:
+      return "/MEM  -$" + Hex(0u - value, true);
+  }
+}
+
+// What the block says, read as NUL-ended strings apart from the reader:
+// past the given bytes memory holds zeros.
+CommandLine Expected(std::string_view block) {
+  std::vector<std::string> strings;
+  std::string_view rest = block.empty() ? block : block.substr(1);
+  while (strings.size() < 4) {
+    const std::size_t end = rest.find('\0');
+    strings.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return {strings[0].substr(0, 255), static_cast<std::uint8_t>(strings[3] == kHandOffMarker ? 1 : 0)};
+}
+
+struct Piece {
+  std::uint32_t linear;
+  std::string bytes;
+};
+
+// The terminal PC's reader of the host's memory, over a shared-memory object
+// holding the same pieces, must read what the scripted PC reads from the
+// block's address on, wrapping in the segment; an object that ends early
+// (when the block's length is odd, in the middle of the block) reads as 0
+// beyond its end.
+void CheckTerminalMemory(platform::ScriptedPc& pc, const std::vector<Piece>& pieces, Address address,
+                         std::size_t blockSize) {
+  const std::string name = "/spiegel-fuzz-" + std::to_string(::getpid());
+  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  Check(fd >= 0);
+  std::uint32_t end = address.Linear() + 1;
+  for (const Piece& piece : pieces) end = std::max(end, piece.linear + static_cast<std::uint32_t>(piece.bytes.size()));
+  const std::uint32_t objectSize = end - (blockSize % 2 == 1 ? static_cast<std::uint32_t>(blockSize / 2) : 0);
+  Check(::ftruncate(fd, objectSize) == 0);
+  for (const Piece& piece : pieces) {
+    if (piece.linear >= objectSize) continue;
+    const std::size_t count = std::min<std::size_t>(piece.bytes.size(), objectSize - piece.linear);
+    Check(::pwrite(fd, piece.bytes.data(), count, piece.linear) == static_cast<ssize_t>(count));
+  }
+  ::close(fd);
+  platform::RealMemory memory(name);
+  const std::size_t span = std::min<std::size_t>(blockSize + 8, 0x10000);
+  for (std::size_t i = 0; i < span; ++i) {
+    const auto offset = static_cast<std::uint16_t>(address.offset + i);
+    const std::uint32_t linear = address.segment * 16u + offset;
+    const std::uint8_t want = linear < objectSize ? pc.ReadRealMemory(address.segment, offset) : 0;
+    Check(memory.Read(address.segment, offset) == want);
+  }
+  ::shm_unlink(name.c_str());
+}
+
+}  // namespace
+}  // namespace spiegel
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace spiegel;
+  // Header: a flags byte and four address bytes. Flags: bits 0-1 where the
+  // address lies, bits 2-3 how the /MEM argument is written (3: the first
+  // line of the input is the first argument as it stands), bit 4 the block
+  // laid along the segment's wrap rather than straight on, bit 5 the named
+  // file exists, bits 6-7 how many further lines are further arguments.
+  // The rest of the input is the block.
+  if (size < 5) return 0;
+  const std::uint8_t flags = data[0];
+  const std::uint32_t v =
+      static_cast<std::uint32_t>(data[1]) | data[2] << 8 | data[3] << 16 | static_cast<std::uint32_t>(data[4]) << 24;
+  const unsigned form = flags >> 2 & 3;
+  const bool alongWrap = (flags & 0x10) != 0;
+  const bool fileExists = (flags & 0x20) != 0;
+  std::string_view rest(reinterpret_cast<const char*>(data + 5), size - 5);
+
+  std::vector<std::string> args;
+  const auto takeLine = [&] {
+    const std::size_t end = rest.find('\n');
+    args.emplace_back(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  };
+  const Address address = ChooseAddress(flags & 3, v);
+  if (form == 3)
+    takeLine();
+  else
+    args.push_back(MemArgument(form, address.Value()));
+  for (int i = 0; i < flags >> 6; ++i) takeLine();
+  const std::string_view block = rest.substr(0, 0x10000);
+
+  std::vector<Piece> pieces;
+  if (alongWrap) {
+    const std::size_t toWrap = std::min<std::size_t>(block.size(), 0x10000 - address.offset);
+    pieces.push_back({address.Linear(), std::string(block.substr(0, toWrap))});
+    pieces.push_back({address.segment * 16u, std::string(block.substr(toWrap))});
+  } else {
+    pieces.push_back({address.Linear(), std::string(block)});
+  }
+  platform::ScriptedPc pc;
+  pc.SetArguments(args);
+  for (const Piece& piece : pieces) pc.SetRealMemory(piece.linear, piece.bytes);
+  CheckTerminalMemory(pc, pieces, address, block.size());
+
+  const bool mem = args[0].compare(0, 4, "/MEM") == 0;
+  const CommandLine line = ReadCommandLine(pc, args);
+  Check(line.hostMode <= 1);
+  if (!mem) {
+    Check(line.fileName == args[0]);
+  } else {
+    Check(line.fileName.size() <= 255 && line.fileName.find('\0') == std::string::npos);
+    if (form != 3) {
+      Check(static_cast<std::uint32_t>(ParseMemValue(std::string_view(args[0]).substr(4))) == address.Value());
+      // Straight on, the reader sees the block as laid unless it runs past
+      // the segment's end; the wrapped lay-out follows it there.
+      if (block.size() < 0xF000 && (alongWrap || address.offset + block.size() + 8 <= 0x10000)) {
+        const CommandLine want = Expected(block);
+        Check(line.fileName == want.fileName && line.hostMode == want.hostMode);
+      }
+    }
+  }
+
+  if (fileExists) pc.AddFile(line.fileName, "program p;\r\nbegin { x }\r\nend.\r\n");
+  pc.Key(0x1B);
+  pc.Key(0x1B);
+  Viewer viewer(pc);
+  try {
+    Check(RunViewer(viewer) == 0 && fileExists);
+  } catch (const ProgramExit& exit) {
+    Check(exit.exitCode == 1 && !fileExists);
+  } catch (const platform::ScriptStalled&) {
+    // The viewer waited for more input than was queued: not a fault.
+  }
+  Check(viewer.document.fileName == line.fileName && viewer.hostMode == line.hostMode);
+  Check(viewer.document.displayName.size() <= 20);
+  return 0;
+}
