@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/pc.h"
 
@@ -43,6 +44,18 @@ class DosFiles {
 
  private:
   bool Known(FileHandle handle) const;
+
+  // A named pipe keeps what its writer sent only while a reader has it
+  // open. Closing it after a first look (size and date) would throw that
+  // away, so a pipe closed unread stays open here and the next open of the
+  // same pipe gets it back.
+  using PipeId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+  struct Pipe {
+    PipeId id;
+    bool read = false;
+  };
+  std::map<FileHandle, Pipe> pipes_;
+  std::map<PipeId, FileHandle> parked_;
 
   struct Replacement {
     std::string target;     // the file to replace
