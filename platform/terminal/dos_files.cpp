@@ -1,6 +1,7 @@
 #include "platform/terminal/dos_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -62,6 +63,15 @@ std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint
     if (count >= 0) return static_cast<std::size_t>(count);
     if (error != EINTR) return std::nullopt;
   }
+}
+
+bool DosFiles::WaitReadable(FileHandle handle, int milliseconds) {
+  if (!Known(handle)) return true;  // the read tells the failure
+  pollfd in{handle, POLLIN, 0};
+  const int ready = ::poll(&in, 1, milliseconds);
+  // A signal is no answer: the caller looks at it and asks again.
+  if (ready < 0) return errno != EINTR;
+  return ready > 0;  // data, the end, or an error for the read to tell
 }
 
 void DosFiles::Close(FileHandle handle) {

@@ -33,6 +33,9 @@ class DosFiles {
   // A directory does not open. Access 0 reads, 1 writes, 2 does both.
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t access);
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer);
+  // False when a read would still wait after this many milliseconds (a
+  // pipe whose writer is slow); a file on disk is always ready.
+  bool WaitReadable(FileHandle handle, int milliseconds);
   void Close(FileHandle handle);
   std::optional<std::int64_t> FileSize(FileHandle handle);
   std::optional<PackedDateTime> FileDateTime(FileHandle handle);

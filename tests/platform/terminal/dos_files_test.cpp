@@ -141,6 +141,26 @@ TEST_F(DosFilesInTempDir, APipeClosedUnreadKeepsWhatItsWriterSentForTheNextOpen)
   EXPECT_EQ(errno, ENXIO);
 }
 
+TEST_F(DosFilesInTempDir, OnlyAPipeWithoutDataYetMakesAReadWait) {
+  const auto file = files.Open(File("a.pas", ""), 0);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(files.WaitReadable(*file, 0)) << "a file is ready even at its end";
+  const std::string name = path + "/fifo";
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  const auto pipe = files.Open(name, 0);
+  ASSERT_TRUE(pipe);
+  const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  EXPECT_FALSE(files.WaitReadable(*pipe, 10)) << "the writer has sent nothing yet";
+  ASSERT_EQ(::write(writer, "x", 1), 1);
+  EXPECT_TRUE(files.WaitReadable(*pipe, 0));
+  std::uint8_t buffer[4];
+  EXPECT_EQ(files.Read(*pipe, buffer), 1u);
+  ::close(writer);
+  EXPECT_TRUE(files.WaitReadable(*pipe, 0)) << "the end is ready";
+  EXPECT_EQ(files.Read(*pipe, buffer), 0u);
+}
+
 TEST_F(DosFilesInTempDir, TheDateIsTheLastWriteInLocalTime) {
   const std::string name = File("dated", "x");
   const auto write = [&](std::tm local) {
