@@ -121,8 +121,7 @@ Expected ExpectedLoad(const std::string& bytes) {
     std::string text = bytes.substr(start, feed == std::string::npos ? std::string::npos : feed - start);
     // The reader hands over at most 255 bytes at a time; only the first 127
     // of such a line are ever kept, so the oracle takes 255 as well.
-    const bool chunk = text.size() > 255;
-    if (chunk) text.resize(255);
+    if (text.size() > 255) text.resize(255);
     if (!text.empty() && text.back() == '\r') text.pop_back();
     position += static_cast<std::int64_t>(text.size()) + 2;
     const bool tooLong = text.size() > kMaxStored;
@@ -255,7 +254,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   const LineStore& lines = viewer.lines;
   const int count = lines.Count();
   figures.lines += count;
-  if (!expected.limit.empty()) ++figures.limits[expected.limit];
+  for (const std::string& box : loadBoxes) ++figures.limits[box];
 
   if (viewer.document.fileSize != static_cast<std::int64_t>(bytes.size()))
     return "size " + std::to_string(viewer.document.fileSize) + " for " + std::to_string(bytes.size()) + " bytes";
