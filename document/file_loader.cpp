@@ -28,6 +28,11 @@ void DrawLoadingBox(Viewer& viewer) {
   RestoreWindow(viewer);
 }
 
+[[noreturn]] void CannotOpen(Viewer& viewer) {
+  ShowError(viewer, kCannotOpen, viewer.document.fileName);
+  throw ProgramExit{1, std::string(kCannotOpen) + " " + viewer.document.fileName};
+}
+
 void StopLoading(Viewer& viewer, const char* reason) {
   DrawScreen(viewer);
   ShowError(viewer, "Kann Datei nicht komplett laden:", reason);
@@ -47,6 +52,7 @@ bool LineReader::Refill() {
   const std::optional<std::size_t> got = pc_.Read(*handle_, buffer_);
   if (!got || *got == 0) {
     failed_ = true;
+    readFailed_ = !got;
     return false;
   }
   filled_ = *got;
@@ -87,23 +93,26 @@ void LoadFile(Viewer& viewer) {
   DrawLoadingBox(viewer);
 
   const std::optional<platform::FileHandle> handle = pc.Open(document.fileName, 0);
-  if (!handle) {
-    ShowError(viewer, kCannotOpen, document.fileName);
-    throw ProgramExit{1, std::string(kCannotOpen) + " " + document.fileName};
-  }
+  if (!handle) CannotOpen(viewer);
   document.fileSize = pc.FileSize(*handle).value_or(0);
   const platform::PackedDateTime packed = pc.FileDateTime(*handle).value_or(platform::PackedDateTime{});
   document.fileTime = UnpackDateTime(packed.date, packed.time);
   pc.Close(*handle);
 
   LineReader reader(pc, document.fileName);
+  // Gone since the first open: nothing of it can be shown.
+  if (reader.OpenFailed()) CannotOpen(viewer);
   viewer.lines.lexedLines = 0;
   std::uint16_t i = 0;
   std::int64_t position = 0;
   std::optional<std::int64_t> shownPercent;
   std::string line;
   for (;;) {
-    if (reader.Failed()) break;
+    if (reader.Failed()) {
+      // What was read stays, but the file is not shown as if it were whole.
+      if (reader.ReadFailed()) StopLoading(viewer, "Lesefehler");
+      break;
+    }
     ++i;
     reader.ReadLine(line);
     if (pc.LargestFreeBlock() < static_cast<std::uint32_t>(i) * 4 + 1024) {

@@ -15,7 +15,8 @@ struct Viewer;
 struct FileDateTime;
 
 // A reader over the file with a 4096-byte buffer. Its error state is set by
-// a failed open, the end of the file or a failed read, and stays set.
+// a failed open, the end of the file or a failed read, and stays set; the
+// two failures are told apart from the end, which is no error.
 class LineReader {
  public:
   LineReader(platform::Pc& pc, const std::string& name);
@@ -24,6 +25,8 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   bool Failed() const { return failed_; }
+  bool OpenFailed() const { return !handle_; }
+  bool ReadFailed() const { return readFailed_; }
   // The next line without its line feed and one carriage return before it;
   // at most 255 bytes. Leaves the line unchanged once the reader has failed.
   void ReadLine(std::string& line);
@@ -39,6 +42,7 @@ class LineReader {
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   bool failed_ = false;
+  bool readFailed_ = false;
 };
 
 // The DOS directory-entry date and time, unpacked.

@@ -330,6 +330,8 @@ bool ScriptedPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {
 std::optional<FileHandle> ScriptedPc::Open(const std::string& name, std::uint8_t) {
   const auto found = files_.find(name);
   if (found == files_.end() || found->second.isDirectory) return std::nullopt;
+  std::optional<int>& opensLeft = found->second.opensBeforeRemoval;
+  if (opensLeft && (*opensLeft)-- <= 0) return std::nullopt;
   const FileHandle handle = nextHandle_++;
   handles_[handle] = OpenFile{name, 0, false, {}};
   return handle;

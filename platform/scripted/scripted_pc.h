@@ -63,6 +63,9 @@ class ScriptedPc final : public Pc {
     std::optional<std::size_t> failReadAfter;
     // The size the file system reports (none: the real size).
     std::optional<std::int64_t> reportedSize;
+    // The file is removed after this many opens (none: never); handles
+    // already open keep reading it.
+    std::optional<int> opensBeforeRemoval;
   };
 
   explicit ScriptedPc(int rows = 25);

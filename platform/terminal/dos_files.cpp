@@ -1,6 +1,7 @@
 #include "platform/terminal/dos_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -21,6 +22,7 @@ std::optional<PackedDateTime> PackDosDateTime(const std::tm& local) {
 DosFiles::~DosFiles() {
   while (!replacements_.empty()) AbandonReplacement(replacements_.begin()->first);
   for (const FileHandle handle : open_) ::close(handle);
+  for (const auto& [id, handle] : parked_) ::close(handle);
 }
 
 bool DosFiles::Known(FileHandle handle) const { return open_.count(handle) != 0; }
@@ -30,7 +32,7 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
   if (access > 2 || name.empty()) return std::nullopt;
   // Opened without waiting, so that a pipe nobody writes to reads as
   // empty instead of hanging the viewer; reads then wait as usual.
-  const int fd = ::open(name.c_str(), kModes[access] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = ::open(name.c_str(), kModes[access] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
@@ -38,6 +40,16 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
     return std::nullopt;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (access == 0 && S_ISFIFO(status.st_mode)) {
+    const PipeId id{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    const auto parked = parked_.find(id);
+    if (parked != parked_.end()) {
+      ::close(fd);
+      fd = parked->second;
+      parked_.erase(parked);
+    }
+    pipes_[fd] = Pipe{id};
+  }
   open_.insert(fd);
   return fd;
 }
@@ -46,9 +58,20 @@ std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint
   if (!Known(handle)) return std::nullopt;
   for (;;) {
     const ssize_t count = ::read(handle, buffer.data(), buffer.size());
+    const int error = errno;
+    if (const auto pipe = pipes_.find(handle); pipe != pipes_.end()) pipe->second.read = true;
     if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) return std::nullopt;
+    if (error != EINTR) return std::nullopt;
   }
+}
+
+bool DosFiles::WaitReadable(FileHandle handle, int milliseconds) {
+  if (!Known(handle)) return true;  // the read tells the failure
+  pollfd in{handle, POLLIN, 0};
+  const int ready = ::poll(&in, 1, milliseconds);
+  // A signal is no answer: the caller looks at it and asks again.
+  if (ready < 0) return errno != EINTR;
+  return ready > 0;  // data, the end, or an error for the read to tell
 }
 
 void DosFiles::Close(FileHandle handle) {
@@ -56,7 +79,18 @@ void DosFiles::Close(FileHandle handle) {
     AbandonReplacement(handle);
     return;
   }
-  if (open_.erase(handle)) ::close(handle);
+  if (!open_.erase(handle)) return;
+  if (const auto pipe = pipes_.find(handle); pipe != pipes_.end()) {
+    const Pipe closed = pipe->second;
+    pipes_.erase(pipe);
+    if (!closed.read) {
+      // Parked until it is opened again; an older parked one goes.
+      if (const auto older = parked_.find(closed.id); older != parked_.end()) ::close(older->second);
+      parked_[closed.id] = handle;
+      return;
+    }
+  }
+  ::close(handle);
 }
 
 std::optional<std::int64_t> DosFiles::FileSize(FileHandle handle) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/pc.h"
 
@@ -32,6 +33,9 @@ class DosFiles {
   // A directory does not open. Access 0 reads, 1 writes, 2 does both.
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t access);
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer);
+  // False when a read would still wait after this many milliseconds (a
+  // pipe whose writer is slow); a file on disk is always ready.
+  bool WaitReadable(FileHandle handle, int milliseconds);
   void Close(FileHandle handle);
   std::optional<std::int64_t> FileSize(FileHandle handle);
   std::optional<PackedDateTime> FileDateTime(FileHandle handle);
@@ -43,6 +47,18 @@ class DosFiles {
 
  private:
   bool Known(FileHandle handle) const;
+
+  // A named pipe keeps what its writer sent only while a reader has it
+  // open. Closing it after a first look (size and date) would throw that
+  // away, so a pipe closed unread stays open here and the next open of the
+  // same pipe gets it back.
+  using PipeId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+  struct Pipe {
+    PipeId id;
+    bool read = false;
+  };
+  std::map<FileHandle, Pipe> pipes_;
+  std::map<PipeId, FileHandle> parked_;
 
   struct Replacement {
     std::string target;     // the file to replace

@@ -393,6 +393,14 @@ std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::ui
     HandleSignals();
     Flush();
   }
+  // A pipe whose writer is slow keeps the read waiting. Meanwhile the
+  // screen shows what was drawn, keys are kept for later, and a break or
+  // the terminal going away ends the program as anywhere else.
+  while (!files_.WaitReadable(handle, static_cast<int>(kReadFlushInterval / kMillisecond))) {
+    Pump();
+    if (breakFlag_) throw ProgramExit{255, {}};
+    Flush();
+  }
   return files_.Read(handle, buffer);
 }
 

@@ -43,6 +43,19 @@ std::string Lines(int count, const std::string& text, const std::string& end) {
   return bytes;
 }
 
+// n copies of a text, then the last one.
+std::vector<std::string> Repeated(std::size_t n, const std::string& text, const std::string& last) {
+  std::vector<std::string> texts(n, text);
+  texts.push_back(last);
+  return texts;
+}
+
+bool Shows(const platform::ScriptedPc& pc, const std::string& text) {
+  for (int row = 0; row < pc.Rows(); ++row)
+    if (pc.RowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
 TEST_F(Loader, LineRulesAndEndOffsets) {
   struct Case {
     std::string bytes;
@@ -140,11 +153,61 @@ TEST_F(Loader, TooLittleMemoryStopsBeforeTheLineThatDoesNotFit) {
   EXPECT_EQ(viewer.lines.Count(), 30);
 }
 
-TEST_F(Loader, AReadFailureEndsTheLoadQuietlyKeepingWhatWasRead) {
-  File(Lines(10, "r", "\r\n")).failReadAfter = 10;
-  LoadFile(viewer);
-  // The line cut short by the failure is the last one kept.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"r", "r", "r", "r"}));
+TEST_F(Loader, AReadFailureKeepsWhatWasReadAndSaysTheLoadIsIncomplete) {
+  struct Case {
+    std::string bytes;
+    std::size_t failAfter;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      // The line cut short by the failure is the last one kept.
+      {Lines(10, "r", "\r\n"), 10, {"r", "r", "r", "r"}},
+      {"abc\n", 0, {""}},
+      // Past the first buffer: the failure of a refill in the middle.
+      {Lines(3000, "mitte", "\n"), 8192, Repeated(1365, "mitte", "mi")},
+      // Every byte arrived, but the end could not be confirmed.
+      {"a\nb", 3, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    ViewerOnPc fresh;
+    fresh.viewer.lines.Create(256, 256);
+    fresh.viewer.document.fileName = "R";
+    fresh.pc.AddFile("R", c.bytes).failReadAfter = c.failAfter;
+    bool shown = false;
+    fresh.pc.Checkpoint(
+        [&] { shown = Shows(fresh.pc, "Kann Datei nicht komplett laden:") && Shows(fresh.pc, "Lesefehler"); });
+    fresh.pc.Key(' ');
+    LoadFile(fresh.viewer);
+    EXPECT_TRUE(shown) << c.failAfter;
+    EXPECT_TRUE(fresh.pc.ScriptDone()) << c.failAfter;
+    std::vector<std::string> texts;
+    for (int i = 0; i < fresh.viewer.lines.Count(); ++i) texts.emplace_back(fresh.viewer.lines.Item(i).Text());
+    EXPECT_EQ(texts, c.texts) << c.failAfter;
+    EXPECT_EQ(fresh.pc.OpenHandles(), 0);
+  }
+}
+
+TEST_F(Loader, AFileRemovedBetweenTheTwoOpensEndsLikeAMissingOne) {
+  File("program weg;\n").opensBeforeRemoval = 1;
+  bool shown = false;
+  pc.Checkpoint([&] {
+    shown = ScreenShows(
+                "Kann Datei nicht \x94"
+                "ffnen:") &&
+            ScreenShows("TEST.PAS");
+  });
+  pc.Key(0x0D);
+  try {
+    LoadFile(viewer);
+    ADD_FAILURE() << "the load went on without the file";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.exitCode, 1);
+    EXPECT_EQ(exit.message,
+              "Kann Datei nicht \x94"
+              "ffnen: TEST.PAS");
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(pc.OpenHandles(), 0);
 }
 
 TEST_F(Loader, AMissingFileOrADirectoryShowsTheBoxThenTheErrorAndEndsWithOne) {

@@ -123,6 +123,8 @@ PtyTerminal::PtyTerminal(const SpawnOptions& options) {
   shellPid_ = ::fork();
   if (shellPid_ < 0) throw std::runtime_error("fork failed");
   if (shellPid_ == 0) {
+    // The leader never execs: the terminal's side would stay open in it.
+    ::close(master_);
     ::setsid();
     const int slave = ::open(slaveName.c_str(), O_RDWR);
     if (slave < 0) ::_exit(126);
@@ -151,6 +153,9 @@ PtyTerminal::PtyTerminal(const SpawnOptions& options) {
       ::_exit(127);
     }
     ::signal(SIGTTOU, SIG_IGN);
+    // The leader outlives a hang-up of the terminal to report how the
+    // program ended.
+    ::signal(SIGHUP, SIG_IGN);
     ::setpgid(program, program);
     ::tcsetpgrp(slave, program);
     [[maybe_unused]] const ssize_t told = ::write(report[1], &program, sizeof program);
@@ -201,7 +206,7 @@ PtyTerminal::~PtyTerminal() {
 }
 
 void PtyTerminal::Send(std::string_view bytes) {
-  while (!bytes.empty()) {
+  while (master_ >= 0 && !bytes.empty()) {
     const ssize_t count = ::write(master_, bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
@@ -232,12 +237,22 @@ void PtyTerminal::Resize(int rows, int columns) {
 
 void PtyTerminal::Signal(int signal) { ::kill(pid_, signal); }
 
+void PtyTerminal::CloseTerminal() {
+  if (master_ < 0) return;
+  ::close(master_);
+  master_ = -1;
+}
+
 void PtyTerminal::ReadOutput(std::chrono::milliseconds wait) {
   ReadRaw(wait);
   FeedScreen();
 }
 
 bool PtyTerminal::ReadRaw(std::chrono::milliseconds wait) {
+  if (master_ < 0) {
+    ::poll(nullptr, 0, static_cast<int>(wait.count()));
+    return false;
+  }
   pollfd in{master_, POLLIN, 0};
   if (::poll(&in, 1, static_cast<int>(wait.count())) <= 0) return false;
   bool got = false;

@@ -92,6 +92,10 @@ class PtyTerminal {
   void SendMouseMove(int column, int row);
   void Resize(int rows, int columns);
   void Signal(int signal);
+  // Closes the terminal's side of the pseudo-terminal, as when a terminal
+  // window is closed: the program's side hangs up. Nothing is read or sent
+  // afterwards.
+  void CloseTerminal();
 
   // Reads the program's output until `condition` holds or the deadline
   // passes; true when it held. The condition is checked after every read.

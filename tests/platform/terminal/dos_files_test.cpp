@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,50 @@ TEST_F(DosFilesInTempDir, APipeWithoutWriterReadsAsEmptyInsteadOfHanging) {
   ASSERT_TRUE(handle);
   std::uint8_t buffer[16];
   EXPECT_EQ(files.Read(*handle, buffer), 0u);
+}
+
+// The loader opens a file twice: once for its size and date, once to read
+// it. A pipe's contents must survive the first close.
+TEST_F(DosFilesInTempDir, APipeClosedUnreadKeepsWhatItsWriterSentForTheNextOpen) {
+  const std::string name = path + "/fifo";
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  const auto first = files.Open(name, 0);
+  ASSERT_TRUE(first);
+  const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "program p;\n", 11), 11);
+  ::close(writer);  // the writer is done before the reader reads
+  files.Close(*first);
+  const auto second = files.Open(name, 0);
+  ASSERT_TRUE(second);
+  std::uint8_t buffer[64];
+  EXPECT_EQ(files.Read(*second, buffer), 11u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 11), "program p;\n");
+  EXPECT_EQ(files.Read(*second, buffer), 0u);
+  // Once read, a close lets go of the pipe: a writer finds no reader.
+  files.Close(*second);
+  EXPECT_LT(::open(name.c_str(), O_WRONLY | O_NONBLOCK), 0);
+  EXPECT_EQ(errno, ENXIO);
+}
+
+TEST_F(DosFilesInTempDir, OnlyAPipeWithoutDataYetMakesAReadWait) {
+  const auto file = files.Open(File("a.pas", ""), 0);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(files.WaitReadable(*file, 0)) << "a file is ready even at its end";
+  const std::string name = path + "/fifo";
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  const auto pipe = files.Open(name, 0);
+  ASSERT_TRUE(pipe);
+  const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  EXPECT_FALSE(files.WaitReadable(*pipe, 10)) << "the writer has sent nothing yet";
+  ASSERT_EQ(::write(writer, "x", 1), 1);
+  EXPECT_TRUE(files.WaitReadable(*pipe, 0));
+  std::uint8_t buffer[4];
+  EXPECT_EQ(files.Read(*pipe, buffer), 1u);
+  ::close(writer);
+  EXPECT_TRUE(files.WaitReadable(*pipe, 0)) << "the end is ready";
+  EXPECT_EQ(files.Read(*pipe, buffer), 0u);
 }
 
 TEST_F(DosFilesInTempDir, TheDateIsTheLastWriteInLocalTime) {
