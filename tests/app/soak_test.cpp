@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hand_off.h"
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "console/key_codes.h"
@@ -246,7 +247,7 @@ class Soak {
 
   void RunSession() {
     ++sessions_;
-    static const std::vector<int> kRows = {25, 25, 25, 24, 43, 50};
+    static const std::vector<int> kRows = {25, 25, 25, 25, 24, 30, 43, 50, platform::kMaxScreenRows};
     const int rows = kRows[Pick(kRows.size())];
     pc_ = std::make_unique<ScriptedPc>(rows);
     // The screen found at start picks the colour scheme when there is no
@@ -265,15 +266,24 @@ class Soak {
     };
     const auto& [fileKind, makeFile] = kFiles[Pick(kFiles.size())];
     pc_->AddFile("SPIEGEL.PAS", makeFile());
-    pc_->SetArguments({"SPIEGEL.PAS"});
     pc_->SetTickCount(static_cast<std::uint32_t>(random_()));
     mouse_ = !Chance(0.05);
     if (!mouse_) pc_->RemoveMouseVector();
+    // Handed over by a host program, which has found the mouse itself.
+    const bool host = mouse_ && Chance(0.05);
+    if (host)
+      pc_->SetArguments({"SPIEGEL.PAS", std::string(kHandOffWord), std::string(kHandOffToken), "x"});
+    else
+      pc_->SetArguments({"SPIEGEL.PAS"});
     viewer_ = std::make_unique<Viewer>(*pc_);
     const std::string config = ConfigFileName(*viewer_);
     // What the last session saved is what this one loads.
     if (savedConfig_) pc_->AddFile(config, *savedConfig_);
-    if (Chance(0.15)) pc_->FailCreate(config);
+    // Saving fails now and then, at each of its steps.
+    const std::size_t saveFailure = Pick(20);
+    if (saveFailure < 2) pc_->FailCreate(config);
+    if (saveFailure == 2) pc_->FailWriteAfter(Pick(40));
+    if (saveFailure == 3) pc_->FailCommit();
 
     left_ = right_ = false;
     pressedField_ = 0;
@@ -283,7 +293,7 @@ class Soak {
     plan_.clear();
     lastPage_ = 0;
     Note("session " + std::to_string(sessions_) + ": " + std::to_string(rows) + " rows, " + fileKind + " file" +
-         (mouse_ ? "" : ", no mouse"));
+         (mouse_ ? "" : ", no mouse") + (host ? ", from a host" : ""));
 
     pc_->SettledCheckpoint([this] { Step(); });
     try {
