@@ -143,9 +143,15 @@ void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
 }
 
 // Field k of the key bar is the function key Fk: the same command, also
-// none for F9; 255 (released elsewhere) is no field.
+// none for F9; 255 (released elsewhere) is no field. A key of the same pass
+// may have moved the view without drawing it: the command's redraw must
+// then draw every row, since a scroll by one would keep the other rows as
+// they were, drawn with the old settings or under a box that just closed.
 void KeyBarField(Viewer& viewer, std::uint8_t field) {
-  if (field >= 1 && field <= 10) ExtendedKey(viewer, static_cast<std::uint8_t>(key::kF1 + field - 1));
+  if (field < 1 || field > 10) return;
+  Viewport& view = viewer.viewport;
+  if (view.topLine != view.drawnTopLine) view.drawnColumnOffset = kForceRedraw;
+  ExtendedKey(viewer, static_cast<std::uint8_t>(key::kF1 + field - 1));
 }
 
 // With a button held over the screen, the outer thirds scroll; the vertical

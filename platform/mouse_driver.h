@@ -36,6 +36,8 @@ class MouseDriver {
   void Release(int button);
 
   bool PointerVisible() const { return hideCounter_ >= 0; }
+  // 0 while shown, one less for every hide not yet undone by a show.
+  int HideCounter() const { return hideCounter_; }
   int PointerColumn() const { return x_ / 8; }
   int PointerRow() const { return y_ / 8; }
   // The character-and-attribute word of the cell under the pointer as the

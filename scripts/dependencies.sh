@@ -9,6 +9,8 @@ install_missing_dependencies() {
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -f /usr/include/vterm.h ] || missing+=(libvterm-dev)
+  # The memory checker of the end-to-end session without leaks.
+  command -v valgrind >/dev/null || missing+=(valgrind)
   # Real Pascal for the end-to-end tests and the benchmarks.
   [ -d /usr/share/fpcsrc ] || missing+=(fpc-source)
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,6 +1,7 @@
 #include "platform/scripted/scripted_pc.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace spiegel::platform {
 
@@ -13,6 +14,8 @@ constexpr long kStallLimit = 200000;
 }  // namespace
 
 ScriptedPc::ScriptedPc(int rows) : rows_(rows), pageSize_(PageSizeForRows(rows)) {
+  memory_.fill(kGuardByte);
+  std::fill(Video().begin(), Video().end(), std::uint8_t{0});
   FillScreen(' ', 0x07);
   driver_.Reset(rows);
 }
@@ -67,6 +70,10 @@ void ScriptedPc::Checkpoint(std::function<void()> check) {
   script_.push_back(Event{Kind::Checkpoint, 0, 0, 0, std::move(check)});
 }
 
+void ScriptedPc::SettledCheckpoint(std::function<void()> check) {
+  script_.push_back(Event{Kind::Checkpoint, 0, 0, 0, std::move(check), true});
+}
+
 // --- Handing events over ---
 
 bool ScriptedPc::Seen(Kind kind, Query query) const {
@@ -94,8 +101,8 @@ bool ScriptedPc::Deliverable(const Event& event, Query query) const {
     case Kind::Tick:
       return query == Query::Tick;
     case Kind::Checkpoint:
-      return query == Query::KeyWaiting || query == Query::ReadKey ||
-             (query == Query::MouseRelease && (driver_.ButtonBits() & 1));
+      if (query == Query::MouseRelease && (driver_.ButtonBits() & 1)) return true;
+      return (query == Query::KeyWaiting || query == Query::ReadKey) && (!event.settled || tickReadSinceEvent_);
     default:
       return query != Query::Tick;
   }
@@ -137,6 +144,7 @@ void ScriptedPc::Apply(Event& event) {
       event.check();
       break;
   }
+  tickReadSinceEvent_ = false;
   ++eventsDelivered_;
 }
 
@@ -150,6 +158,7 @@ void ScriptedPc::Look(Query query) {
     pending_.reset();
     tookIn = true;
   }
+  if (query == Query::Tick && !pending_) tickReadSinceEvent_ = true;
   bool delivered = false;
   if (!pending_ && !tookIn && !script_.empty() && Deliverable(script_.front(), query)) {
     Event event = std::move(script_.front());
@@ -179,12 +188,38 @@ void ScriptedPc::Look(Query query) {
 
 // --- Video ---
 
-std::uint8_t& ScriptedPc::VideoByte(int column, int row, int page, int which) {
-  return video_[static_cast<std::size_t>(page * pageSize_ + (row * kScreenColumns + column) * 2 + which)];
+std::optional<std::size_t> ScriptedPc::VideoIndex(int column, int row, int page, int which) const {
+  const long index =
+      static_cast<long>(page) * pageSize_ + (static_cast<long>(row) * kScreenColumns + column) * 2 + which;
+  if (index < 0 || index >= static_cast<long>(kVideoMemorySize)) {
+    ++outOfRangeVideoAccesses_;
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(index);
 }
 
 std::uint8_t ScriptedPc::VideoByte(int column, int row, int page, int which) const {
-  return video_[static_cast<std::size_t>(page * pageSize_ + (row * kScreenColumns + column) * 2 + which)];
+  const std::optional<std::size_t> index = VideoIndex(column, row, page, which);
+  return index ? memory_[kVideoGuard + *index] : 0;
+}
+
+void ScriptedPc::SetVideoByte(int column, int row, int page, int which, std::uint8_t value) {
+  const std::optional<std::size_t> index = VideoIndex(column, row, page, which);
+  if (index) memory_[kVideoGuard + *index] = value;
+}
+
+int ScriptedPc::StrayVideoWrites() const {
+  static const std::array<std::uint8_t, kVideoGuard> untouched = [] {
+    std::array<std::uint8_t, kVideoGuard> guard;
+    guard.fill(kGuardByte);
+    return guard;
+  }();
+  const auto changed = [](const std::uint8_t* band) {
+    if (std::memcmp(band, untouched.data(), kVideoGuard) == 0) return 0;  // the usual answer, quickly
+    return static_cast<int>(
+        std::count_if(band, band + kVideoGuard, [](std::uint8_t byte) { return byte != kGuardByte; }));
+  };
+  return changed(memory_.data()) + changed(memory_.data() + kVideoGuard + kVideoMemorySize);
 }
 
 std::uint8_t ScriptedPc::Char(int column, int row, int page) const { return VideoByte(column, row, page, 0); }
@@ -203,8 +238,8 @@ void ScriptedPc::FillScreen(std::uint8_t character, std::uint8_t attribute) {
 }
 
 void ScriptedPc::SetCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
-  VideoByte(column, row, 0, 0) = character;
-  VideoByte(column, row, 0, 1) = attribute;
+  SetVideoByte(column, row, 0, 0, character);
+  SetVideoByte(column, row, 0, 1, attribute);
 }
 
 void ScriptedPc::WillScrollRows(int, int, bool) { ++scrollNotices_; }

@@ -69,6 +69,9 @@ class ScriptedPc final : public Pc {
   };
 
   explicit ScriptedPc(int rows = 25);
+  // Video memory is viewed in place: a copy would look at the original's.
+  ScriptedPc(const ScriptedPc&) = delete;
+  ScriptedPc& operator=(const ScriptedPc&) = delete;
 
   // --- Setting the machine up ---
   void SetArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
@@ -113,6 +116,12 @@ class ScriptedPc final : public Pc {
   void Ticks(int count);
   void Break();
   void Checkpoint(std::function<void()> check);
+  // A checkpoint that also waits until the viewer is back in a loop that
+  // polls the idle timer: it has read the tick byte since the event before
+  // was taken in (or it follows a held left button, as above). A plain
+  // checkpoint may run where the viewer only empties the keyboard or asks
+  // once more before a box or the screen saver closes.
+  void SettledCheckpoint(std::function<void()> check);
   bool ScriptDone() const { return script_.empty(); }
 
   // --- Inspection ---
@@ -140,9 +149,15 @@ class ScriptedPc final : public Pc {
   std::uint32_t TickCount() const { return ticks_; }
   // The bound of every Random call, in order.
   const std::vector<std::uint16_t>& RandomBounds() const { return randomBounds_; }
+  // Bytes changed in the guard bands around video memory: stores that ran
+  // past either end of the segment through the span's pointer.
+  int StrayVideoWrites() const;
+  // Inspection or set-up calls above that named a cell outside video memory
+  // (answered with 0 or ignored).
+  int OutOfRangeVideoAccesses() const { return outOfRangeVideoAccesses_; }
 
   // --- Pc ---
-  std::span<std::uint8_t, kVideoMemorySize> VideoMemory() override { return video_; }
+  std::span<std::uint8_t, kVideoMemorySize> VideoMemory() override { return Video(); }
   void WillScrollRows(int top, int bottom, bool up) override;
   std::uint8_t VideoMode() override { return videoMode_; }
   void SetVideoMode(std::uint8_t mode) override;
@@ -196,6 +211,7 @@ class ScriptedPc final : public Pc {
     int column = 0;
     int row = 0;
     std::function<void()> check;
+    bool settled = false;
   };
   struct OpenFile {
     std::string name;
@@ -209,12 +225,22 @@ class ScriptedPc final : public Pc {
   bool Deliverable(const Event& event, Query query) const;
   bool Seen(Kind kind, Query query) const;
   void Apply(Event& event);
-  std::uint8_t& VideoByte(int column, int row, int page, int which);
+  std::span<std::uint8_t, kVideoMemorySize> Video() {
+    return std::span<std::uint8_t, kVideoMemorySize>(memory_.data() + kVideoGuard, kVideoMemorySize);
+  }
+  std::optional<std::size_t> VideoIndex(int column, int row, int page, int which) const;
   std::uint8_t VideoByte(int column, int row, int page, int which) const;
+  void SetVideoByte(int column, int row, int page, int which, std::uint8_t value);
+
+  // Guard bands on both sides of video memory, filled with kGuardByte, so a
+  // store past either end lands in memory of the PC's own and is counted.
+  static constexpr std::size_t kVideoGuard = 0x2000;
+  static constexpr std::uint8_t kGuardByte = 0xA5;
 
   int rows_;
   std::uint16_t pageSize_;
-  std::array<std::uint8_t, kVideoMemorySize> video_{};
+  std::array<std::uint8_t, kVideoGuard + kVideoMemorySize + kVideoGuard> memory_{};
+  mutable int outOfRangeVideoAccesses_ = 0;
   std::uint8_t videoMode_ = 3;
   std::pair<std::uint8_t, std::uint8_t> cursor_{0, 0};
   std::uint16_t cursorShape_ = 0x0607;
@@ -259,6 +285,7 @@ class ScriptedPc final : public Pc {
   std::optional<Kind> pending_;  // the last event handed over, not yet seen
   Query lastQuery_ = Query::Other;
   bool lastTickReadDelivered_ = false;
+  bool tickReadSinceEvent_ = false;  // since the last event was taken in
   long queriesWithoutProgress_ = 0;
   int eventsDelivered_ = 0;
 };

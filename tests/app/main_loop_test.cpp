@@ -182,6 +182,41 @@ TEST_F(Loop, F2AndTheSecondFieldOpenTheSaveBox) {
   EXPECT_EQ(boxes, 2);
 }
 
+// A key and a key-bar click can both act in one pass; the command's redraw
+// then finds a one-line move not yet drawn. Every row must still be drawn
+// afresh: a scroll by one would keep the other rows as they were, drawn
+// with the old settings or under the box that just closed.
+TEST(LoopKeyAndCommand, TheCommandAfterAKeyMoveInTheSamePassRedrawsEveryRow) {
+  struct Case {
+    int column;  // on the key bar
+    std::string name;
+  };
+  const Case cases[] = {{3, "help"},     {10, "save box"},  {20, "controls"},   {27, "case"},
+                        {35, "colours"}, {42, "tab width"}, {51, "search box"}, {58, "character set"}};
+  std::string bytes;
+  for (int i = 0; i < 60; ++i) bytes += "\t{ Zeile }\t" + std::to_string(i) + "\tbegin\r\n";
+  for (const Case& c : cases) {
+    for (const std::uint8_t move : {0x50, 0x48}) {  // Down, Up
+      ViewerWithFile on(bytes);
+      on.viewer.viewport.topLine = 20;
+      RefreshText(on.viewer);
+      on.pc.ExtendedKey(move);
+      on.pc.Press(c.column, 24);
+      on.pc.Release(c.column, 24);
+      on.pc.Key(kEsc);                 // closes the box, if one opened
+      on.pc.SettledCheckpoint([] {});  // and is not emptied with it
+      on.pc.Key(kEsc);
+      MainLoop(on.viewer);
+      std::vector<std::string> shown;
+      for (int row = 1; row < 24; ++row) shown.push_back(on.pc.RowText(row));
+      on.viewer.viewport.drawnColumnOffset = kForceRedraw;
+      RefreshText(on.viewer);
+      for (int row = 1; row < 24; ++row)
+        EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)], on.pc.RowText(row)) << c.name << ", row " << row;
+    }
+  }
+}
+
 struct Loop50 : Loop {
   Loop50() : Loop(50) {}
 };

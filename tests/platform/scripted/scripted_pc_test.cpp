@@ -113,6 +113,51 @@ TEST(ScriptedPc, ACheckpointRunsWhenTheViewerNextAsksForAKey) {
   EXPECT_EQ(seen, (std::vector<std::string>{"key read", "checkpoint"}));
 }
 
+TEST(ScriptedPc, ASettledCheckpointWaitsUntilTheViewerPollsTheTickByteAgain) {
+  ScriptedPc pc;
+  std::vector<std::string> seen;
+  pc.Key('a');
+  pc.SettledCheckpoint([&] { seen.push_back("checkpoint"); });
+  ASSERT_TRUE(pc.KeyWaiting());  // hands over the key
+  pc.ReadKey();
+  pc.KeyWaiting();  // takes the key in
+  pc.KeyWaiting();  // asked once more, as a loop that empties the keyboard does
+  seen.push_back("drained");
+  pc.TickCountLow();  // back in a loop that polls the idle timer
+  pc.KeyWaiting();
+  EXPECT_EQ(seen, (std::vector<std::string>{"drained", "checkpoint"}));
+
+  // While the left button is held, a release query is where it runs.
+  ScriptedPc held;
+  int runs = 0;
+  held.Press(1, 1);
+  held.SettledCheckpoint([&] { ++runs; });
+  held.MousePressInfo(0);
+  held.MouseReleaseInfo(0);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(ScriptedPcVideo, StoresPastEitherEndAndCellsOutsideAreCountedNotUndefined) {
+  ScriptedPc pc;
+  const auto video = pc.VideoMemory();
+  video.front() = 1;
+  video.back() = 2;
+  EXPECT_EQ(pc.StrayVideoWrites(), 0);
+  video.data()[kVideoMemorySize] = 3;
+  video.data()[kVideoMemorySize + 100] = 4;
+  *(video.data() - 1) = 5;
+  EXPECT_EQ(pc.StrayVideoWrites(), 3);
+
+  EXPECT_EQ(pc.OutOfRangeVideoAccesses(), 0);
+  EXPECT_EQ(pc.Char(0, 0, 7), 0);  // the last 4 KiB page of the segment
+  EXPECT_EQ(pc.OutOfRangeVideoAccesses(), 0);
+  EXPECT_EQ(pc.Char(0, 0, 8), 0);
+  EXPECT_EQ(pc.Attr(-1, 0), 0);
+  pc.SetCell(0, 400, 'x', 7);  // both bytes
+  EXPECT_EQ(pc.OutOfRangeVideoAccesses(), 4);
+  EXPECT_EQ(pc.StrayVideoWrites(), 3);
+}
+
 TEST(ScriptedPc, FilesReplaceAtomicallyAndFailuresLeaveTheOldFile) {
   ScriptedPc pc;
   pc.AddFile("A.CFG", "old");
