@@ -65,7 +65,7 @@ TEST(UnderValgrind, ASessionThroughEveryBoxLosesNoMemoryAndMakesNoMemoryError) {
   const std::string directory = ::mkdtemp(pattern);
   const std::string program = directory + "/spiegel";
   const std::string log = directory + "/valgrind.log";
-  fs::copy_file(ProgramPath(), program);
+  fs::copy_file(SPIEGEL_DYNAMIC_BINARY, program);
   fs::copy_file(SourceDir() + "/samples/beispiel.pas", directory + "/beispiel.pas");
 
   std::optional<int> exitCode;
