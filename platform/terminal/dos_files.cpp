@@ -51,6 +51,7 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
     pipes_[fd] = Pipe{id};
   }
   open_.insert(fd);
+  if (S_ISREG(status.st_mode)) regular_.insert(fd);
   return fd;
 }
 
@@ -66,7 +67,8 @@ std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint
 }
 
 bool DosFiles::WaitReadable(FileHandle handle, int milliseconds) {
-  if (!Known(handle)) return true;  // the read tells the failure
+  // A plain file is always ready; an unknown handle's read tells the failure.
+  if (!Known(handle) || regular_.count(handle)) return true;
   pollfd in{handle, POLLIN, 0};
   const int ready = ::poll(&in, 1, milliseconds);
   // A signal is no answer: the caller looks at it and asks again.
@@ -80,6 +82,7 @@ void DosFiles::Close(FileHandle handle) {
     return;
   }
   if (!open_.erase(handle)) return;
+  regular_.erase(handle);
   if (const auto pipe = pipes_.find(handle); pipe != pipes_.end()) {
     const Pipe closed = pipe->second;
     pipes_.erase(pipe);

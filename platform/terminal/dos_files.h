@@ -64,7 +64,8 @@ class DosFiles {
     std::string target;     // the file to replace
     std::string temporary;  // the new file beside it
   };
-  std::set<FileHandle> open_;  // only these are ever passed to the system
+  std::set<FileHandle> open_;     // only these are ever passed to the system
+  std::set<FileHandle> regular_;  // plain files: a read never waits
   std::map<FileHandle, Replacement> replacements_;
 };
 
