@@ -24,6 +24,8 @@ constexpr char kCrashRestore[] =
 // everything sent before it.
 constexpr char kStatusRequest[] = "\x1b[5n";
 constexpr std::string_view kStatusAnswer = "\x1b[0n";
+// How long after its last report a mouse counts as still.
+constexpr std::int64_t kMouseStillNanoseconds = 500'000'000;
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l";
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 
@@ -207,15 +209,17 @@ void TerminalSession::Enter(bool mouse) {
 
 void TerminalSession::Leave() {
   if (!entered_) return;
-  Write(std::string(kRestore) + kStatusRequest);
-  ::tcdrain(fd_);
-  // Reports and keys the terminal sent before it read the restore are read
-  // and dropped, up to its answer to the status request, so that they do
-  // not reach the shell. A terminal that does not answer gets a quarter of
+  // Reports the terminal sent before it read the restore are read and
+  // dropped, up to its answer to a status request, so that they do not
+  // reach the shell. Only a mouse that moved or clicked lately can have
+  // reports on the way; otherwise dropping what has come is enough, and the
+  // round trip is saved. A terminal that does not answer gets a quarter of
   // a second.
+  const bool reportsOnTheWay = lastMouseReport_ && NowNanoseconds() - *lastMouseReport_ < kMouseStillNanoseconds;
+  Write(reportsOnTheWay ? std::string(kRestore) + kStatusRequest : std::string(kRestore));
   const std::int64_t deadline = NowNanoseconds() + 250'000'000;
   std::string seen;
-  while (!hungUp_ && seen.find(kStatusAnswer) == std::string::npos) {
+  while (reportsOnTheWay && !hungUp_ && seen.find(kStatusAnswer) == std::string::npos) {
     const std::int64_t left = deadline - NowNanoseconds();
     pollfd in{fd_, POLLIN, 0};
     if (left <= 0 || ::poll(&in, 1, static_cast<int>(left / 1'000'000) + 1) <= 0 || !(in.revents & POLLIN)) break;
@@ -241,7 +245,12 @@ std::size_t TerminalSession::ReadAvailable(std::span<std::uint8_t> buffer) {
   if (::poll(&in, 1, 0) <= 0) return 0;
   if (in.revents & POLLIN) {
     const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
-    if (count > 0) return static_cast<std::size_t>(count);
+    if (count > 0) {
+      const std::string_view got(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(count));
+      if (got.find("\x1b[<") != std::string_view::npos || got.find("\x1b[M") != std::string_view::npos)
+        lastMouseReport_ = NowNanoseconds();
+      return static_cast<std::size_t>(count);
+    }
     if (count == 0 || (errno != EINTR && errno != EAGAIN)) hungUp_ = true;
     return 0;
   }

@@ -71,6 +71,7 @@ class TerminalSession {
   bool entered_ = false;
   bool hungUp_ = false;
   bool hangUpTaken_ = false;
+  std::optional<std::int64_t> lastMouseReport_;  // monotonic nanoseconds
   std::vector<struct sigaction> previousActions_;
   std::unique_ptr<char[]> altStack_;
   stack_t previousAltStack_{};
