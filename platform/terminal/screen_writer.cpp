@@ -104,15 +104,19 @@ ScreenWriter::ScreenWriter(int rows, bool utf8)
       utf8_(utf8),
       terminalRows_(rows),
       terminalColumns_(kScreenColumns),
-      shown_(static_cast<std::size_t>(rows * kScreenColumns), kUnknown) {}
+      shown_(static_cast<std::size_t>(rows * kScreenColumns), kUnknown),
+      rendered_(static_cast<std::size_t>(rows * kScreenColumns * 2)),
+      stale_(static_cast<std::size_t>(rows), true) {}
 
 void ScreenWriter::SetTerminalSize(int rows, int columns) {
   terminalRows_ = rows;
   terminalColumns_ = columns;
+  std::fill(stale_.begin(), stale_.end(), true);
 }
 
 void ScreenWriter::Invalidate() {
   std::fill(shown_.begin(), shown_.end(), kUnknown);
+  std::fill(stale_.begin(), stale_.end(), true);
   clearFirst_ = true;
   pen_.reset();
   cursorVisible_.reset();
@@ -150,8 +154,10 @@ void ScreenWriter::Scroll(int top, int bottom, bool up) {
   if (bottom >= terminalRows_ || clearFirst_) {
     // The region is not all on the terminal: paint it again instead.
     std::fill(rowAt(top), rowAt(bottom + 1), kUnknown);
+    std::fill(stale_.begin() + top, stale_.begin() + bottom + 1, true);
     return;
   }
+  std::fill(stale_.begin() + top, stale_.begin() + bottom + 1, true);
   // The margins stay set for the next scroll of the same rows. A line feed
   // on the bottom margin moves the region up, a reverse index on the top
   // margin moves it down, and the cursor is then where the freed row starts.
@@ -274,7 +280,13 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
   const int rows = std::min(rows_, terminalRows_);
   const int columns = std::min(kScreenColumns, terminalColumns_);
   bool hidden = false;
+  constexpr std::size_t kRowBytes = kScreenColumns * 2;
   for (int row = 0; row < rows; ++row) {
+    const auto videoRow = cells.subspan(static_cast<std::size_t>(row) * kRowBytes, kRowBytes);
+    const auto renderedRow = rendered_.begin() + static_cast<std::ptrdiff_t>(row * kRowBytes);
+    if (!stale_[static_cast<std::size_t>(row)] && std::equal(videoRow.begin(), videoRow.end(), renderedRow)) continue;
+    std::copy(videoRow.begin(), videoRow.end(), renderedRow);
+    stale_[static_cast<std::size_t>(row)] = false;
     for (int column = 0; column < columns; ++column) {
       const std::size_t index = static_cast<std::size_t>(row * kScreenColumns + column);
       const std::uint8_t character = cells[index * 2];

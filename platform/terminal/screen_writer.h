@@ -70,6 +70,10 @@ class ScreenWriter {
   int terminalRows_;
   int terminalColumns_;
   std::vector<std::uint32_t> shown_;  // character | attribute << 8, or kUnknown
+  // Each row's video memory as last rendered; a row that is still the same
+  // and not marked stale since needs no look at its cells.
+  std::vector<std::uint8_t> rendered_;
+  std::vector<bool> stale_;
   bool clearFirst_ = true;
   std::optional<std::uint8_t> pen_;
   std::optional<std::pair<int, int>> region_;  // the scroll margins, if not the whole screen
