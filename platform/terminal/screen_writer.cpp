@@ -99,9 +99,10 @@ constexpr std::uint8_t kBackgroundBits = 0xF0;
 
 }  // namespace
 
-ScreenWriter::ScreenWriter(int rows, bool utf8)
+ScreenWriter::ScreenWriter(int rows, bool utf8, bool backColourErase)
     : rows_(rows),
       utf8_(utf8),
+      backColourErase_(backColourErase),
       terminalRows_(rows),
       terminalColumns_(kScreenColumns),
       shown_(static_cast<std::size_t>(rows * kScreenColumns), kUnknown),
@@ -117,6 +118,7 @@ void ScreenWriter::SetTerminalSize(int rows, int columns) {
 void ScreenWriter::Invalidate() {
   std::fill(shown_.begin(), shown_.end(), kUnknown);
   std::fill(stale_.begin(), stale_.end(), true);
+  scrolls_.clear();
   clearFirst_ = true;
   pen_.reset();
   cursorVisible_.reset();
@@ -151,28 +153,46 @@ void ScreenWriter::SetRegion(int top, int bottom) {
 void ScreenWriter::Scroll(int top, int bottom, bool up) {
   if (top < 0 || top >= bottom || bottom >= rows_) return;
   const auto rowAt = [this](int row) { return shown_.begin() + row * kScreenColumns; };
+  std::fill(stale_.begin() + top, stale_.begin() + bottom + 1, true);
   if (bottom >= terminalRows_ || clearFirst_) {
     // The region is not all on the terminal: paint it again instead.
     std::fill(rowAt(top), rowAt(bottom + 1), kUnknown);
-    std::fill(stale_.begin() + top, stale_.begin() + bottom + 1, true);
     return;
   }
-  std::fill(stale_.begin() + top, stale_.begin() + bottom + 1, true);
-  // The margins stay set for the next scroll of the same rows. A line feed
-  // on the bottom margin moves the region up, a reverse index on the top
-  // margin moves it down, and the cursor is then where the freed row starts.
-  SetRegion(top, bottom);
+  // Sent with the next Render, which knows what the freed row will hold.
+  scrolls_.push_back({top, bottom, up});
   if (up) {
-    MoveTo(0, bottom);
-    Append("\n");
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
     std::fill(rowAt(bottom), rowAt(bottom + 1), kUnknown);
   } else {
-    MoveTo(0, top);
-    Append("\x1bM");
     std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
     std::fill(rowAt(top), rowAt(top + 1), kUnknown);
   }
+}
+
+int ScreenWriter::SendScrolls(std::span<const std::uint8_t> cells) {
+  int freed = 0;
+  for (const PendingScroll& scroll : scrolls_) {
+    // The margins stay set for the next scroll of the same rows. A line
+    // feed on the bottom margin moves the region up, a reverse index on the
+    // top margin moves it down, and the cursor is then where the freed row
+    // starts.
+    SetRegion(scroll.top, scroll.bottom);
+    freed = scroll.up ? scroll.bottom : scroll.top;
+    MoveTo(0, freed);
+    // A terminal that erases in the current colour fills the freed row
+    // with the pen's background: the one the row ends in saves its blanks.
+    const std::uint8_t end = cells[static_cast<std::size_t>((freed * kScreenColumns + kScreenColumns - 1) * 2 + 1)];
+    if (backColourErase_ && scrolls_.size() == 1 && (!pen_ || (*pen_ & 0xF0) != (end & 0x70)))
+      SetPen(static_cast<std::uint8_t>((pen_ ? *pen_ & 0x0F : end & 0x0F) | (end & 0x70)));
+    Append(scroll.up ? "\n" : "\x1bM");
+  }
+  if (backColourErase_ && scrolls_.size() == 1 && pen_) {
+    const auto blank = static_cast<std::uint32_t>(' ' | (*pen_ & 0x70) << 8);
+    std::fill_n(shown_.begin() + freed * kScreenColumns, kScreenColumns, blank);
+  }
+  scrolls_.clear();
+  return freed;
 }
 
 bool ScreenWriter::VerticalMoveStays(int from, int to) const {
@@ -278,36 +298,10 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
     cursorColumn_ = cursorRow_ = 0;
   }
   const int rows = std::min(rows_, terminalRows_);
+  // The row a scroll freed comes first: the cursor is already there.
+  const int first = scrolls_.empty() ? 0 : SendScrolls(cells);
+  for (int i = 0; i < rows; ++i) RenderRow(cells, (first + i) % rows);
   const int columns = std::min(kScreenColumns, terminalColumns_);
-  bool hidden = false;
-  constexpr std::size_t kRowBytes = kScreenColumns * 2;
-  for (int row = 0; row < rows; ++row) {
-    const auto videoRow = cells.subspan(static_cast<std::size_t>(row) * kRowBytes, kRowBytes);
-    const auto renderedRow = rendered_.begin() + static_cast<std::ptrdiff_t>(row * kRowBytes);
-    if (!stale_[static_cast<std::size_t>(row)] && std::equal(videoRow.begin(), videoRow.end(), renderedRow)) continue;
-    std::copy(videoRow.begin(), videoRow.end(), renderedRow);
-    stale_[static_cast<std::size_t>(row)] = false;
-    for (int column = 0; column < columns; ++column) {
-      const std::size_t index = static_cast<std::size_t>(row * kScreenColumns + column);
-      const std::uint8_t character = cells[index * 2];
-      const std::uint8_t attribute = cells[index * 2 + 1];
-      const std::uint32_t cell = static_cast<std::uint32_t>(character | attribute << 8);
-      if (LooksSame(shown_[index], cell)) continue;
-      if (!hidden && cursorVisible_.value_or(true)) {
-        // The cursor would flicker across the screen while cells are sent.
-        Append("\x1b[?25l");
-        cursorVisible_ = false;
-      }
-      hidden = true;
-      MoveTo(column, row);
-      if (!DrawsWithPen(cell)) SetPen(attribute);
-      Append(GlyphBytes(character, utf8_));
-      shown_[index] = static_cast<std::uint32_t>(character | *pen_ << 8);
-      // After the terminal's last column the cursor stays there or wraps,
-      // depending on the terminal: the next cell moves it explicitly.
-      cursorColumn_ = column + 1 < columns ? column + 1 : -1;
-    }
-  }
   const bool visible =
       cursor.visible && cursor.row >= 0 && cursor.row < rows && cursor.column >= 0 && cursor.column < columns;
   if (visible) {
@@ -317,6 +311,84 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
     Append("\x1b[?25l");
   }
   cursorVisible_ = visible;
+}
+
+void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
+  constexpr std::size_t kRowBytes = kScreenColumns * 2;
+  const auto videoRow = cells.subspan(static_cast<std::size_t>(row) * kRowBytes, kRowBytes);
+  const auto renderedRow = rendered_.begin() + static_cast<std::ptrdiff_t>(row * kRowBytes);
+  if (!stale_[static_cast<std::size_t>(row)] && std::equal(videoRow.begin(), videoRow.end(), renderedRow)) return;
+  std::copy(videoRow.begin(), videoRow.end(), renderedRow);
+  stale_[static_cast<std::size_t>(row)] = false;
+
+  const int columns = std::min(kScreenColumns, terminalColumns_);
+  const auto cellAt = [&](int column) {
+    return static_cast<std::uint32_t>(videoRow[static_cast<std::size_t>(column) * 2] |
+                                      videoRow[static_cast<std::size_t>(column) * 2 + 1] << 8);
+  };
+  std::uint32_t* shown = shown_.data() + row * kScreenColumns;
+  // Where the row's last run of blanks in one background starts: with a
+  // terminal that erases in the current colour, one erase to the end of
+  // the line sends them if enough of them changed.
+  int erase = columns;
+  if (backColourErase_) {
+    const std::uint32_t last = cellAt(columns - 1);
+    int start = columns;
+    while (start > 0 && IsBlank(static_cast<std::uint8_t>(cellAt(start - 1))) &&
+           ((cellAt(start - 1) >> 8) & kBackgroundBits) == ((last >> 8) & kBackgroundBits))
+      --start;
+    if (IsBlank(static_cast<std::uint8_t>(last)) && !(last & 0x8000)) {
+      while (start < columns && LooksSame(shown[start], cellAt(start))) ++start;
+      int changed = 0;
+      for (int column = start; column < columns; ++column) changed += !LooksSame(shown[column], cellAt(column));
+      if (changed >= kEraseAtLeast) erase = start;
+    }
+  }
+  for (int column = 0; column < erase; ++column) {
+    const std::uint32_t cell = cellAt(column);
+    if (LooksSame(shown[column], cell)) continue;
+    HideCursor();
+    MoveTo(column, row);
+    const auto character = static_cast<std::uint8_t>(cell);
+    if (!DrawsWithPen(cell)) SetPen(PenFor(cells, row, column));
+    Append(GlyphBytes(character, utf8_));
+    shown[column] = static_cast<std::uint32_t>(character | *pen_ << 8);
+    // After the terminal's last column the cursor stays there or wraps,
+    // depending on the terminal: the next cell moves it explicitly.
+    cursorColumn_ = column + 1 < columns ? column + 1 : -1;
+  }
+  if (erase < columns) {
+    HideCursor();
+    MoveTo(erase, row);
+    const auto blank = static_cast<std::uint8_t>(cellAt(columns - 1) >> 8);
+    if (!DrawsWithPen(cellAt(columns - 1)))
+      SetPen(static_cast<std::uint8_t>((pen_ ? *pen_ & 0x0F : blank & 0x0F) | (blank & 0x70)));
+    Append("\x1b[K");
+    for (int column = erase; column < columns; ++column)
+      shown[column] = static_cast<std::uint32_t>(' ' | (*pen_ & 0x70) << 8);
+  }
+}
+
+void ScreenWriter::HideCursor() {
+  // The cursor would flicker across the screen while cells are sent.
+  if (cursorVisible_ == false) return;
+  Append("\x1b[?25l");
+  cursorVisible_ = false;
+}
+
+std::uint8_t ScreenWriter::PenFor(std::span<const std::uint8_t> cells, int row, int column) const {
+  const std::size_t at = static_cast<std::size_t>(row * kScreenColumns + column) * 2;
+  const std::uint8_t attribute = cells[at + 1];
+  if (!IsBlank(cells[at])) return attribute;
+  // A blank shows only its background: it takes the colour of the next
+  // character on the same background, so that one colour change serves
+  // both, or else keeps the pen's foreground.
+  for (int next = column + 1; next < kScreenColumns; ++next) {
+    const std::size_t there = static_cast<std::size_t>(row * kScreenColumns + next) * 2;
+    if ((cells[there + 1] & kBackgroundBits) != (attribute & kBackgroundBits)) break;
+    if (!IsBlank(cells[there])) return cells[there + 1];
+  }
+  return pen_ ? static_cast<std::uint8_t>((*pen_ & 0x0F) | (attribute & kBackgroundBits)) : attribute;
 }
 
 std::string ScreenWriter::TakeOutput() {

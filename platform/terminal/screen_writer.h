@@ -34,7 +34,9 @@ std::string ColourSequence(std::uint8_t attribute);
 
 class ScreenWriter {
  public:
-  ScreenWriter(int rows, bool utf8);
+  // `backColourErase`: the terminal fills what it erases or scrolls in
+  // with the current background colour.
+  ScreenWriter(int rows, bool utf8, bool backColourErase = false);
 
   // The terminal's present size. Cells outside it are not sent (the
   // terminal would pile them onto its last row or column) and are painted
@@ -55,7 +57,21 @@ class ScreenWriter {
  private:
   static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
 
+  // An erase to the end of the line beats sending this many blanks.
+  static constexpr int kEraseAtLeast = 4;
+  struct PendingScroll {
+    int top;
+    int bottom;
+    bool up;
+  };
+
   static bool LooksSame(std::uint32_t shown, std::uint32_t wanted);
+  // Sends the scrolls told since the last Render; the row the last freed.
+  int SendScrolls(std::span<const std::uint8_t> cells);
+  void RenderRow(std::span<const std::uint8_t> cells, int row);
+  void HideCursor();
+  // The colour to send a cell in that the pen cannot draw.
+  std::uint8_t PenFor(std::span<const std::uint8_t> cells, int row, int column) const;
   // Whether the cell can be sent without changing the colour.
   bool DrawsWithPen(std::uint32_t cell) const;
   bool VerticalMoveStays(int from, int to) const;
@@ -67,6 +83,7 @@ class ScreenWriter {
 
   int rows_;
   bool utf8_;
+  bool backColourErase_;
   int terminalRows_;
   int terminalColumns_;
   std::vector<std::uint32_t> shown_;  // character | attribute << 8, or kUnknown
@@ -74,6 +91,7 @@ class ScreenWriter {
   // and not marked stale since needs no look at its cells.
   std::vector<std::uint8_t> rendered_;
   std::vector<bool> stale_;
+  std::vector<PendingScroll> scrolls_;
   bool clearFirst_ = true;
   std::optional<std::uint8_t> pen_;
   std::optional<std::pair<int, int>> region_;  // the scroll margins, if not the whole screen

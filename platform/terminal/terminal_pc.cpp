@@ -54,6 +54,16 @@ bool LinuxConsoleWithoutMouse(int fd) {
   return console && ::access("/dev/gpmctl", F_OK) != 0;
 }
 
+// Nearly every terminal fills what it erases or scrolls in with the current
+// background colour; GNU screen does not unless told to, and names itself in
+// STY for the programs it runs and as TERM=screen* for those beyond (tmux,
+// which also may use that name, does erase in colour and sets TMUX).
+bool TerminalErasesInColour() {
+  if (std::getenv("STY") != nullptr) return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strncmp(term, "screen", 6) != 0 || std::getenv("TMUX") != nullptr;
+}
+
 std::int64_t MonotonicNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -127,7 +137,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
   mouseService_ = !LinuxConsoleWithoutMouse(fd);
   session_ = std::make_unique<TerminalSession>(fd);
-  writer_ = ScreenWriter(rows_, utf8_);
+  writer_ = ScreenWriter(rows_, utf8_, TerminalErasesInColour());
   decoder_ = KeyDecoder(utf8_);
   driver_.Reset(rows_);
   shown_.resize(static_cast<std::size_t>(rows_ * kScreenColumns * 2));

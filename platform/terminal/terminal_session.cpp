@@ -230,7 +230,10 @@ void TerminalSession::Leave() {
     if (seen.size() > kStatusAnswer.size()) seen.erase(0, seen.size() - kStatusAnswer.size());
     seen.append(discard, static_cast<std::size_t>(count));
   }
-  if (haveSaved_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+  // The modes apply at once: what was written is already past them, and
+  // waiting until the terminal has read it would only delay the end.
+  if (haveSaved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  ::tcflush(fd_, TCIFLUSH);
   entered_ = false;
   handlerState.entered = 0;
 }

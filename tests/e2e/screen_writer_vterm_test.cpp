@@ -54,7 +54,11 @@ std::string Difference(const Emulator& emulator, const std::vector<std::uint8_t>
       const bool sameBackground = VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == background;
       if (shown != wanted || !sameBackground || (!blank && !sameForeground) ||
           (cell.attrs.blink != 0) != ((attribute & 0x80) != 0)) {
-        return "row " + std::to_string(row) + " column " + std::to_string(column);
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": shows U+" +
+               std::to_string(static_cast<std::uint32_t>(shown)) + " on " +
+               (VTERM_COLOR_IS_INDEXED(&cell.bg) ? std::to_string(cell.bg.indexed.idx) : std::string("default")) +
+               (cell.attrs.blink ? " blinking" : "") + ", wants " + std::to_string(character) + " in " +
+               std::to_string(attribute);
       }
     }
   }
@@ -67,18 +71,35 @@ TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScroll
   // come up; the line and block glyphs take three bytes each.
   const std::array<std::uint8_t, 8> characters = {' ', ' ', 0, 'a', 'Z', 0xC4, 0xDB, 0x14};
   const std::array<std::uint8_t, 7> attributes = {0x07, 0x1F, 0x1E, 0x17, 0x9E, 0x70, 0x0E};
+  std::vector<std::uint8_t> cells;
   const auto anyCell = [&] {
     return std::pair{characters[random() % characters.size()], attributes[random() % attributes.size()]};
   };
 
-  for (int run = 0; run < 20; ++run) {
+  // A text and blanks in one colour to the end of the row, as most source
+  // lines are: what an erase to the end of the line can send.
+  const auto shortLine = [&](int row) {
+    const int length = static_cast<int>(random() % 20);
+    const std::uint8_t blank = attributes[random() % attributes.size()];
+    for (int c = 0; c < kColumns; ++c) {
+      const auto at = static_cast<std::size_t>((row * kColumns + c) * 2);
+      std::tie(cells[at], cells[at + 1]) = c < length ? anyCell() : std::pair<std::uint8_t, std::uint8_t>{' ', blank};
+    }
+  };
+
+  for (int run = 0; run < 40; ++run) {
+    // Both kinds of terminal: those that erase in the current colour and
+    // those that do not (the emulator does, so the second never relies on it).
+    const bool erasesInColour = run % 2 == 1;
     Emulator emulator;
-    ScreenWriter writer(kRows, true);
-    std::vector<std::uint8_t> cells(kRows * kColumns * 2);
+    ScreenWriter writer(kRows, true, erasesInColour);
+    cells.assign(kRows * kColumns * 2, 0);
     for (std::size_t i = 0; i < cells.size(); i += 2) std::tie(cells[i], cells[i + 1]) = anyCell();
     for (int step = 0; step < 200; ++step) {
-      const int change = static_cast<int>(random() % 4);
-      if (change == 0) {
+      const int change = static_cast<int>(random() % 5);
+      if (change == 4) {
+        for (int r = 0; r < 3; ++r) shortLine(static_cast<int>(random() % kRows));
+      } else if (change == 0) {
         // A scroll of some rows, up or down, as the console makes it: the
         // writer is told, the rows move, the freed row gets new cells.
         const int top = static_cast<int>(random() % (kRows - 1));
@@ -92,10 +113,16 @@ TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScroll
           std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
         }
         const int freed = up ? bottom : top;
-        for (int c = 0; c < kColumns; ++c) {
-          std::tie(cells[static_cast<std::size_t>((freed * kColumns + c) * 2)],
-                   cells[static_cast<std::size_t>((freed * kColumns + c) * 2 + 1)]) = anyCell();
+        if (random() % 2 == 0) {
+          shortLine(freed);
+        } else {
+          for (int c = 0; c < kColumns; ++c) {
+            std::tie(cells[static_cast<std::size_t>((freed * kColumns + c) * 2)],
+                     cells[static_cast<std::size_t>((freed * kColumns + c) * 2 + 1)]) = anyCell();
+          }
         }
+        // Now and then more changes before the screen is sent.
+        if (random() % 4 == 0) continue;
       } else {
         // A few cells or runs anywhere.
         const int runs = 1 + static_cast<int>(random() % 6);

@@ -17,7 +17,8 @@ constexpr int kRows = 4;
 // A small screen of 4 rows: blank light grey on black, shown once, cursor
 // hidden; each case changes it and looks at what the next Render sends.
 struct Screen {
-  explicit Screen(bool utf8 = true) : writer(kRows, utf8), cells(kRows * 160) {
+  explicit Screen(bool utf8 = true, bool erasesInColour = false)
+      : writer(kRows, utf8, erasesInColour), cells(kRows * 160) {
     for (std::size_t i = 0; i < cells.size(); i += 2) {
       cells[i] = ' ';
       cells[i + 1] = 0x07;
@@ -71,7 +72,9 @@ TEST(ScreenWriter, SendsOnlyWhatChanged) {
        "\x1b[H\x1b[93;44;5mz\x1b[25my"},
       {"a blank shows only its background", [](Screen& s) { s.Put(0, 0, "a ", 0x1F), s.Put(2, 0, " b", 0x1E); },
        "\x1b[H\x1b[97;44ma  \x1b[93mb"},
-      {"the same character on another background", [](Screen& s) { s.Put(0, 0, " ", 0x70); }, "\x1b[H\x1b[30;47m "},
+      {"the same character on another background", [](Screen& s) { s.Put(0, 0, " ", 0x70); }, "\x1b[H\x1b[47m "},
+      {"blanks take the colour of the character after them", [](Screen& s) { s.Put(0, 0, "  x", 0x1E); },
+       "\x1b[H\x1b[93;44m  x"},
       {"a blank in another foreground is no change", [](Screen& s) { s.Put(0, 0, " ", 0x0E); }, ""},
       {"control pictures and line glyphs",
        [](Screen& s) { s.Put(0, 2, std::string("\x01\x1a\x14\x7f\xc9\xcd\x00\xe1", 8)); },
@@ -122,6 +125,33 @@ TEST(ScreenWriter, AOneRowScrollBecomesTheTerminalsScrollAndPaintsTheFreedRow) {
   screen.Put(0, 1, "x" + std::string(79, ' '));
   screen.Put(0, 3, "y");
   EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[1;2r\n\nx" + std::string(79, ' ') + "\x1b[4Hy"));
+}
+
+TEST(ScreenWriter, ATerminalThatErasesInColourGetsErasesInsteadOfBlanks) {
+  Screen screen(true, true);
+  // Blanks to the end of the row in one background: one erase, once there
+  // are enough of them.
+  screen.Put(0, 1, "ab" + std::string(78, ' '), 0x1E);
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[2H\x1b[93;44mab\x1b[K"));
+  // On the pen's background no colour is needed.
+  screen.Put(76, 2, "    ", 0x10);
+  EXPECT_EQ(Readable(screen.Send()), Readable("\n\x1b[74C\x1b[K"));
+  screen.Put(77, 3, "   ", 0x10);
+  EXPECT_EQ(Readable(screen.Send()), Readable("\n\x1b[C   "));
+  // A blinking background is not what an erase leaves.
+  screen.Put(0, 0, std::string(80, ' '), 0x90);
+  EXPECT_EQ(screen.Send().find("\x1b[K"), std::string::npos);
+
+  // A scroll: the freed row is filled in the background it ends in, so
+  // only its characters are sent.
+  screen.Put(0, 1, std::string(80, ' '), 0x07);
+  screen.Put(0, 0, "y", 0x0E);
+  screen.Send();
+  screen.writer.Scroll(1, 3, true);
+  screen.Put(0, 1, std::string(80, ' '), 0x10);
+  screen.Put(0, 2, std::string(80, ' '), 0x10);
+  screen.Put(0, 3, "  x" + std::string(77, ' '), 0x1E);
+  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[2;4r\x1b[4H\x1b[44m\n  x\x1b[2H\x1b[K\n\x1b[K"));
 }
 
 TEST(ScreenWriter, ATerminalSmallerThanTheScreenGetsNoCellsBeyondIt) {
