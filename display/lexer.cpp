@@ -121,9 +121,9 @@ struct PaddedText {
 };
 
 // Whether the text holds what could change a bit that carries over: "{",
-// "(", a quote (a string could hide either), or the three letters of the
-// word that opens an assembler block, or inside one, closes it. Without
-// them only the last token matters for the state at the end.
+// "(*", or the three letters of the word that opens an assembler block, or
+// inside one, closes it. Without them only the last token matters for the
+// state at the end.
 bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
   const std::uint8_t* t = text.bytes.data();
   const char* word = inAsmBlock ? "end" : "asm";
@@ -135,9 +135,10 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
   };
   for (std::size_t at = 0; at < text.length; at += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 1));
     const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('('))),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')),
+                     _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')), _mm_cmpeq_epi8(next, _mm_set1_epi8('*'))));
     const __m128i found =
         _mm_and_si128(_mm_and_si128(letter(at, word[0]), letter(at + 1, word[1])), letter(at + 2, word[2]));
     if (_mm_movemask_epi8(_mm_or_si128(special, found)) != 0) return true;
@@ -146,7 +147,7 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
 #else
   for (std::size_t at = 0; at < text.length; ++at) {
     const std::uint8_t c = t[at];
-    if (c == '{' || c == '(' || c == '\'') return true;
+    if (c == '{' || (c == '(' && t[at + 1] == '*')) return true;
     if ((c | 0x20) == word[0] && (t[at + 1] | 0x20) == word[1] && (t[at + 2] | 0x20) == word[2]) return true;
   }
   return false;
@@ -286,12 +287,30 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
     return SkimTokens(state, padded, 0, end);
   }
   // The carried bits pass through; the last tokens start at the last blank
-  // or one-character symbol (a "." may belong to a number).
+  // or one-character symbol (a "." may belong to a number) after the last
+  // string. Strings pair their quotes in order; one left open runs to the
+  // line's end and is the last token.
+  const std::uint8_t* const t = padded.bytes.data();
+  std::size_t quotes = 0;
+  std::size_t lastQuote = 0;
+  std::size_t openingQuote = 0;
+  for (const std::uint8_t* q = t; (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', t + end - q))); ++q) {
+    openingQuote = quotes % 2 == 0 ? static_cast<std::size_t>(q - t) : openingQuote;
+    lastQuote = static_cast<std::size_t>(q - t);
+    ++quotes;
+  }
+  if (quotes % 2 == 1) return SkimTokens(state, padded, lastQuote, end);
   const auto& kind = kCharTables.kind;
+  const auto startsToken = [&](std::size_t at) {
+    return kind[t[at]] == kBlank || (kind[t[at]] == kSymbol && t[at] != '.');
+  };
   std::size_t from = end - 1;
-  while (from > 0 &&
-         !(kind[padded.bytes[from]] == kBlank || (kind[padded.bytes[from]] == kSymbol && padded.bytes[from] != '.'))) {
-    --from;
+  if (quotes == 0) {
+    while (from > 0 && !startsToken(from)) --from;
+  } else {
+    // After the last string, or else from that string on.
+    while (from > lastQuote && !startsToken(from)) --from;
+    if (from == lastQuote) from = openingQuote;
   }
   return SkimTokens(state, padded, from, end);
 }
