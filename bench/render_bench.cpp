@@ -39,7 +39,7 @@ struct ViewerWithFile {
     for (std::size_t i = 0; i < lineCount; ++i) {
       const std::string& text = texts[i % texts.size()];
       endOffset += static_cast<std::int32_t>(text.size()) + 2;
-      viewer.lines.Insert(SourceLine(0, endOffset, SourceLine::CopyText(text)));
+      viewer.lines.Insert(0, endOffset, text);
     }
   }
   void ForgetStartStates() {

@@ -126,7 +126,7 @@ void LoadFile(Viewer& viewer) {
     position += static_cast<std::int64_t>(line.size()) + 2;
     const bool tooLong = line.size() > kMaxLineLength;
     if (tooLong) line.resize(kMaxLineLength);
-    viewer.lines.Insert(SourceLine(0, static_cast<std::int32_t>(position), SourceLine::CopyText(line)));
+    viewer.lines.Insert(0, static_cast<std::int32_t>(position), line);
     if (tooLong) {
       StopLoading(viewer, "Zeile zu lang");
       break;

@@ -12,22 +12,20 @@ namespace spiegel {
 
 using LexState = std::uint16_t;
 
-// One line of the file. Its text is one heap block of exactly length + 1
-// bytes, a length byte and the characters; an empty line has none.
+// One line of the file. Its text is exactly length + 1 bytes, a length byte
+// and the characters, kept by the line store; an empty line has none.
 class SourceLine {
  public:
   SourceLine() = default;
-  SourceLine(LexState lexState, std::int32_t endOffset, std::unique_ptr<std::uint8_t[]> text)
-      : lexState(lexState), endOffset(endOffset), text_(std::move(text)) {}
-
-  // The heap copy of a line's text as the loader makes it: none for an
-  // empty text.
-  static std::unique_ptr<std::uint8_t[]> CopyText(std::string_view text);
+  // `text` is the length byte and the characters, or null for no text; the
+  // store that holds the line keeps it.
+  SourceLine(LexState lexState, std::int32_t endOffset, const std::uint8_t* text)
+      : lexState(lexState), endOffset(endOffset), text_(text) {}
 
   // The characters without the line end; empty when the line has no text.
   std::string_view Text() const {
     if (!text_) return {};
-    return {reinterpret_cast<const char*>(text_.get() + 1), text_[0]};
+    return {reinterpret_cast<const char*>(text_ + 1), text_[0]};
   }
   bool HasText() const { return text_ != nullptr; }
 
@@ -35,7 +33,7 @@ class SourceLine {
   std::int32_t endOffset = 0;  // file position just past the line, line ends counted as 2
 
  private:
-  std::unique_ptr<std::uint8_t[]> text_;
+  const std::uint8_t* text_ = nullptr;
 };
 
 // The growable list of lines. Capacity grows by a fixed step, as the entry
@@ -47,7 +45,9 @@ class LineStore {
   static constexpr std::int16_t kMaxEntries = 16380;
 
   void Create(std::int16_t capacity, std::int16_t growthStep);
-  void Insert(SourceLine line);
+  // Appends a line; its text (the first 255 characters) is copied into the
+  // store, an empty one takes no bytes.
+  void Insert(LexState lexState, std::int32_t endOffset, std::string_view text);
   // The line at index; 0 <= index < Count() is required (a program error
   // otherwise, which ends the program).
   const SourceLine& Item(std::int32_t index) const;
@@ -66,7 +66,16 @@ class LineStore {
 
  private:
   static constexpr std::size_t kBlockLines = 256;
+  // Texts are packed one after the other into blocks of this size, so that
+  // a file costs a few dozen allocations instead of one per line, and
+  // ending frees them at once.
+  static constexpr std::size_t kTextBlockBytes = 64 * 1024;
+
+  const std::uint8_t* CopyText(std::string_view text);
+
   std::vector<std::unique_ptr<SourceLine[]>> blocks_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> textBlocks_;
+  std::size_t textUsed_ = kTextBlockBytes;  // bytes taken in the last text block
   std::int16_t count_ = 0;
   std::int16_t capacity_ = 0;
   std::int16_t growthStep_ = 0;

@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t endOffset = 0;
   for (const std::string& text : texts) {
     endOffset += static_cast<std::int32_t>(text.size()) + 2;
-    viewer.lines.Insert(SourceLine(0, endOffset, SourceLine::CopyText(text)));
+    viewer.lines.Insert(0, endOffset, text);
   }
   const auto count = static_cast<std::uint16_t>(viewer.lines.Count());
   viewer.search.searchText.assign(matchLength, 'x');

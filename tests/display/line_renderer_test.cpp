@@ -235,15 +235,17 @@ TEST_F(LineRendererTest, LexingALineLeavesTheStateRenderingLeaves) {
                                         lexbit::AsmBlock | lexbit::BraceComment,
                                         lexbit::Identifier,
                                         0xFC00};
+  LineStore store;
+  store.Create(256, 256);
   std::mt19937 random(1234);
   for (int round = 0; round < 20000; ++round) {
-    // Half the lines without "{", "(" and quotes, which take the short way.
+    // Half the lines without a comment opener, which take the short way.
     const bool plain = round % 2 == 0;
     std::string text;
     const int count = static_cast<int>(random() % 24);
     while (static_cast<int>(text.size()) < count * 2) {
       const std::string& piece = pieces[random() % pieces.size()];
-      if (!plain || piece.find_first_of("{('") == std::string::npos) text += piece;
+      if (!plain || (piece.find('{') == std::string::npos && piece != "(" && piece != "(*")) text += piece;
     }
     if (random() % 8 == 0) text += std::string(random() % 100, 'a');
     text.resize(std::min<std::size_t>(text.size(), 127));
@@ -251,7 +253,9 @@ TEST_F(LineRendererTest, LexingALineLeavesTheStateRenderingLeaves) {
     viewer.settings.charSet = static_cast<std::uint8_t>(random() % 2);
     viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + random() % 8);
     viewer.settings.caseStyle = static_cast<std::uint8_t>(random() % 4);
-    const SourceLine line(start, 2 * round + 2, SourceLine::CopyText(text));
+    if (store.Count() == LineStore::kMaxEntries) store.Create(256, 256);
+    store.Insert(start, 2 * round + 2, text);
+    const SourceLine& line = store[static_cast<std::size_t>(store.Count() - 1)];
 
     viewer.currentState = 0x5555;
     CellLine cells;

@@ -32,7 +32,7 @@ struct RenderFixture : ::testing::Test {
     std::int32_t endOffset = 0;
     for (const std::string& text : texts) {
       endOffset += static_cast<std::int32_t>(text.size()) + 2;
-      viewer.lines.Insert(SourceLine(0, endOffset, SourceLine::CopyText(text)));
+      viewer.lines.Insert(0, endOffset, text);
     }
     viewer.viewCache = {};
   }

@@ -9,7 +9,7 @@ TEST(LineStore, GrowsByItsStepAndKeepsLinesInOrder) {
   LineStore store;
   store.Create(256, 256);
   for (int i = 0; i < 513; ++i) {
-    store.Insert(SourceLine(0, 2 * (i + 1), SourceLine::CopyText(i % 2 ? "x" : "")));
+    store.Insert(0, 2 * (i + 1), i % 2 ? "x" : "");
     if (i == 255) {
       EXPECT_EQ(store.Capacity(), 256);
     }
@@ -27,16 +27,23 @@ TEST(LineStore, GrowsByItsStepAndKeepsLinesInOrder) {
 }
 
 TEST(SourceLine, AnEmptyTextHasNoCopyAndOthersExactlyTheirBytes) {
-  EXPECT_EQ(SourceLine::CopyText(""), nullptr);
-  const SourceLine line(0, 7, SourceLine::CopyText(std::string("a\0\tb", 4)));
-  EXPECT_EQ(line.Text(), std::string("a\0\tb", 4));
-  EXPECT_EQ(line.lexState, 0);
+  LineStore store;
+  store.Create(256, 256);
+  store.Insert(0, 2, "");
+  store.Insert(5, 7, std::string("a\0\tb", 4));
+  // Lines past a text block's end, and the longest text kept.
+  const std::string longest(300, 'z');
+  for (int i = 0; i < 400; ++i) store.Insert(0, 9 + i, longest);
+  EXPECT_FALSE(store.Item(0).HasText());
+  EXPECT_EQ(store.Item(1).Text(), std::string("a\0\tb", 4));
+  EXPECT_EQ(store.Item(1).lexState, 5);
+  for (int i = 2; i < store.Count(); ++i) ASSERT_EQ(store.Item(i).Text(), longest.substr(0, 255)) << i;
 }
 
 TEST(LineStoreDeathTest, AnIndexOutsideTheStoreIsAProgramError) {
   LineStore store;
   store.Create(256, 256);
-  store.Insert(SourceLine(0, 2, nullptr));
+  store.Insert(0, 2, "");
   EXPECT_DEATH(store.Item(1), "internal error");
   EXPECT_DEATH(store.Item(-1), "internal error");
 }
