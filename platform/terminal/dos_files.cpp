@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 namespace spiegel::platform {
@@ -51,12 +52,30 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
     pipes_[fd] = Pipe{id};
   }
   open_.insert(fd);
-  if (S_ISREG(status.st_mode)) regular_.insert(fd);
+  if (access == 0 && S_ISREG(status.st_mode)) regular_[fd];
   return fd;
 }
 
 std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
   if (!Known(handle)) return std::nullopt;
+  if (const auto regular = regular_.find(handle); regular != regular_.end() && buffer.size() < kReadAhead) {
+    ReadAhead& ahead = regular->second;
+    if (ahead.next == ahead.filled) {
+      if (!ahead.bytes) ahead.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
+      const std::optional<std::size_t> count = ReadSystem(handle, {ahead.bytes.get(), kReadAhead});
+      if (!count) return std::nullopt;
+      ahead.next = 0;
+      ahead.filled = *count;
+    }
+    const std::size_t take = std::min(buffer.size(), ahead.filled - ahead.next);
+    std::copy_n(ahead.bytes.get() + ahead.next, take, buffer.begin());
+    ahead.next += take;
+    return take;
+  }
+  return ReadSystem(handle, buffer);
+}
+
+std::optional<std::size_t> DosFiles::ReadSystem(FileHandle handle, std::span<std::uint8_t> buffer) {
   for (;;) {
     const ssize_t count = ::read(handle, buffer.data(), buffer.size());
     const int error = errno;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -47,6 +48,7 @@ class DosFiles {
 
  private:
   bool Known(FileHandle handle) const;
+  std::optional<std::size_t> ReadSystem(FileHandle handle, std::span<std::uint8_t> buffer);
 
   // A named pipe keeps what its writer sent only while a reader has it
   // open. Closing it after a first look (size and date) would throw that
@@ -64,8 +66,17 @@ class DosFiles {
     std::string target;     // the file to replace
     std::string temporary;  // the new file beside it
   };
-  std::set<FileHandle> open_;     // only these are ever passed to the system
-  std::set<FileHandle> regular_;  // plain files: a read never waits
+  std::set<FileHandle> open_;  // only these are ever passed to the system
+  // Plain files opened for reading: a read never waits, and is served from
+  // a read-ahead of this many bytes, so that a file read in small pieces
+  // costs few system calls.
+  static constexpr std::size_t kReadAhead = 64 * 1024;
+  struct ReadAhead {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t next = 0;
+    std::size_t filled = 0;
+  };
+  std::map<FileHandle, ReadAhead> regular_;
   std::map<FileHandle, Replacement> replacements_;
 };
 

@@ -34,7 +34,11 @@ bool LocaleIsUtf8() {
 
 std::string FindExecutablePath(const char* argument0) {
   char resolved[PATH_MAX];
-  if (::realpath("/proc/self/exe", resolved) != nullptr) return resolved;
+  // The kernel's link is already the resolved path, unless the program
+  // file has been removed since it started.
+  const ssize_t length = ::readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+  const std::string_view link(resolved, length > 0 ? static_cast<std::size_t>(length) : 0);
+  if (link.starts_with('/') && !link.ends_with(" (deleted)")) return std::string(link);
   if (argument0 == nullptr) return {};
   if (::realpath(argument0, resolved) != nullptr) return resolved;
   return argument0;

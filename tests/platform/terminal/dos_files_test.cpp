@@ -100,6 +100,24 @@ TEST_F(DosFilesInTempDir, OpensAndReadsFilesButNeitherDirectoriesNorMissingOnes)
   EXPECT_FALSE(files.Read(0, buffer)) << "a handle never given out";
 }
 
+TEST_F(DosFilesInTempDir, AFileReadInSmallPiecesGivesEveryByteOnceInOrder) {
+  // Longer than the read-ahead, and not a multiple of the piece.
+  std::string contents;
+  for (int i = 0; contents.size() < 200'000; ++i) contents += std::to_string(i) + (i % 7 ? " " : "\n");
+  const auto handle = files.Open(File("long.pas", contents), 0);
+  ASSERT_TRUE(handle);
+  std::string read;
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const std::optional<std::size_t> got = files.Read(*handle, buffer);
+    ASSERT_TRUE(got);
+    if (*got == 0) break;
+    read.append(reinterpret_cast<const char*>(buffer), *got);
+  }
+  EXPECT_EQ(read, contents);
+  files.Close(*handle);
+}
+
 TEST_F(DosFilesInTempDir, SizesBeyond2GiBAreTrue) {
   const std::string name = File("big", "");
   ASSERT_EQ(::truncate(name.c_str(), 3LL << 30), 0);  // sparse: no space taken
