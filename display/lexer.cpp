@@ -305,6 +305,10 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
     return kind[t[at]] == kBlank || (kind[t[at]] == kSymbol && t[at] != '.');
   };
   std::size_t from = end - 1;
+  // Most lines end in a one-character symbol or a blank: that is the last
+  // token, whatever came before (a closing quote is neither).
+  if (startsToken(from))
+    return static_cast<LexState>((state & TokenStartMask) | (kind[t[from]] == kBlank ? lexbit::Blank : lexbit::Symbol));
   if (quotes == 0) {
     while (from > 0 && !startsToken(from)) --from;
   } else {
