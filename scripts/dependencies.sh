@@ -1,5 +1,16 @@
 # Installs what a fresh Debian machine lacks to build and test spiegel.
 # Sourced by run-sample and run-tests.
+
+# apt-get install of the packages named, if any, with sudo unless root.
+install_packages() {
+  [ $# -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing $*" >&2
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$@"
+}
+
 install_missing_dependencies() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
@@ -13,12 +24,7 @@ install_missing_dependencies() {
   command -v valgrind >/dev/null || missing+=(valgrind)
   # Real Pascal for the end-to-end tests and the benchmarks.
   [ -d /usr/share/fpcsrc ] || missing+=(fpc-source)
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "installing ${missing[*]}" >&2
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+  install_packages "${missing[@]}"
 }
 
 # The fuzz targets need clang and its runtimes (libFuzzer and the sanitizers);
@@ -28,10 +34,5 @@ install_missing_fuzz_tools() {
   command -v clang++ >/dev/null || missing+=(clang)
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
     missing+=(libclang-rt-14-dev)
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "installing ${missing[*]}" >&2
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+  install_packages "${missing[@]}"
 }
