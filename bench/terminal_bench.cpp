@@ -10,6 +10,7 @@
 #include "display/bars.h"
 #include "display/viewport.h"
 #include "document/file_loader.h"
+#include "loaded_viewer.h"
 #include "platform/scripted/scripted_pc.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
@@ -29,17 +30,9 @@ using Cells = std::vector<std::uint8_t>;
 // Page 0 of a viewer showing the large real source (or the generated text)
 // with its top line at each of `tops`, drawn as the main loop draws a move.
 std::vector<Cells> Screens(std::initializer_list<std::int16_t> tops) {
-  const std::string bytes = bench::ReadFileBytes(bench::kLargeSource).value_or(bench::GeneratedPascal());
-  platform::ScriptedPc pc(kRows);
-  Viewer viewer(pc);
-  pc.AddFile("BENCH.PAS", bytes);
-  viewer.console.Init();
-  viewer.startWindow = viewer.console.window;
-  viewer.document.fileName = "BENCH.PAS";
-  viewer.document.displayName = "BENCH.PAS";
-  viewer.lines.Create(256, 256);
-  LoadFile(viewer);
-  DrawScreen(viewer);
+  bench::LoadedViewer loaded(bench::ReadFileBytes(bench::kLargeSource).value_or(bench::GeneratedPascal()));
+  Viewer& viewer = loaded.viewer;
+  platform::ScriptedPc& pc = loaded.pc;
   std::vector<Cells> screens;
   for (const std::int16_t top : tops) {
     viewer.viewport.topLine = top;
@@ -62,7 +55,7 @@ void CountBytes(benchmark::State& state, std::size_t bytes) {
 // resize).
 void BM_WriterFullScreen(benchmark::State& state) {
   const std::vector<Cells> screens = Screens({100});
-  platform::ScreenWriter writer(kRows, true);
+  platform::ScreenWriter writer(kRows, true, true);
   std::size_t bytes = 0;
   for (auto _ : state) {
     writer.Invalidate();
@@ -76,7 +69,7 @@ BENCHMARK(BM_WriterFullScreen);
 // A page down and up again: every text row changes, the bars do not.
 void BM_WriterPage(benchmark::State& state) {
   const std::vector<Cells> screens = Screens({100, 122});
-  platform::ScreenWriter writer(kRows, true);
+  platform::ScreenWriter writer(kRows, true, true);
   writer.Render(screens[0], kHidden);
   writer.TakeOutput();
   std::size_t bytes = 0;
@@ -94,7 +87,7 @@ BENCHMARK(BM_WriterPage);
 // row that came into view is painted.
 void BM_WriterScrolledRow(benchmark::State& state) {
   const std::vector<Cells> screens = Screens({100, 101});
-  platform::ScreenWriter writer(kRows, true);
+  platform::ScreenWriter writer(kRows, true, true);
   writer.Render(screens[0], kHidden);
   writer.TakeOutput();
   std::size_t bytes = 0;

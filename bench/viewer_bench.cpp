@@ -8,6 +8,7 @@
 #include "display/bars.h"
 #include "display/viewport.h"
 #include "document/file_loader.h"
+#include "loaded_viewer.h"
 #include "platform/scripted/scripted_pc.h"
 #include "tools/search.h"
 
@@ -23,21 +24,7 @@ std::optional<std::string> FileBytes(std::int64_t which) {
 
 const char* FileLabel(std::int64_t which) { return which == 0 ? "generated" : "androidr14.pas"; }
 
-struct Loaded {
-  explicit Loaded(const std::string& bytes, bool drawn = true) : viewer(pc) {
-    pc.AddFile("BENCH.PAS", bytes);
-    viewer.console.Init();
-    viewer.startWindow = viewer.console.window;
-    viewer.document.fileName = "BENCH.PAS";
-    viewer.document.displayName = "BENCH.PAS";
-    viewer.lines.Create(256, 256);
-    if (!drawn) return;
-    LoadFile(viewer);
-    DrawScreen(viewer);
-  }
-  platform::ScriptedPc pc;
-  Viewer viewer;
-};
+using Loaded = bench::LoadedViewer;
 
 // The file of argument 0, or none (and the benchmark skipped).
 std::optional<std::string> FileOrSkip(benchmark::State& state) {
