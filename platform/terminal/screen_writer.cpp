@@ -153,21 +153,30 @@ void ScreenWriter::SetRegion(int top, int bottom) {
 void ScreenWriter::Scroll(int top, int bottom, bool up) {
   if (top < 0 || top >= bottom || bottom >= rows_) return;
   const auto rowAt = [this](int row) { return shown_.begin() + row * kScreenColumns; };
-  std::fill(stale_.begin() + top, stale_.begin() + bottom + 1, true);
   if (bottom >= terminalRows_ || clearFirst_) {
     // The region is not all on the terminal: paint it again instead.
     std::fill(rowAt(top), rowAt(bottom + 1), kUnknown);
+    std::fill(stale_.begin() + top, stale_.begin() + bottom + 1, true);
     return;
   }
   // Sent with the next Render, which knows what the freed row will hold.
+  // What is known of each row moves with it; the freed row is unknown.
   scrolls_.push_back({top, bottom, up});
+  constexpr std::ptrdiff_t kRowBytes = kScreenColumns * 2;
+  const auto renderedAt = [this](int row) { return rendered_.begin() + row * kRowBytes; };
+  const auto staleAt = [this](int row) { return stale_.begin() + row; };
   if (up) {
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
-    std::fill(rowAt(bottom), rowAt(bottom + 1), kUnknown);
+    std::copy(renderedAt(top + 1), renderedAt(bottom + 1), renderedAt(top));
+    std::copy(staleAt(top + 1), staleAt(bottom + 1), staleAt(top));
   } else {
     std::copy_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
-    std::fill(rowAt(top), rowAt(top + 1), kUnknown);
+    std::copy_backward(renderedAt(top), renderedAt(bottom), renderedAt(bottom + 1));
+    std::copy_backward(staleAt(top), staleAt(bottom), staleAt(bottom + 1));
   }
+  const int freed = up ? bottom : top;
+  std::fill(rowAt(freed), rowAt(freed + 1), kUnknown);
+  stale_[static_cast<std::size_t>(freed)] = true;
 }
 
 int ScreenWriter::SendScrolls(std::span<const std::uint8_t> cells) {

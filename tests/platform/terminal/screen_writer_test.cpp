@@ -154,6 +154,23 @@ TEST(ScreenWriter, ATerminalThatErasesInColourGetsErasesInsteadOfBlanks) {
   EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[2;4r\x1b[4H\x1b[44m\n  x\x1b[2H\x1b[K\n\x1b[K"));
 }
 
+TEST(ScreenWriter, ARowPutBackAsItWasBeforeAScrollIsSentAgain) {
+  // The terminal moved the row's cells away, so what video memory held
+  // there before says nothing about what the terminal shows now.
+  for (const bool up : {true, false}) {
+    Screen screen;
+    screen.Put(0, 1, "first");
+    screen.Put(0, 2, "second");
+    screen.Send();
+    screen.writer.Scroll(1, 2, up);
+    screen.Put(0, 1, "first ");
+    screen.Put(0, 2, "second");
+    const std::string sent = screen.Send();
+    EXPECT_NE(sent.find("first"), std::string::npos) << up << ": " << Readable(sent);
+    EXPECT_NE(sent.find("second"), std::string::npos) << up << ": " << Readable(sent);
+  }
+}
+
 TEST(ScreenWriter, ATerminalSmallerThanTheScreenGetsNoCellsBeyondIt) {
   Screen screen;
   screen.writer.SetTerminalSize(3, 40);
