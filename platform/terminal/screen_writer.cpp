@@ -191,15 +191,12 @@ int ScreenWriter::SendScrolls(std::span<const std::uint8_t> cells) {
     MoveTo(0, freed);
     // A terminal that erases in the current colour fills the freed row
     // with the pen's background: the one the row ends in saves its blanks.
-    const std::uint8_t end = cells[static_cast<std::size_t>((freed * kScreenColumns + kScreenColumns - 1) * 2 + 1)];
-    if (backColourErase_ && scrolls_.size() == 1 && (!pen_ || (*pen_ & 0xF0) != (end & 0x70)))
-      SetPen(static_cast<std::uint8_t>((pen_ ? *pen_ & 0x0F : end & 0x0F) | (end & 0x70)));
+    if (backColourErase_ && scrolls_.size() == 1)
+      SetErasePen(cells[static_cast<std::size_t>((freed * kScreenColumns + kScreenColumns - 1) * 2 + 1)]);
     Append(scroll.up ? "\n" : "\x1bM");
   }
-  if (backColourErase_ && scrolls_.size() == 1 && pen_) {
-    const auto blank = static_cast<std::uint32_t>(' ' | (*pen_ & 0x70) << 8);
-    std::fill_n(shown_.begin() + freed * kScreenColumns, kScreenColumns, blank);
-  }
+  if (backColourErase_ && scrolls_.size() == 1)
+    std::fill_n(shown_.begin() + freed * kScreenColumns, kScreenColumns, ErasedCell());
   scrolls_.clear();
   return freed;
 }
@@ -347,10 +344,14 @@ void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
            ((cellAt(start - 1) >> 8) & kBackgroundBits) == ((last >> 8) & kBackgroundBits))
       --start;
     if (IsBlank(static_cast<std::uint8_t>(last)) && !(last & 0x8000)) {
-      while (start < columns && LooksSame(shown[start], cellAt(start))) ++start;
+      int first = columns;
       int changed = 0;
-      for (int column = start; column < columns; ++column) changed += !LooksSame(shown[column], cellAt(column));
-      if (changed >= kEraseAtLeast) erase = start;
+      for (int column = start; column < columns; ++column) {
+        if (LooksSame(shown[column], cellAt(column))) continue;
+        first = std::min(first, column);
+        ++changed;
+      }
+      if (changed >= kEraseAtLeast) erase = first;
     }
   }
   for (int column = 0; column < erase; ++column) {
@@ -369,14 +370,19 @@ void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
   if (erase < columns) {
     HideCursor();
     MoveTo(erase, row);
-    const auto blank = static_cast<std::uint8_t>(cellAt(columns - 1) >> 8);
-    if (!DrawsWithPen(cellAt(columns - 1)))
-      SetPen(static_cast<std::uint8_t>((pen_ ? *pen_ & 0x0F : blank & 0x0F) | (blank & 0x70)));
+    SetErasePen(static_cast<std::uint8_t>(cellAt(columns - 1) >> 8));
     Append("\x1b[K");
-    for (int column = erase; column < columns; ++column)
-      shown[column] = static_cast<std::uint32_t>(' ' | (*pen_ & 0x70) << 8);
+    std::fill(shown + erase, shown + columns, ErasedCell());
   }
 }
+
+void ScreenWriter::SetErasePen(std::uint8_t attribute) {
+  // What a terminal erases gets the background only, never blinking.
+  if (!pen_ || (*pen_ & kBackgroundBits) != (attribute & 0x70))
+    SetPen(static_cast<std::uint8_t>(((pen_ ? *pen_ : attribute) & 0x0F) | (attribute & 0x70)));
+}
+
+std::uint32_t ScreenWriter::ErasedCell() const { return static_cast<std::uint32_t>(' ' | (*pen_ & 0x70) << 8); }
 
 void ScreenWriter::HideCursor() {
   // The cursor would flicker across the screen while cells are sent.

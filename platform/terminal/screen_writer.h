@@ -70,6 +70,10 @@ class ScreenWriter {
   int SendScrolls(std::span<const std::uint8_t> cells);
   void RenderRow(std::span<const std::uint8_t> cells, int row);
   void HideCursor();
+  // The pen for an erase that leaves blanks in `attribute`'s background,
+  // and the cell such an erase leaves.
+  void SetErasePen(std::uint8_t attribute);
+  std::uint32_t ErasedCell() const;
   // The colour to send a cell in that the pen cannot draw.
   std::uint8_t PenFor(std::span<const std::uint8_t> cells, int row, int column) const;
   // Whether the cell can be sent without changing the colour.
