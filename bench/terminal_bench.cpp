@@ -66,40 +66,31 @@ void BM_WriterFullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_WriterFullScreen);
 
-// A page down and up again: every text row changes, the bars do not.
-void BM_WriterPage(benchmark::State& state) {
-  const std::vector<Cells> screens = Screens({100, 122});
+// Two screens sent in turn, each told as a scroll of the text rows first
+// when `scrolled`.
+void Alternating(benchmark::State& state, std::initializer_list<std::int16_t> tops, bool scrolled) {
+  const std::vector<Cells> screens = Screens(tops);
   platform::ScreenWriter writer(kRows, true, true);
   writer.Render(screens[0], kHidden);
   writer.TakeOutput();
   std::size_t bytes = 0;
   std::size_t next = 1;
   for (auto _ : state) {
+    if (scrolled) writer.Scroll(kScrollTop, kScrollBottom, next == 1);
     writer.Render(screens[next], kHidden);
     bytes += writer.TakeOutput().size();
     next ^= 1;
   }
   CountBytes(state, bytes);
 }
+
+// A page down and up again: every text row changes, the bars do not.
+void BM_WriterPage(benchmark::State& state) { Alternating(state, {100, 122}, false); }
 BENCHMARK(BM_WriterPage);
 
 // One line down and up again: the terminal scrolls the text rows and the
 // row that came into view is painted.
-void BM_WriterScrolledRow(benchmark::State& state) {
-  const std::vector<Cells> screens = Screens({100, 101});
-  platform::ScreenWriter writer(kRows, true, true);
-  writer.Render(screens[0], kHidden);
-  writer.TakeOutput();
-  std::size_t bytes = 0;
-  std::size_t next = 1;
-  for (auto _ : state) {
-    writer.Scroll(kScrollTop, kScrollBottom, next == 1);
-    writer.Render(screens[next], kHidden);
-    bytes += writer.TakeOutput().size();
-    next ^= 1;
-  }
-  CountBytes(state, bytes);
-}
+void BM_WriterScrolledRow(benchmark::State& state) { Alternating(state, {100, 101}, true); }
 BENCHMARK(BM_WriterScrolledRow);
 
 // What a terminal sends, as one read: argument 0 keys (cursor and page

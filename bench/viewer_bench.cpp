@@ -80,38 +80,28 @@ void BM_EndLexingEveryLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EndLexingEveryLine)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// RefreshText after a one-line move: the rows scroll and one line is drawn.
-void BM_ScrollOneLine(benchmark::State& state) {
+// RefreshText after each move of `step` lines down, from the top again at
+// the end.
+void MovesDown(benchmark::State& state, std::int16_t step) {
   const std::optional<std::string> bytes = FileOrSkip(state);
   if (!bytes) return;
   Loaded loaded(*bytes);
   const std::int16_t last = static_cast<std::int16_t>(loaded.viewer.lines.Count() - 30);
   std::int16_t top = 0;
   for (auto _ : state) {
-    loaded.viewer.viewport.topLine = ++top;
-    if (top > last) {
-      top = 0;
-      loaded.viewer.viewport.topLine = 0;
-    }
-    RefreshText(loaded.viewer);
-  }
-}
-BENCHMARK(BM_ScrollOneLine)->ArgName("file")->Arg(0)->Arg(1);
-
-// RefreshText of a full screen of new lines: a page down.
-void BM_PageDown(benchmark::State& state) {
-  const std::optional<std::string> bytes = FileOrSkip(state);
-  if (!bytes) return;
-  Loaded loaded(*bytes);
-  const std::int16_t last = static_cast<std::int16_t>(loaded.viewer.lines.Count() - 30);
-  std::int16_t top = 0;
-  for (auto _ : state) {
-    top = static_cast<std::int16_t>(top + 22);
+    top = static_cast<std::int16_t>(top + step);
     if (top > last) top = 0;
     loaded.viewer.viewport.topLine = top;
     RefreshText(loaded.viewer);
   }
 }
+
+// A one-line move: the rows scroll and one line is drawn.
+void BM_ScrollOneLine(benchmark::State& state) { MovesDown(state, 1); }
+BENCHMARK(BM_ScrollOneLine)->ArgName("file")->Arg(0)->Arg(1);
+
+// A full screen of new lines: a page down.
+void BM_PageDown(benchmark::State& state) { MovesDown(state, 22); }
 BENCHMARK(BM_PageDown)->ArgName("file")->Arg(0)->Arg(1);
 
 // RefreshText of a full screen in place (every row drawn again, as after a
