@@ -4,9 +4,10 @@
 // different (a blank shows only its background), with the shortest cursor
 // move to each and only the colour attributes that change. A console scroll
 // becomes the terminal's own scroll of that region, whose margins stay set
-// for the next one; the row it frees is then painted cell by cell, because
-// tmux and screen do not erase in the current colour. Output gathers until
-// TakeOutput(), so that a flush is one write.
+// for the next one; the row it frees is painted first. On a terminal that
+// erases in the current colour, blanks to a row's end are one erase and a
+// scrolled-in row counts as blank; elsewhere (GNU screen) every blank is a
+// cell. Output gathers until TakeOutput(), so that a flush is one write.
 #pragma once
 
 #include <array>
