@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <array>
+
 #include "app/viewer.h"
 #include "console/key_codes.h"
 #include "console/mouse_services.h"
@@ -20,6 +22,100 @@ namespace {
 // the last page.
 constexpr std::int16_t kEndLine = 16380;
 
+// What a key does.
+enum class Action : std::uint8_t {
+  None,
+  ColumnLeft,
+  ColumnRight,
+  EightColumnsLeft,
+  EightColumnsRight,
+  LineUp,
+  LineDown,
+  PageUp,
+  PageDown,
+  FileStart,
+  FileEnd,
+  Help,
+  SaveConfig,
+  ToggleControls,
+  CycleCase,
+  Colours,
+  StepBackground,
+  SwitchScheme,
+  TabWider,
+  TabNarrower,
+  TabWidthOfDigit,
+  Search,
+  SearchAgain,
+  ToggleCharSet,
+  Quit,
+};
+
+// A key as the console delivers it: a character code, or the scan code of
+// an extended key (which the console delivers after a 0).
+struct KeyCode {
+  bool extended;
+  std::uint8_t code;
+  bool operator==(const KeyCode&) const = default;
+};
+constexpr KeyCode Char(std::uint8_t code) { return {false, code}; }
+constexpr KeyCode Scan(std::uint8_t code) { return {true, code}; }
+
+struct KeyBinding {
+  KeyCode key;
+  Action action;
+};
+
+// Every key of the main loop; the key bar's field k is the function key Fk.
+constexpr auto kKeyTable = std::to_array<KeyBinding>({
+    {Char(key::kCtrlS), Action::ColumnLeft},
+    {Char(key::kCtrlD), Action::ColumnRight},
+    {Char(key::kCtrlE), Action::LineUp},
+    {Char(key::kCtrlX), Action::LineDown},
+    {Char(key::kCtrlR), Action::PageUp},
+    {Char(key::kCtrlC), Action::PageDown},
+    {Char(key::kEsc), Action::Quit},
+    {Char('1'), Action::TabWidthOfDigit},
+    {Char('2'), Action::TabWidthOfDigit},
+    {Char('3'), Action::TabWidthOfDigit},
+    {Char('4'), Action::TabWidthOfDigit},
+    {Char('5'), Action::TabWidthOfDigit},
+    {Char('6'), Action::TabWidthOfDigit},
+    {Char('7'), Action::TabWidthOfDigit},
+    {Char('8'), Action::TabWidthOfDigit},
+    {Scan(key::kLeft), Action::ColumnLeft},
+    {Scan(key::kRight), Action::ColumnRight},
+    {Scan(key::kCtrlLeft), Action::EightColumnsLeft},
+    {Scan(key::kCtrlRight), Action::EightColumnsRight},
+    {Scan(key::kUp), Action::LineUp},
+    {Scan(key::kDown), Action::LineDown},
+    {Scan(key::kPgUp), Action::PageUp},
+    {Scan(key::kPgDn), Action::PageDown},
+    {Scan(key::kHome), Action::FileStart},
+    {Scan(key::kCtrlPgUp), Action::FileStart},
+    {Scan(key::kEnd), Action::FileEnd},
+    {Scan(key::kCtrlPgDn), Action::FileEnd},
+    {Scan(key::kF1), Action::Help},
+    {Scan(key::kF2), Action::SaveConfig},
+    {Scan(key::kF3), Action::ToggleControls},
+    {Scan(key::kF4), Action::CycleCase},
+    {Scan(key::kF5), Action::Colours},
+    {Scan(key::kShiftF5), Action::StepBackground},
+    {Scan(key::kAltF5), Action::SwitchScheme},
+    {Scan(key::kF6), Action::TabWider},
+    {Scan(key::kShiftF6), Action::TabNarrower},
+    {Scan(key::kF7), Action::Search},
+    {Scan(key::kShiftF7), Action::SearchAgain},
+    {Scan(key::kF8), Action::ToggleCharSet},
+    {Scan(key::kF10), Action::Quit},
+});
+
+Action ActionOf(KeyCode key) {
+  for (const KeyBinding& binding : kKeyTable)
+    if (binding.key == key) return binding.action;
+  return Action::None;
+}
+
 std::int16_t PageStep(const Viewer& viewer) { return static_cast<std::int16_t>(viewer.console.window.bottom - 2); }
 
 void Move(Viewer& viewer, int lines, int columnBytes) {
@@ -33,114 +129,87 @@ void GoTo(Viewer& viewer, std::int16_t topLine) {
   viewer.viewport.columnOffset = 0;
 }
 
-void PlainKey(Viewer& viewer, std::uint8_t key) {
+void Perform(Viewer& viewer, Action action, KeyCode key) {
   const int page = PageStep(viewer);
-  switch (key) {
-    case key::kCtrlS:
+  switch (action) {
+    case Action::None:
+      break;
+    case Action::ColumnLeft:
       Move(viewer, 0, -2);
       break;
-    case key::kCtrlD:
+    case Action::ColumnRight:
       Move(viewer, 0, 2);
       break;
-    case key::kCtrlE:
+    case Action::EightColumnsLeft:
+      Move(viewer, 0, -16);
+      break;
+    case Action::EightColumnsRight:
+      Move(viewer, 0, 16);
+      break;
+    case Action::LineUp:
       Move(viewer, -1, 0);
       break;
-    case key::kCtrlX:
+    case Action::LineDown:
       Move(viewer, 1, 0);
       break;
-    case key::kCtrlR:
+    case Action::PageUp:
       Move(viewer, -page, 0);
       break;
-    case key::kCtrlC:
+    case Action::PageDown:
       Move(viewer, page, 0);
       break;
-    case key::kEsc:
-      viewer.quitRequested = true;
+    case Action::FileStart:
+      GoTo(viewer, 0);
       break;
-    default:
-      if (key >= '1' && key <= '8') SetTabWidth(viewer, static_cast<std::int16_t>(key - '0'));
+    case Action::FileEnd:
+      GoTo(viewer, kEndLine);
+      break;
+    case Action::Help:
+      HelpScreen(viewer.display);
+      break;
+    case Action::SaveConfig:
+      SaveConfigDialog(viewer.setup);
+      break;
+    case Action::ToggleControls:
+      ToggleShowControls(viewer.setup);
+      break;
+    case Action::CycleCase:
+      CycleCaseStyle(viewer.setup);
+      break;
+    case Action::Colours:
+      ColourDialog(viewer.setup);
+      break;
+    case Action::StepBackground:
+      StepBackground(viewer.setup);
+      break;
+    case Action::SwitchScheme:
+      SwitchScheme(viewer.setup);
+      break;
+    case Action::TabWider:
+      SetTabWidth(viewer.setup, static_cast<std::int16_t>(viewer.settings.tabWidth + 1));
+      break;
+    case Action::TabNarrower:
+      SetTabWidth(viewer.setup, static_cast<std::int16_t>(viewer.settings.tabWidth - 1));
+      break;
+    case Action::TabWidthOfDigit:
+      SetTabWidth(viewer.setup, static_cast<std::int16_t>(key.code - '0'));
+      break;
+    case Action::Search:
+      SearchDialog(viewer.display, viewer.search);
+      break;
+    case Action::SearchAgain:
+      SearchNext(viewer.display, viewer.search);
+      break;
+    case Action::ToggleCharSet:
+      ToggleCharSet(viewer.setup);
+      break;
+    case Action::Quit:
+      viewer.quitRequested = true;
       break;
   }
 }
 
-void ExtendedKey(Viewer& viewer, std::uint8_t scan) {
-  const int page = PageStep(viewer);
-  switch (scan) {
-    case key::kLeft:
-      Move(viewer, 0, -2);
-      break;
-    case key::kRight:
-      Move(viewer, 0, 2);
-      break;
-    case key::kCtrlLeft:
-      Move(viewer, 0, -16);
-      break;
-    case key::kCtrlRight:
-      Move(viewer, 0, 16);
-      break;
-    case key::kUp:
-      Move(viewer, -1, 0);
-      break;
-    case key::kDown:
-      Move(viewer, 1, 0);
-      break;
-    case key::kPgUp:
-      Move(viewer, -page, 0);
-      break;
-    case key::kPgDn:
-      Move(viewer, page, 0);
-      break;
-    case key::kHome:
-    case key::kCtrlPgUp:
-      GoTo(viewer, 0);
-      break;
-    case key::kEnd:
-    case key::kCtrlPgDn:
-      GoTo(viewer, kEndLine);
-      break;
-    case key::kF1:
-      HelpScreen(viewer);
-      break;
-    case key::kF2:
-      SaveConfigDialog(viewer);
-      break;
-    case key::kF3:
-      ToggleShowControls(viewer);
-      break;
-    case key::kF4:
-      CycleCaseStyle(viewer);
-      break;
-    case key::kF5:
-      ColourDialog(viewer);
-      break;
-    case key::kShiftF5:
-      StepBackground(viewer);
-      break;
-    case key::kAltF5:
-      SwitchScheme(viewer);
-      break;
-    case key::kF6:
-      SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth + 1));
-      break;
-    case key::kShiftF6:
-      SetTabWidth(viewer, static_cast<std::int16_t>(viewer.settings.tabWidth - 1));
-      break;
-    case key::kF7:
-      SearchDialog(viewer);
-      break;
-    case key::kShiftF7:
-      SearchNext(viewer);
-      break;
-    case key::kF8:
-      ToggleCharSet(viewer);
-      break;
-    case key::kF10:
-      viewer.quitRequested = true;
-      break;
-    default:
-      break;
-  }
-}
+void Dispatch(Viewer& viewer, KeyCode key) { Perform(viewer, ActionOf(key), key); }
 
 // Field k of the key bar is the function key Fk: the same command, also
 // none for F9; 255 (released elsewhere) is no field. A key of the same pass
@@ -151,7 +220,7 @@ void KeyBarField(Viewer& viewer, std::uint8_t field) {
   if (field < 1 || field > 10) return;
   Viewport& view = viewer.viewport;
   if (view.topLine != view.drawnTopLine) view.drawnColumnOffset = kForceRedraw;
-  ExtendedKey(viewer, static_cast<std::uint8_t>(key::kF1 + field - 1));
+  Dispatch(viewer, Scan(static_cast<std::uint8_t>(key::kF1 + field - 1)));
 }
 
 // With a button held over the screen, the outer thirds scroll; the vertical
@@ -173,24 +242,21 @@ void ScrollByHeldButton(Viewer& viewer) {
 // One pass: the idle poll, the redraw after a move, at most one key, then
 // the key bar.
 void MainLoopPass(Viewer& viewer) {
-  IdlePoll(viewer);
+  IdlePoll(viewer.idle, viewer.io);
   Viewport& view = viewer.viewport;
   if (view.topLine != view.drawnTopLine || view.columnOffset != view.drawnColumnOffset) {
     if (viewer.search.highlight) view.drawnColumnOffset = kForceRedraw;
     viewer.search.highlight = 0;
-    RefreshText(viewer);
-    ShowPercent(viewer);
+    RefreshText(viewer.display);
+    ShowPercent(viewer.display);
   }
   if (viewer.console.KeyPressed()) {
     viewer.idle.idleTicks = 0;
-    const std::uint8_t key = viewer.console.ReadKey();
-    if (key != 0)
-      PlainKey(viewer, key);
-    else
-      ExtendedKey(viewer, viewer.console.ReadKey());
+    const std::uint8_t code = viewer.console.ReadKey();
+    Dispatch(viewer, code != 0 ? Char(code) : Scan(viewer.console.ReadKey()));
   }
   const std::uint8_t field =
-      TrackButtonRow(viewer, 0, static_cast<std::int16_t>(viewer.console.window.bottom + 1), 8, 10);
+      TrackButtonRow(viewer.io, 0, static_cast<std::int16_t>(viewer.console.window.bottom + 1), 8, 10);
   if (field == 0)
     ScrollByHeldButton(viewer);
   else

@@ -3,11 +3,11 @@
 #include <limits>
 
 #include "app/hand_off.h"
+#include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
 #include "display/bars.h"
-#include "document/file_loader.h"
 #include "platform/cp437.h"
 #include "settings/config_file.h"
 
@@ -124,8 +124,7 @@ std::string MakeDisplayName(std::string_view fileName) {
   return std::string(fileName.substr(0, 2)) + "..." + std::string(fileName.substr(fileName.size() - 15));
 }
 
-void WriteUsage(Viewer& viewer) {
-  TextConsole& console = viewer.console;
+void WriteUsage(TextConsole& console) {
   console.Write("Quelltext-Spiegel, V. 1.5, ");
   console.Write(kMakersNotice);
   console.WriteLineEnd();
@@ -137,43 +136,51 @@ void WriteUsage(Viewer& viewer) {
 namespace {
 
 void Shutdown(Viewer& viewer) {
-  MouseHide(viewer);
+  MouseHide(viewer.io);
   viewer.lines.Destroy();
-  viewer.console.attribute = viewer.colours[Plain];
+  viewer.console.attribute = viewer.colours[ColourRole::Plain];
   viewer.console.ClearWindow();
 }
 
 }  // namespace
 
-int RunViewer(Viewer& viewer) {
+bool StartUp(Viewer& viewer, StartUpEnd end) {
   viewer.console.Init();
   const std::vector<std::string> args = viewer.pc.Arguments();
   if (args.empty()) {
-    WriteUsage(viewer);
-    return 1;
+    WriteUsage(viewer.console);
+    return false;
   }
-  ReadCountryFormat(viewer);
+  ReadCountryFormat(viewer.io);
   const CommandLine commandLine = ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;
   viewer.hostMode = commandLine.hostMode;
   viewer.document.displayName = MakeDisplayName(viewer.document.fileName);
-  LoadScheme(viewer.colours, SchemeA);
-  LoadConfig(viewer);
-  DetectVga(viewer);
+  LoadScheme(viewer.colours, kSchemeA);
+  LoadConfig(viewer.pc, viewer.settings, viewer.colours);
+  DetectVga(viewer.io);
   viewer.startWindow = viewer.console.window;
   if (viewer.hostMode == 1)
     viewer.mouse.present = 2;
   else
-    MouseDetect(viewer);
-  viewer.lines.Create(256, 256);
-  LoadFile(viewer);
-  CursorOff(viewer);
-  MouseShow(viewer);
-  DrawScreen(viewer);
+    MouseDetect(viewer.io);
+  if (end == StartUpEnd::BeforeMainLoop) StartWithFile(viewer);
+  return true;
+}
+
+void StartWithFile(Viewer& viewer) {
+  LoadDocument(viewer);
+  CursorOff(viewer.io);
+  MouseShow(viewer.io);
+  DrawScreen(viewer.display);
   viewer.idle.lastTick = viewer.pc.TickCountLow();
   viewer.idle.idleTicks = 0;
   viewer.viewport = Viewport{};
   viewer.quitRequested = false;
+}
+
+int RunViewer(Viewer& viewer) {
+  if (!StartUp(viewer)) return 1;
   MainLoop(viewer);
   Shutdown(viewer);
   return 0;

@@ -12,6 +12,7 @@
 namespace spiegel {
 
 struct Viewer;
+class TextConsole;
 
 struct CommandLine {
   std::string fileName;
@@ -24,7 +25,21 @@ struct CommandLine {
 std::int32_t ParseMemValue(std::string_view rest);
 CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args);
 std::string MakeDisplayName(std::string_view fileName);
-void WriteUsage(Viewer& viewer);
+void WriteUsage(TextConsole& console);
+
+// How far StartUp goes: a test of the console or the loader stops before
+// the file; the program goes on to the main loop.
+enum class StartUpEnd { BeforeFile, BeforeMainLoop };
+
+// The start-up in its fixed order, on the viewer's PC and with the files it
+// holds; false when there is no argument (the usage text is written and
+// the exit code is 1). An unopenable file or Ctrl-Break leaves by
+// ProgramExit.
+bool StartUp(Viewer& viewer, StartUpEnd end = StartUpEnd::BeforeMainLoop);
+
+// The part of start-up that StartUpEnd::BeforeFile leaves out: the file
+// loaded and the whole screen drawn.
+void StartWithFile(Viewer& viewer);
 
 // Runs the viewer from start-up to shutdown and returns the exit code. An
 // early end (an unopenable file, Ctrl-Break) leaves by ProgramExit.

@@ -1,18 +1,24 @@
-// Everything a running viewer keeps: one object per run, built on a PC.
+// Everything a running viewer keeps: one object per run, built on a PC, the
+// composition of each subsystem's own state. The contexts at the end are
+// what the subsystems below see of it: each names only the pieces its
+// functions may touch.
 #pragma once
 
 #include <cstdint>
 
+#include "console/console_context.h"
 #include "console/mouse_services.h"
 #include "console/text_console.h"
 #include "display/bars.h"
+#include "display/display_context.h"
 #include "display/line_renderer.h"
+#include "display/search_state.h"
 #include "display/viewport.h"
 #include "document/line_store.h"
 #include "platform/pc.h"
+#include "settings/settings_context.h"
 #include "settings/view_settings.h"
 #include "tools/idle_timer.h"
-#include "tools/search.h"
 
 namespace spiegel {
 
@@ -28,7 +34,7 @@ struct Viewer {
   TextWindow startWindow;
   MouseState mouse;
   CountryFormat country;
-  std::uint8_t vgaPresent = 0;
+  VgaPresence vgaPresent = VgaPresence::Absent;
 
   // Application frame
   std::uint8_t hostMode = 0;
@@ -40,7 +46,7 @@ struct Viewer {
 
   // Settings
   ViewSettings settings;
-  ColourTable colours = SchemeA;
+  ColourTable colours = kSchemeA;
   std::int16_t colourCategoryRow = 0;
 
   // Display
@@ -52,6 +58,13 @@ struct Viewer {
   // Tools
   SearchState search;
   IdleTimer idle;
+
+  // Every wait loop of the console polls the idle timer through this.
+  const IdleHook idleHook{[this] { IdlePoll(idle, io); }};
+  const ConsoleContext io{pc, console, startWindow, mouse, country, vgaPresent, colours, idleHook};
+  const DisplayContext display{io,     lines,        document,  settings, colours,
+                               search, currentState, viewCache, viewport, dragZones};
+  const SettingsContext setup{settings, colours, colourCategoryRow, display};
 };
 
 }  // namespace spiegel

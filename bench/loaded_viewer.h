@@ -4,25 +4,20 @@
 
 #include <string>
 
+#include "app/loading_screen.h"
+#include "app/startup.h"
 #include "app/viewer.h"
-#include "display/bars.h"
-#include "document/file_loader.h"
 #include "platform/scripted/scripted_pc.h"
 
 namespace spiegel::bench {
 
 struct LoadedViewer {
-  // `drawn` false: the file is only added, for a benchmark of the load.
+  // `drawn` false: start-up stops before the file, for a benchmark of the
+  // load.
   explicit LoadedViewer(const std::string& bytes, bool drawn = true) : viewer(pc) {
     pc.AddFile("BENCH.PAS", bytes);
-    viewer.console.Init();
-    viewer.startWindow = viewer.console.window;
-    viewer.document.fileName = "BENCH.PAS";
-    viewer.document.displayName = "BENCH.PAS";
-    viewer.lines.Create(256, 256);
-    if (!drawn) return;
-    LoadFile(viewer);
-    DrawScreen(viewer);
+    pc.SetArguments({"BENCH.PAS"});
+    StartUp(viewer, drawn ? StartUpEnd::BeforeMainLoop : StartUpEnd::BeforeFile);
   }
   platform::ScriptedPc pc;
   Viewer viewer;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "app/viewer.h"
 #include "bench_sources.h"
 #include "display/line_renderer.h"
@@ -32,8 +33,12 @@ std::optional<std::vector<std::string>> ReadLines(const char* path) {
   return lines;
 }
 
+// Start-up up to the file, then the store filled directly: a benchmark of
+// rendering needs no loading box.
 struct ViewerWithFile {
   explicit ViewerWithFile(const std::vector<std::string>& texts, std::size_t lineCount) : viewer(pc) {
+    pc.SetArguments({"BENCH.PAS"});
+    StartUp(viewer, StartUpEnd::BeforeFile);
     viewer.lines.Create(256, 256);
     std::int32_t endOffset = 0;
     for (std::size_t i = 0; i < lineCount; ++i) {
@@ -64,8 +69,8 @@ void BM_RenderEveryLine(benchmark::State& state) {
     return;
   }
   ViewerWithFile file(*texts, texts->size());
-  file.viewer.settings.charSet = static_cast<std::uint8_t>(state.range(1));
-  file.viewer.settings.showControls = static_cast<std::uint8_t>(state.range(2));
+  file.viewer.settings.charSet = static_cast<CharSet>(state.range(1));
+  file.viewer.settings.showControls = static_cast<Controls>(state.range(2));
   const auto count = static_cast<std::uint16_t>(file.viewer.lines.Count());
   std::int64_t bytes = 0;
   for (const std::string& text : *texts) bytes += static_cast<std::int64_t>(text.size());
@@ -73,7 +78,7 @@ void BM_RenderEveryLine(benchmark::State& state) {
   for (auto _ : state) {
     file.ForgetStartStates();
     for (std::uint16_t n = 0; n < count; ++n) {
-      RenderLine(file.viewer, n, cells);
+      RenderLine(file.viewer.display, n, cells);
       benchmark::DoNotOptimize(cells);
     }
   }
@@ -103,7 +108,7 @@ void BM_RenderLastLineFromCold(benchmark::State& state) {
   CellLine cells;
   for (auto _ : state) {
     file.ForgetStartStates();
-    RenderLine(file.viewer, kFullFileLines - 1, cells);
+    RenderLine(file.viewer.display, kFullFileLines - 1, cells);
     benchmark::DoNotOptimize(cells);
   }
   state.SetItemsProcessed(state.iterations() * kFullFileLines);
@@ -120,10 +125,10 @@ void BM_RenderLexedLine(benchmark::State& state) {
   ViewerWithFile file(*texts, texts->size());
   const auto count = static_cast<std::uint16_t>(file.viewer.lines.Count());
   CellLine cells;
-  RenderLine(file.viewer, count - 1, cells);
+  RenderLine(file.viewer.display, count - 1, cells);
   std::uint16_t n = 0;
   for (auto _ : state) {
-    RenderLine(file.viewer, n, cells);
+    RenderLine(file.viewer.display, n, cells);
     benchmark::DoNotOptimize(cells);
     if (++n == count) n = 0;
   }

@@ -36,8 +36,8 @@ std::vector<Cells> Screens(std::initializer_list<std::int16_t> tops) {
   std::vector<Cells> screens;
   for (const std::int16_t top : tops) {
     viewer.viewport.topLine = top;
-    RefreshText(viewer);
-    ShowPercent(viewer);
+    RefreshText(viewer.display);
+    ShowPercent(viewer.display);
     const auto video = pc.VideoMemory();
     screens.emplace_back(video.begin(), video.begin() + kPageBytes);
   }

@@ -44,7 +44,7 @@ void BM_LoadFile(benchmark::State& state) {
     state.PauseTiming();
     auto loaded = std::make_unique<Loaded>(*bytes, false);
     state.ResumeTiming();
-    LoadFile(loaded->viewer);
+    LoadDocument(loaded->viewer);
     benchmark::DoNotOptimize(loaded->viewer.lines.Count());
     state.PauseTiming();
     loaded.reset();
@@ -74,7 +74,7 @@ void BM_EndLexingEveryLine(benchmark::State& state) {
     Loaded loaded(*bytes);
     state.ResumeTiming();
     loaded.viewer.viewport.topLine = 16380;
-    RefreshText(loaded.viewer);
+    RefreshText(loaded.viewer.display);
     benchmark::DoNotOptimize(loaded.viewer.lines.lexedLines);
   }
 }
@@ -92,7 +92,7 @@ void MovesDown(benchmark::State& state, std::int16_t step) {
     top = static_cast<std::int16_t>(top + step);
     if (top > last) top = 0;
     loaded.viewer.viewport.topLine = top;
-    RefreshText(loaded.viewer);
+    RefreshText(loaded.viewer.display);
   }
 }
 
@@ -111,10 +111,10 @@ void BM_RefreshFullScreen(benchmark::State& state) {
   if (!bytes) return;
   Loaded loaded(*bytes);
   loaded.viewer.viewport.topLine = static_cast<std::int16_t>(loaded.viewer.lines.Count() / 2);
-  RefreshText(loaded.viewer);
+  RefreshText(loaded.viewer.display);
   for (auto _ : state) {
     loaded.viewer.viewport.drawnColumnOffset = kForceRedraw;
-    RefreshText(loaded.viewer);
+    RefreshText(loaded.viewer.display);
   }
 }
 BENCHMARK(BM_RefreshFullScreen)->ArgName("file")->Arg(0)->Arg(1);
@@ -131,12 +131,12 @@ void BM_SearchNextThroughTheFile(benchmark::State& state) {
   }
   Loaded loaded(*bytes);
   loaded.viewer.viewport.topLine = 16380;
-  RefreshText(loaded.viewer);  // the start states are known, as after End
+  RefreshText(loaded.viewer.display);  // the start states are known, as after End
   loaded.viewer.search.searchText = word->first;
   for (auto _ : state) {
     loaded.viewer.viewport.topLine = 0;
     loaded.viewer.viewport.drawnTopLine = 0;
-    SearchNext(loaded.viewer);
+    SearchNext(loaded.viewer.display, loaded.viewer.search);
     if (loaded.viewer.search.matchColumn == 0) {
       state.SkipWithError("the search word was not found");
       return;
@@ -169,7 +169,7 @@ void BM_RealSourceLoadAndEnd(benchmark::State& state) {
   for (auto _ : state) {
     Loaded loaded(*bytes);
     loaded.viewer.viewport.topLine = 16380;
-    RefreshText(loaded.viewer);
+    RefreshText(loaded.viewer.display);
     benchmark::DoNotOptimize(loaded.viewer.lines.lexedLines);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));

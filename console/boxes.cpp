@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/viewer.h"
 #include "console/mouse_services.h"
 #include "platform/cp437.h"
-#include "tools/idle_timer.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
@@ -20,9 +19,9 @@ std::string FitText(std::string_view text, std::size_t room) {
   return std::string(text.substr(0, head)) + "..." + std::string(text.substr(text.size() - tail));
 }
 
-void OpenBox(Viewer& viewer, std::int16_t a, std::int16_t b) {
-  TextConsole& console = viewer.console;
-  MouseHide(viewer);
+void OpenBox(const ConsoleContext& io, std::int16_t a, std::int16_t b) {
+  TextConsole& console = io.console;
+  const PointerHidden hidden(io);
   const auto x0 = static_cast<std::int16_t>((console.window.right - a) / 2);
   const auto y0 = static_cast<std::int16_t>((console.window.bottom - b) / 2);
   console.window = TextWindow{static_cast<std::uint8_t>(x0), static_cast<std::uint8_t>(y0),
@@ -43,57 +42,55 @@ void OpenBox(Viewer& viewer, std::int16_t a, std::int16_t b) {
   console.Write(margin);
 
   for (int i = x0 + 2; i <= x0 + a; ++i)
-    ShadeCells(viewer, static_cast<std::int16_t>(i), static_cast<std::int16_t>(y0 + b));
+    ShadeCells(io, static_cast<std::int16_t>(i), static_cast<std::int16_t>(y0 + b));
   for (int j = y0 + 1; j <= y0 + b; ++j)
-    ShadeCells(viewer, static_cast<std::int16_t>(x0 + a + 1), static_cast<std::int16_t>(j));
+    ShadeCells(io, static_cast<std::int16_t>(x0 + a + 1), static_cast<std::int16_t>(j));
   console.SetCursor(1, 2);
-  MouseShow(viewer);
 }
 
-void RestoreWindow(Viewer& viewer) { viewer.console.window = viewer.startWindow; }
+void RestoreWindow(const ConsoleContext& io) { io.console.window = io.startWindow; }
 
-void ShadeCells(Viewer& viewer, std::int16_t column, std::int16_t row) {
-  std::uint8_t* video = viewer.pc.VideoMemory().data();
+void ShadeCells(const ConsoleContext& io, std::int16_t column, std::int16_t row) {
+  std::uint8_t* video = io.pc.VideoMemory().data();
   const int offset = (row * platform::kScreenColumns + column) * 2 + 1;
-  video[offset] = viewer.colours[Shadow];
-  video[offset + 2] = viewer.colours[Shadow];
+  video[offset] = io.colours[ColourRole::Shadow];
+  video[offset + 2] = io.colours[ColourRole::Shadow];
 }
 
-void CentreLine(Viewer& viewer, std::string_view text) {
-  TextConsole& console = viewer.console;
-  MouseHide(viewer);
+void CentreLine(const ConsoleContext& io, std::string_view text) {
+  TextConsole& console = io.console;
+  const PointerHidden hidden(io);
   const auto free = static_cast<std::uint16_t>(console.window.right - console.window.left - text.size());
   const int column = (free >> 1) + 2;
   console.SetCursor(column, console.CursorRow());
   console.Write(text);
   console.WriteLineEnd();
-  MouseShow(viewer);
 }
 
-void ShowError(Viewer& viewer, std::string_view first, std::string_view second) {
+void ShowError(const ConsoleContext& io, std::string_view first, std::string_view second) {
   // Texts too long for the screen are shortened for the box alone.
   const std::size_t room = kWidestBox - 14;
   const std::string firstShown = FitText(first, room);
   const std::string secondShown = FitText(second, room);
   const std::size_t m = std::max(firstShown.size(), secondShown.size());
-  viewer.console.attribute = viewer.colours[ErrorText];
+  io.console.attribute = io.colours[ColourRole::ErrorText];
   const auto w = static_cast<std::int16_t>(m + 14);
-  OpenBox(viewer, w, 7);
-  CentreLine(viewer, " Fehler ");
-  CentreLine(viewer, firstShown);
-  CentreLine(viewer, secondShown);
-  viewer.console.attribute = viewer.colours[BoxText];
-  viewer.console.SetCursor(w / 2 - 1, viewer.console.CursorRow());
-  viewer.console.Write(" OK ");
-  WaitKeyOrClick(viewer);
-  RestoreWindow(viewer);
+  OpenBox(io, w, 7);
+  CentreLine(io, " Fehler ");
+  CentreLine(io, firstShown);
+  CentreLine(io, secondShown);
+  io.console.attribute = io.colours[ColourRole::BoxText];
+  io.console.SetCursor(w / 2 - 1, io.console.CursorRow());
+  io.console.Write(" OK ");
+  WaitKeyOrClick(io);
+  RestoreWindow(io);
 }
 
-void WaitKeyOrClick(Viewer& viewer) {
-  const ButtonEvents press = WaitForPressOrKey(viewer);
-  while (viewer.console.KeyPressed()) viewer.console.ReadKey();
+void WaitKeyOrClick(const ConsoleContext& io) {
+  const ButtonEvents press = WaitForPressOrKey(io);
+  while (io.console.KeyPressed()) io.console.ReadKey();
   if (press.count > 0)
-    while (MouseReleases(viewer).count == 0) {
+    while (MouseReleases(io).count == 0) {
     }
 }
 

@@ -9,7 +9,7 @@
 
 namespace spiegel {
 
-struct Viewer;
+struct ConsoleContext;
 
 // The widest box whose frame and shadow fit on the 80-column screen.
 inline constexpr std::size_t kWidestBox = 76;
@@ -20,12 +20,12 @@ std::string FitText(std::string_view text, std::size_t room);
 
 // Draws a box of width a and height b centred on the screen, makes it the
 // text window and leaves the cursor on its top frame row.
-void OpenBox(Viewer& viewer, std::int16_t a, std::int16_t b);
-void RestoreWindow(Viewer& viewer);
+void OpenBox(const ConsoleContext& io, std::int16_t a, std::int16_t b);
+void RestoreWindow(const ConsoleContext& io);
 // Gives the cell and the one to its right the shadow colour.
-void ShadeCells(Viewer& viewer, std::int16_t column, std::int16_t row);
-void CentreLine(Viewer& viewer, std::string_view text);
-void ShowError(Viewer& viewer, std::string_view first, std::string_view second);
-void WaitKeyOrClick(Viewer& viewer);
+void ShadeCells(const ConsoleContext& io, std::int16_t column, std::int16_t row);
+void CentreLine(const ConsoleContext& io, std::string_view text);
+void ShowError(const ConsoleContext& io, std::string_view first, std::string_view second);
+void WaitKeyOrClick(const ConsoleContext& io);
 
 }  // namespace spiegel

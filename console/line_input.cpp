@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "app/viewer.h"
 #include "console/key_codes.h"
 #include "console/mouse_services.h"
-#include "tools/idle_timer.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
@@ -26,48 +25,49 @@ struct Field {
   bool cancelled = false;
 };
 
-void DrawField(Viewer& viewer, const Field& field, const std::string& text) {
-  TextConsole& console = viewer.console;
-  console.attribute = viewer.colours[InputText];
+void DrawField(const ConsoleContext& io, const Field& field, const std::string& text) {
+  TextConsole& console = io.console;
+  console.attribute = io.colours[ColourRole::InputText];
   console.SetCursor(field.x0, field.y0);
   std::string cells = text.substr(0, std::min<std::size_t>(text.size(), field.n));
   cells.resize(field.n, ' ');
-  MouseHide(viewer);
-  console.Write(cells);
-  MouseShow(viewer);
+  {
+    const PointerHidden hidden(io);
+    console.Write(cells);
+  }
   console.SetCursor(field.x0 + field.position, field.y0);
 }
 
 // A press in the box: the text cursor follows the pointer along the field
 // until the button is released.
-void FollowPressInside(Viewer& viewer, Field& field, const std::string& text) {
+void FollowPressInside(const ConsoleContext& io, Field& field, const std::string& text) {
   const auto pointerAt = [&](std::uint16_t column, std::uint16_t row) {
-    ToWindowCoords(viewer.console.window, column, row);
+    ToWindowCoords(io.console.window, column, row);
     if (row == field.y0 && column >= field.x0 && column < field.x0 + field.n) {
       field.position = static_cast<std::uint16_t>(std::min<std::size_t>(column - field.x0, text.size()));
-      viewer.console.SetCursor(field.x0 + field.position, field.y0);
+      io.console.SetCursor(field.x0 + field.position, field.y0);
     }
   };
-  FollowButton(viewer, pointerAt);
+  FollowButton(io, pointerAt);
 }
 
 // A press beside the box: the cursor is hidden while the pointer is outside
 // the box. Returns whether the button was released outside (a cancel).
-bool FollowPressOutside(Viewer& viewer) {
-  const TextWindow& window = viewer.console.window;
-  CursorOff(viewer);
+bool FollowPressOutside(const ConsoleContext& io) {
+  const TextWindow& window = io.console.window;
+  CursorOff(io);
   bool pointerInside = false;
   const auto pointerAt = [&](std::uint16_t column, std::uint16_t row) {
     const bool inWindow = InWindow(window, column, row);
     if (inWindow && !pointerInside) {
-      CursorOn(viewer);
+      CursorOn(io);
       pointerInside = true;
     } else if (!inWindow && pointerInside) {
-      CursorOff(viewer);
+      CursorOff(io);
       pointerInside = false;
     }
   };
-  FollowButton(viewer, pointerAt);
+  FollowButton(io, pointerAt);
   return !pointerInside;
 }
 
@@ -96,11 +96,11 @@ void ApplyExtendedKey(Field& field, std::string& text, std::uint8_t scan) {
   }
 }
 
-void ApplyKey(Viewer& viewer, Field& field, std::string& text) {
-  const std::uint8_t code = viewer.console.ReadKey();
+void ApplyKey(const ConsoleContext& io, Field& field, std::string& text) {
+  const std::uint8_t code = io.console.ReadKey();
   switch (code) {
     case 0:
-      ApplyExtendedKey(field, text, viewer.console.ReadKey());
+      ApplyExtendedKey(field, text, io.console.ReadKey());
       return;
     case kEnter:
       field.accepted = true;
@@ -130,26 +130,26 @@ void ApplyKey(Viewer& viewer, Field& field, std::string& text) {
 
 }  // namespace
 
-bool EditLine(Viewer& viewer, std::string& text, std::uint16_t n) {
-  TextConsole& console = viewer.console;
+bool EditLine(const ConsoleContext& io, std::string& text, std::uint16_t n) {
+  TextConsole& console = io.console;
   Field field{console.CursorColumn(), console.CursorRow(), n};
-  CursorOn(viewer);
+  CursorOn(io);
   while (!field.accepted && !field.cancelled) {
-    DrawField(viewer, field, text);
-    const ButtonEvents press = WaitForPressOrKey(viewer);
+    DrawField(io, field, text);
+    const ButtonEvents press = WaitForPressOrKey(io);
     if (press.count > 0) {
       if (InWindow(console.window, press.column, press.row))
-        FollowPressInside(viewer, field, text);
+        FollowPressInside(io, field, text);
       else
-        field.cancelled = FollowPressOutside(viewer);
+        field.cancelled = FollowPressOutside(io);
       field.fresh = false;
     }
     if (console.KeyPressed()) {
-      ApplyKey(viewer, field, text);
+      ApplyKey(io, field, text);
       field.fresh = false;
     }
   }
-  CursorOff(viewer);
+  CursorOff(io);
   return field.accepted;
 }
 

@@ -1,77 +1,77 @@
 #include "console/mouse_services.h"
 
-#include "app/viewer.h"
-#include "tools/idle_timer.h"
-
 namespace spiegel {
 
-void CursorOff(Viewer& viewer) { viewer.pc.SetCursorShape(0x2020); }
+void CursorOff(const ConsoleContext& io) { io.pc.SetCursorShape(0x2020); }
 
-void CursorOn(Viewer& viewer) {
-  viewer.pc.AlternateSelect(0x34, 0x00);  // AX = 1200h, BL = 34h: cursor emulation on
-  viewer.pc.SetCursorShape(0x0607);
+void CursorOn(const ConsoleContext& io) {
+  io.pc.AlternateSelect(0x34, 0x00);  // AX = 1200h, BL = 34h: cursor emulation on
+  io.pc.SetCursorShape(0x0607);
 }
 
-void SelectPage(Viewer& viewer, std::uint8_t page) { viewer.pc.SelectPage(page); }
+void SelectPage(const ConsoleContext& io, std::uint8_t page) { io.pc.SelectPage(page); }
 
-void DetectVga(Viewer& viewer) { viewer.vgaPresent = viewer.pc.ReadDisplayCombination() == 0x1A ? 1 : 0; }
+void DetectVga(const ConsoleContext& io) {
+  io.vgaPresent = io.pc.ReadDisplayCombination() == 0x1A ? VgaPresence::Present : VgaPresence::Absent;
+}
 
-void ReadCountryFormat(Viewer& viewer) {
+void ReadCountryFormat(const ConsoleContext& io) {
   // The error result is not examined: on failure the buffer keeps its zeros.
-  viewer.pc.GetCountryInfo(viewer.country.buffer);
+  io.pc.GetCountryInfo(io.country.buffer);
 }
 
-void MouseDetect(Viewer& viewer) {
-  const platform::InterruptVector vector = viewer.pc.GetInterruptVector(0x33);
+void MouseDetect(const ConsoleContext& io) {
+  const platform::InterruptVector vector = io.pc.GetInterruptVector(0x33);
   if (vector.es == 0 && vector.bx == 0) {
-    viewer.mouse.present = 0;
+    io.mouse.present = 0;
     return;
   }
-  const platform::MouseResetResult reset = viewer.pc.MouseReset();
+  const platform::MouseResetResult reset = io.pc.MouseReset();
   if (reset.ax == 0) {
-    viewer.mouse.present = 0;
+    io.mouse.present = 0;
     return;
   }
-  viewer.pc.MouseVerticalRange(0, static_cast<std::uint16_t>(viewer.console.window.bottom * 8));
-  viewer.pc.MousePressInfo(0);
-  viewer.pc.MouseReleaseInfo(0);
-  viewer.mouse.present = static_cast<std::uint8_t>(reset.bx & 0xFF);
+  io.pc.MouseVerticalRange(0, static_cast<std::uint16_t>(io.console.window.bottom * 8));
+  io.pc.MousePressInfo(0);
+  io.pc.MouseReleaseInfo(0);
+  io.mouse.present = static_cast<std::uint8_t>(reset.bx & 0xFF);
 }
 
-ButtonEvents WaitForPressOrKey(Viewer& viewer) {
+ButtonEvents WaitForPressOrKey(const ConsoleContext& io) {
   ButtonEvents press;
   do {
-    IdlePoll(viewer);
-    press = MousePresses(viewer);
-  } while (press.count == 0 && !viewer.console.KeyPressed());
+    io.IdlePoll();
+    press = MousePresses(io);
+  } while (press.count == 0 && !io.console.KeyPressed());
   return press;
 }
 
-ButtonEvents FollowButton(Viewer& viewer, const std::function<void(std::uint16_t, std::uint16_t)>& pointerAt) {
+ButtonEvents FollowButton(const ConsoleContext& io,
+                          const std::function<void(std::uint16_t, std::uint16_t)>& pointerAt) {
   ButtonEvents release;
   do {
-    IdlePoll(viewer);
-    pointerAt(viewer.mouse.column, viewer.mouse.row);
-    release = MouseReleases(viewer);
+    io.IdlePoll();
+    pointerAt(io.mouse.column, io.mouse.row);
+    release = MouseReleases(io);
   } while (release.count == 0);
   pointerAt(release.column, release.row);
   return release;
 }
 
-void MouseShow(Viewer& viewer) {
-  if (viewer.mouse.present) viewer.pc.MouseShowPointer();
+void MouseShow(const ConsoleContext& io) {
+  if (io.mouse.present) io.pc.MouseShowPointer();
 }
 
-void MouseHide(Viewer& viewer) {
-  if (viewer.mouse.present) viewer.pc.MouseHidePointer();
+void MouseHide(const ConsoleContext& io) {
+  if (io.mouse.present) io.pc.MouseHidePointer();
 }
 
-void MouseRefresh(Viewer& viewer) {
-  if (!viewer.mouse.present) return;
-  const platform::MouseReport state = viewer.pc.MouseGetState();
-  viewer.mouse.buttons = static_cast<std::uint8_t>(state.bx & 3);
-  viewer.mouse.column = static_cast<std::uint16_t>(state.cx >> 3);
-  viewer.mouse.row = static_cast<std::uint16_t>(state.dx >> 3);
+void MouseRefresh(const ConsoleContext& io) {
+  if (!io.mouse.present) return;
+  const platform::MouseReport state = io.pc.MouseGetState();
+  io.mouse.buttons = static_cast<std::uint8_t>(state.bx & 3);
+  io.mouse.column = static_cast<std::uint16_t>(state.cx >> 3);
+  io.mouse.row = static_cast<std::uint16_t>(state.dx >> 3);
 }
 
 namespace {
@@ -82,18 +82,18 @@ ButtonEvents InCells(const platform::MouseReport& report) {
 
 }  // namespace
 
-ButtonEvents MousePresses(Viewer& viewer) {
-  if (!viewer.mouse.present) return {};
-  return InCells(viewer.pc.MousePressInfo(0));
+ButtonEvents MousePresses(const ConsoleContext& io) {
+  if (!io.mouse.present) return {};
+  return InCells(io.pc.MousePressInfo(0));
 }
 
-ButtonEvents MouseReleases(Viewer& viewer) {
-  if (!viewer.mouse.present) return {};
-  return InCells(viewer.pc.MouseReleaseInfo(0));
+ButtonEvents MouseReleases(const ConsoleContext& io) {
+  if (!io.mouse.present) return {};
+  return InCells(io.pc.MouseReleaseInfo(0));
 }
 
-void SetMousePointer(Viewer& viewer, PointerForm form) {
-  if (viewer.mouse.present) viewer.pc.MouseTextPointer(0, form.screenMask, form.cursorMask);
+void SetMousePointer(const ConsoleContext& io, PointerForm form) {
+  if (io.mouse.present) io.pc.MouseTextPointer(0, form.screenMask, form.cursorMask);
 }
 
 void ToWindowCoords(const TextWindow& window, std::uint16_t& column, std::uint16_t& row) {
@@ -114,11 +114,11 @@ std::uint16_t ButtonAt(std::uint16_t column, std::int16_t f, std::int16_t w) {
 
 }  // namespace
 
-std::uint8_t TrackButtonRow(Viewer& viewer, std::int16_t f, std::int16_t y, std::int16_t w, std::int16_t n) {
-  if (!viewer.mouse.present) return 0;
-  MouseReleases(viewer);  // releases from before this call are forgotten
-  ButtonEvents press = MousePresses(viewer);
-  ToWindowCoords(viewer.console.window, press.column, press.row);
+std::uint8_t TrackButtonRow(const ConsoleContext& io, std::int16_t f, std::int16_t y, std::int16_t w, std::int16_t n) {
+  if (!io.mouse.present) return 0;
+  MouseReleases(io);  // releases from before this call are forgotten
+  ButtonEvents press = MousePresses(io);
+  ToWindowCoords(io.console.window, press.column, press.row);
   if (press.count == 0 || static_cast<std::int32_t>(press.row) != y) return 0;
   const std::uint16_t k = ButtonAt(press.column, f, w);
   if (k >= static_cast<std::uint16_t>(n)) return 0;
@@ -128,22 +128,22 @@ std::uint8_t TrackButtonRow(Viewer& viewer, std::int16_t f, std::int16_t y, std:
   std::uint16_t lastRow = 0;
   ButtonEvents release;
   for (;;) {
-    IdlePoll(viewer);
-    std::uint16_t column = viewer.mouse.column;
-    std::uint16_t row = viewer.mouse.row;
-    ToWindowCoords(viewer.console.window, column, row);
+    io.IdlePoll();
+    std::uint16_t column = io.mouse.column;
+    std::uint16_t row = io.mouse.row;
+    ToWindowCoords(io.console.window, column, row);
     if (first || column != lastColumn || row != lastRow) {
       const bool onButton = static_cast<std::int32_t>(row) == y && ButtonAt(column, f, w) == k;
-      SetMousePointer(viewer, onButton ? PressedPointer : NormalPointer);
+      SetMousePointer(io, onButton ? kPressedPointer : kNormalPointer);
       first = false;
       lastColumn = column;
       lastRow = row;
     }
-    release = MouseReleases(viewer);
-    ToWindowCoords(viewer.console.window, release.column, release.row);
+    release = MouseReleases(io);
+    ToWindowCoords(io.console.window, release.column, release.row);
     if (release.count > 0) break;
   }
-  SetMousePointer(viewer, NormalPointer);
+  SetMousePointer(io, kNormalPointer);
   if (static_cast<std::int32_t>(release.row) == y && ButtonAt(release.column, f, w) == k)
     return static_cast<std::uint8_t>(k + 1);
   return 255;

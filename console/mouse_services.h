@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "console/console_context.h"
 #include "console/text_console.h"
 
 namespace spiegel {
-
-struct Viewer;
 
 struct MouseState {
   std::uint8_t present = 0;  // 0: no mouse; every mouse operation is skipped
@@ -34,8 +33,8 @@ struct PointerForm {
   std::uint16_t screenMask;
   std::uint16_t cursorMask;
 };
-inline constexpr PointerForm NormalPointer{0xFFFF, 0x7700};
-inline constexpr PointerForm PressedPointer{0xFF00, 0x77FB};
+inline constexpr PointerForm kNormalPointer{0xFFFF, 0x7700};
+inline constexpr PointerForm kPressedPointer{0xFF00, 0x77FB};
 
 // Count and cell (absolute, 0-based) of the left-button presses or releases
 // since the previous query of the same kind.
@@ -45,19 +44,33 @@ struct ButtonEvents {
   std::uint16_t row = 0;
 };
 
-void CursorOff(Viewer& viewer);
-void CursorOn(Viewer& viewer);
-void SelectPage(Viewer& viewer, std::uint8_t page);
-void DetectVga(Viewer& viewer);
-void ReadCountryFormat(Viewer& viewer);
+void CursorOff(const ConsoleContext& io);
+void CursorOn(const ConsoleContext& io);
+void SelectPage(const ConsoleContext& io, std::uint8_t page);
+void DetectVga(const ConsoleContext& io);
+void ReadCountryFormat(const ConsoleContext& io);
 
-void MouseDetect(Viewer& viewer);
-void MouseShow(Viewer& viewer);
-void MouseHide(Viewer& viewer);
-void MouseRefresh(Viewer& viewer);
-ButtonEvents MousePresses(Viewer& viewer);
-ButtonEvents MouseReleases(Viewer& viewer);
-void SetMousePointer(Viewer& viewer, PointerForm form);
+void MouseDetect(const ConsoleContext& io);
+void MouseShow(const ConsoleContext& io);
+void MouseHide(const ConsoleContext& io);
+
+// Hides the pointer for the drawing of a scope and shows it again however
+// the scope is left, so that hide and show stay paired.
+class PointerHidden {
+ public:
+  explicit PointerHidden(const ConsoleContext& io) : io_(io) { MouseHide(io_); }
+  ~PointerHidden() { MouseShow(io_); }
+  PointerHidden(const PointerHidden&) = delete;
+  PointerHidden& operator=(const PointerHidden&) = delete;
+
+ private:
+  const ConsoleContext& io_;
+};
+
+void MouseRefresh(const ConsoleContext& io);
+ButtonEvents MousePresses(const ConsoleContext& io);
+ButtonEvents MouseReleases(const ConsoleContext& io);
+void SetMousePointer(const ConsoleContext& io, PointerForm form);
 
 // Absolute 0-based cells to 1-based positions in the current window, in
 // 16-bit arithmetic: a cell left of or above the window wraps to a large
@@ -68,17 +81,17 @@ bool InWindow(const TextWindow& window, std::uint16_t column, std::uint16_t row)
 
 // Waits, polling the idle timer, for a left-button press or a key; returns
 // the presses read (count 0 when a key came).
-ButtonEvents WaitForPressOrKey(Viewer& viewer);
+ButtonEvents WaitForPressOrKey(const ConsoleContext& io);
 
 // Follows a held left button to its release, polling the idle timer: each
 // pass hands the pointer's cell (absolute) to pointerAt, and so does the
 // release cell at the end, since the button may go up elsewhere than the
 // last poll saw the pointer. Returns the release.
-ButtonEvents FollowButton(Viewer& viewer, const std::function<void(std::uint16_t, std::uint16_t)>& pointerAt);
+ButtonEvents FollowButton(const ConsoleContext& io, const std::function<void(std::uint16_t, std::uint16_t)>& pointerAt);
 
 // Follows a left-button click on a row of n buttons of width w starting at
 // window column f on window row y: 0 no press on a button, k for press and
 // release on button k, 255 for a release elsewhere.
-std::uint8_t TrackButtonRow(Viewer& viewer, std::int16_t f, std::int16_t y, std::int16_t w, std::int16_t n);
+std::uint8_t TrackButtonRow(const ConsoleContext& io, std::int16_t f, std::int16_t y, std::int16_t w, std::int16_t n);
 
 }  // namespace spiegel

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-#include "app/viewer.h"
 #include "console/key_codes.h"
 #include "console/mouse_services.h"
-#include "tools/idle_timer.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
@@ -24,14 +23,18 @@ struct List {
   }
 };
 
-void PaintRow(Viewer& viewer, const List& list, std::int16_t index, ColourRole role) {
-  SetRowAttr(viewer, static_cast<std::int16_t>(list.x0), static_cast<std::int16_t>(list.y0 + index), list.w,
-             viewer.colours[role]);
+void PaintRow(const ConsoleContext& io, const List& list, std::int16_t index, ColourRole role) {
+  SetRowAttr(io, static_cast<std::int16_t>(list.x0), static_cast<std::int16_t>(list.y0 + index), list.w,
+             io.colours[role]);
 }
 
-void SetBar(Viewer& viewer, const List& list, std::int16_t index) { PaintRow(viewer, list, index, ListSelect); }
+void SetBar(const ConsoleContext& io, const List& list, std::int16_t index) {
+  PaintRow(io, list, index, ColourRole::ListSelect);
+}
 
-void ClearBar(Viewer& viewer, const List& list, std::int16_t index) { PaintRow(viewer, list, index, ListText); }
+void ClearBar(const ConsoleContext& io, const List& list, std::int16_t index) {
+  PaintRow(io, list, index, ColourRole::ListText);
+}
 
 struct ClickOutcome {
   bool accepted = false;
@@ -40,40 +43,40 @@ struct ClickOutcome {
 
 // Follows a press to its release: the bar follows the pointer over the
 // rows and goes out while the pointer is outside the box.
-ClickOutcome FollowPress(Viewer& viewer, const List& list, std::int16_t& index, const ButtonEvents& press) {
-  const TextWindow& window = viewer.console.window;
+ClickOutcome FollowPress(const ConsoleContext& io, const List& list, std::int16_t& index, const ButtonEvents& press) {
+  const TextWindow& window = io.console.window;
   bool pointerInside = InWindow(window, press.column, press.row);
-  if (!pointerInside) ClearBar(viewer, list, index);
+  if (!pointerInside) ClearBar(io, list, index);
   std::uint16_t column = 0;
   std::uint16_t row = 0;
   const auto pointerAt = [&](std::uint16_t absoluteColumn, std::uint16_t absoluteRow) {
     if (InWindow(window, absoluteColumn, absoluteRow)) {
       if (!pointerInside) {
-        SetBar(viewer, list, index);
+        SetBar(io, list, index);
         pointerInside = true;
       }
       column = absoluteColumn;
       row = absoluteRow;
       ToWindowCoords(window, column, row);
       if (list.Holds(column, row) && row - list.y0 != index) {
-        ClearBar(viewer, list, index);
+        ClearBar(io, list, index);
         index = static_cast<std::int16_t>(row - list.y0);
-        SetBar(viewer, list, index);
+        SetBar(io, list, index);
       }
     } else if (pointerInside) {
-      ClearBar(viewer, list, index);
+      ClearBar(io, list, index);
       pointerInside = false;
     }
   };
-  const ButtonEvents release = FollowButton(viewer, pointerAt);
+  const ButtonEvents release = FollowButton(io, pointerAt);
   return {pointerInside && list.Holds(column, row), !InWindow(window, release.column, release.row)};
 }
 
 // Reads one key and moves the bar by it; Enter chooses, Esc cancels.
-void ApplyKey(Viewer& viewer, const List& list, std::int16_t& index, bool& accepted, bool& cancelled) {
-  const std::uint8_t code = viewer.console.ReadKey();
-  const std::uint8_t scan = code == 0 ? viewer.console.ReadKey() : 0;
-  ClearBar(viewer, list, index);
+void ApplyKey(const ConsoleContext& io, const List& list, std::int16_t& index, bool& accepted, bool& cancelled) {
+  const std::uint8_t code = io.console.ReadKey();
+  const std::uint8_t scan = code == 0 ? io.console.ReadKey() : 0;
+  ClearBar(io, list, index);
   if (code == kEnter) {
     accepted = true;
   } else if (code == kEsc) {
@@ -96,37 +99,37 @@ void ApplyKey(Viewer& viewer, const List& list, std::int16_t& index, bool& accep
         break;
     }
   }
-  SetBar(viewer, list, index);
+  SetBar(io, list, index);
 }
 
 }  // namespace
 
-void SetRowAttr(Viewer& viewer, std::int16_t column, std::int16_t row, std::int16_t count, std::uint8_t attribute) {
-  MouseHide(viewer);
-  const TextWindow& window = viewer.console.window;
-  const auto video = viewer.pc.VideoMemory();
+void SetRowAttr(const ConsoleContext& io, std::int16_t column, std::int16_t row, std::int16_t count,
+                std::uint8_t attribute) {
+  const PointerHidden hidden(io);
+  const TextWindow& window = io.console.window;
+  const auto video = io.pc.VideoMemory();
   std::int32_t offset = ((window.top + row - 1) * platform::kScreenColumns + window.left + column - 1) * 2 + 1;
   for (std::int16_t n = count; n > 0; --n, offset += 2) {
     if (offset >= static_cast<std::int32_t>(video.size())) break;
     if (offset >= 0) video[static_cast<std::size_t>(offset)] = attribute;
   }
-  MouseShow(viewer);
 }
 
-bool PickFromList(Viewer& viewer, std::int16_t& index, std::int16_t w, std::int16_t count) {
-  TextConsole& console = viewer.console;
+bool PickFromList(const ConsoleContext& io, std::int16_t& index, std::int16_t w, std::int16_t count) {
+  TextConsole& console = io.console;
   const List list{console.CursorColumn(), console.CursorRow(), w, count};
   bool accepted = false;
   bool cancelled = false;
-  SetBar(viewer, list, index);
+  SetBar(io, list, index);
   while (!accepted && !cancelled) {
-    const ButtonEvents press = WaitForPressOrKey(viewer);
+    const ButtonEvents press = WaitForPressOrKey(io);
     if (press.count > 0) {
-      const ClickOutcome click = FollowPress(viewer, list, index, press);
+      const ClickOutcome click = FollowPress(io, list, index, press);
       accepted = click.accepted;
       cancelled = click.cancelled;
     }
-    if (console.KeyPressed()) ApplyKey(viewer, list, index, accepted, cancelled);
+    if (console.KeyPressed()) ApplyKey(io, list, index, accepted, cancelled);
   }
   // A press and a key in the same pass may set both: the choice wins.
   return accepted;

@@ -4,10 +4,11 @@
 #include <array>
 #include <string_view>
 
-#include "app/viewer.h"
 #include "console/mouse_services.h"
+#include "display/display_context.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
@@ -39,7 +40,7 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-std::string LabelOf(const Viewer& viewer, int key) {
+std::string LabelOf(const DisplayContext& display, int key) {
   switch (key) {
     case 1:
       return "Hilfe ";
@@ -48,22 +49,40 @@ std::string LabelOf(const Viewer& viewer, int key) {
     case 3:
       return "Sichtb";
     case 4:
-      return std::string(kCaseStyleNames[viewer.settings.caseStyle & 3]);
+      return std::string(kCaseStyleNames[static_cast<std::size_t>(display.settings.caseStyle) & 3]);
     case 5:
       return "Farben";
     case 6: {
-      const int width = viewer.settings.tabWidth;
+      const int width = display.settings.tabWidth;
       return std::string("TabW") + (width < 10 ? " " : "") + std::to_string(width);
     }
     case 7:
       return "Suchen";
     case 8:
-      return std::string(kCharSetNames[viewer.settings.charSet & 1]);
+      return std::string(kCharSetNames[static_cast<std::size_t>(display.settings.charSet) & 1]);
     case 9:
       return "      ";
     default:
       return "Quit";
   }
+}
+
+// File name, date, time, size and line count; the percentage follows.
+void WriteStatusBar(const DisplayContext& display) {
+  TextConsole& console = display.io.console;
+  const std::string bar(kBar);
+  console.Write("PASCAL: ");
+  console.Write(display.document.displayName);
+  console.Write(" " + bar + " ");
+  console.Write(DateText(display.io.country, display.document.fileTime));
+  console.Write(" ");
+  console.Write(TimeText(display.io.country, display.document.fileTime));
+  console.Write(" " + bar + " ");
+  console.WriteInt(display.document.fileSize);
+  console.Write(" Bytes " + bar + " ");
+  console.WriteInt(display.lines.Count());
+  console.Write(" Zeilen " + bar);
+  console.ClearToEndOfLine();
 }
 
 }  // namespace
@@ -92,47 +111,36 @@ std::string TimeText(const CountryFormat& country, const FileDateTime& time) {
   return TwoDigits(hour) + country.timeSep() + minute + suffix;
 }
 
-void DrawScreen(Viewer& viewer) {
-  TextConsole& console = viewer.console;
-  console.attribute = viewer.colours[StatusText];
+void DrawScreen(const DisplayContext& display) {
+  TextConsole& console = display.io.console;
+  console.attribute = display.colours[ColourRole::StatusText];
   console.SetCursor(1, 1);
-  MouseHide(viewer);
-  const std::string bar(kBar);
-  console.Write("PASCAL: ");
-  console.Write(viewer.document.displayName);
-  console.Write(" " + bar + " ");
-  console.Write(DateText(viewer.country, viewer.document.fileTime));
-  console.Write(" ");
-  console.Write(TimeText(viewer.country, viewer.document.fileTime));
-  console.Write(" " + bar + " ");
-  console.WriteInt(viewer.document.fileSize);
-  console.Write(" Bytes " + bar + " ");
-  console.WriteInt(viewer.lines.Count());
-  console.Write(" Zeilen " + bar);
-  console.ClearToEndOfLine();
-  MouseShow(viewer);
-  DrawKeyBar(viewer);
-  RefreshText(viewer);
-  ShowPercent(viewer);
+  {
+    const PointerHidden hidden(display.io);
+    WriteStatusBar(display);
+  }
+  DrawKeyBar(display);
+  RefreshText(display);
+  ShowPercent(display);
   const std::uint16_t w = console.window.right;
   const std::uint16_t h = console.window.bottom;
-  viewer.dragZones = DragZones{static_cast<std::uint16_t>(w / 3), static_cast<std::uint16_t>(w * 2 / 3),
-                               static_cast<std::uint16_t>(h / 3), static_cast<std::uint16_t>(h * 2 / 3)};
+  display.dragZones = DragZones{static_cast<std::uint16_t>(w / 3), static_cast<std::uint16_t>(w * 2 / 3),
+                                static_cast<std::uint16_t>(h / 3), static_cast<std::uint16_t>(h * 2 / 3)};
 }
 
-void ShowPercent(Viewer& viewer) {
-  TextConsole& console = viewer.console;
-  MouseHide(viewer);
-  console.attribute = viewer.colours[StatusText];
+void ShowPercent(const DisplayContext& display) {
+  TextConsole& console = display.io.console;
+  const PointerHidden hidden(display.io);
+  console.attribute = display.colours[ColourRole::StatusText];
   console.SetCursor(76, 1);
   const int h = console.window.bottom;
   std::int64_t value = 100;
-  if (viewer.lines.Count() > h - 1) {
-    const std::int64_t end = viewer.lines.Item(viewer.viewport.topLine + h - 2).endOffset;
+  if (display.lines.Count() > h - 1) {
+    const std::int64_t end = display.lines.Item(display.viewport.topLine + h - 2).endOffset;
     // A file whose size reads 0 (a pipe) is measured by what was loaded.
-    const std::int64_t size = viewer.document.fileSize > 0
-                                  ? viewer.document.fileSize
-                                  : std::max<std::int64_t>(viewer.lines.Item(viewer.lines.Count() - 1).endOffset, 1);
+    const std::int64_t size = display.document.fileSize > 0
+                                  ? display.document.fileSize
+                                  : std::max<std::int64_t>(display.lines.Item(display.lines.Count() - 1).endOffset, 1);
     value = end * 100 / size;
   }
   // Four cells hold the field; a file that grew while loading must not
@@ -140,22 +148,20 @@ void ShowPercent(Viewer& viewer) {
   console.WriteInt(std::min<std::int64_t>(value, 999), 3);
   console.Write("%");
   console.ClearToEndOfLine();
-  MouseShow(viewer);
 }
 
-void DrawKeyBar(Viewer& viewer) {
-  TextConsole& console = viewer.console;
-  MouseHide(viewer);
+void DrawKeyBar(const DisplayContext& display) {
+  TextConsole& console = display.io.console;
+  const PointerHidden hidden(display.io);
   console.SetCursor(1, console.window.bottom + 1);
   for (int key = 1; key <= 10; ++key) {
-    console.attribute = viewer.colours[KeyNumber];
+    console.attribute = display.colours[ColourRole::KeyNumber];
     if (key > 1) console.Write(" ");
     console.WriteInt(key);
-    console.attribute = viewer.colours[KeyLabel];
-    console.Write(LabelOf(viewer, key));
+    console.attribute = display.colours[ColourRole::KeyLabel];
+    console.Write(LabelOf(display, key));
   }
   console.ClearToEndOfLine();
-  MouseShow(viewer);
 }
 
 }  // namespace spiegel

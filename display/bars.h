@@ -7,7 +7,8 @@
 
 namespace spiegel {
 
-struct Viewer;
+struct DisplayContext;
+
 struct CountryFormat;
 struct FileDateTime;
 
@@ -19,9 +20,9 @@ struct DragZones {
   std::uint16_t rowTwoThirds = 0;
 };
 
-void DrawScreen(Viewer& viewer);
-void DrawKeyBar(Viewer& viewer);
-void ShowPercent(Viewer& viewer);
+void DrawScreen(const DisplayContext& display);
+void DrawKeyBar(const DisplayContext& display);
+void ShowPercent(const DisplayContext& display);
 std::string DateText(const CountryFormat& country, const FileDateTime& time);
 std::string TimeText(const CountryFormat& country, const FileDateTime& time);
 

@@ -420,7 +420,7 @@ TokenScan ScanToken(LexState& state, std::uint8_t caseStyle, LineCopy& line, std
 }
 
 std::uint8_t ColourClass(LexState state) {
-  return state == 0 ? static_cast<std::uint8_t>(Plain) : static_cast<std::uint8_t>(std::countr_zero(state));
+  return state == 0 ? static_cast<std::uint8_t>(ColourRole::Plain) : static_cast<std::uint8_t>(std::countr_zero(state));
 }
 
 bool IsReservedWord(std::string_view upperWord) {

@@ -19,16 +19,16 @@ namespace spiegel {
 // The bits of a LexState: bit k carries the name of colour table index k, so
 // the lowest set bit is the colour of the token.
 namespace lexbit {
-inline constexpr LexState StringLit = LexState{1} << spiegel::StringLit;
-inline constexpr LexState BraceComment = LexState{1} << spiegel::BraceComment;
-inline constexpr LexState ParenComment = LexState{1} << spiegel::ParenComment;
-inline constexpr LexState Blank = LexState{1} << spiegel::Blank;
-inline constexpr LexState CharConst = LexState{1} << spiegel::CharConst;
-inline constexpr LexState Reserved = LexState{1} << spiegel::Reserved;
-inline constexpr LexState AsmBlock = LexState{1} << spiegel::AsmBlock;
-inline constexpr LexState Number = LexState{1} << spiegel::Number;
-inline constexpr LexState Identifier = LexState{1} << spiegel::Identifier;
-inline constexpr LexState Symbol = LexState{1} << spiegel::Symbol;
+inline constexpr LexState StringLit = LexState{1} << IndexOf(ColourRole::StringLit);
+inline constexpr LexState BraceComment = LexState{1} << IndexOf(ColourRole::BraceComment);
+inline constexpr LexState ParenComment = LexState{1} << IndexOf(ColourRole::ParenComment);
+inline constexpr LexState Blank = LexState{1} << IndexOf(ColourRole::Blank);
+inline constexpr LexState CharConst = LexState{1} << IndexOf(ColourRole::CharConst);
+inline constexpr LexState Reserved = LexState{1} << IndexOf(ColourRole::Reserved);
+inline constexpr LexState AsmBlock = LexState{1} << IndexOf(ColourRole::AsmBlock);
+inline constexpr LexState Number = LexState{1} << IndexOf(ColourRole::Number);
+inline constexpr LexState Identifier = LexState{1} << IndexOf(ColourRole::Identifier);
+inline constexpr LexState Symbol = LexState{1} << IndexOf(ColourRole::Symbol);
 }  // namespace lexbit
 
 // Applied at every token start: only open comments and an open assembler

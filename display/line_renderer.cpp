@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/viewer.h"
+#include "display/display_context.h"
 #include "display/lexer.h"
+#include "display/search_state.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
-std::string_view LineView(Viewer& viewer, const SourceLine& line) {
-  LineViewCache& cache = viewer.viewCache;
-  const std::uint8_t charSet = viewer.settings.charSet;
+std::string_view LineView(const DisplayContext& display, const SourceLine& line) {
+  LineViewCache& cache = display.viewCache;
+  const CharSet charSet = display.settings.charSet;
   const bool cached = cache.endOffset == line.endOffset && cache.charSet == charSet;
   cache.endOffset = line.endOffset;
   cache.charSet = charSet;
   const std::string_view text = line.Text();
-  if (charSet == 0 || text.empty()) return text;
+  if (charSet == CharSet::Ascii || text.empty()) return text;
   if (!cached) {
     cache.ansiLength = static_cast<std::uint8_t>(text.size());
     std::transform(text.begin(), text.end(), cache.ansiBuffer.begin(),
@@ -24,12 +26,12 @@ std::string_view LineView(Viewer& viewer, const SourceLine& line) {
   return {cache.ansiBuffer.data(), cache.ansiLength};
 }
 
-void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
-  const ViewSettings& settings = viewer.settings;
-  const ColourTable& colours = viewer.colours;
-  const bool visible = settings.showControls == 1;
+void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line) {
+  const ViewSettings& settings = display.settings;
+  const ColourTable& colours = display.colours;
+  const bool visible = settings.showControls == Controls::Shown;
   const Glyphs& glyphs = GlyphSet[visible ? 1 : 0];
-  ++viewer.viewCache.linesRendered;
+  ++display.viewCache.linesRendered;
 
   std::uint8_t* out = cells.bytes.data();
   int count = 0;
@@ -39,7 +41,7 @@ void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
     ++count;
   };
 
-  const std::string_view view = LineView(viewer, line);
+  const std::string_view view = LineView(display, line);
   if (!view.empty()) {
     LineCopy copy;
     copy.Assign(view);
@@ -55,7 +57,7 @@ void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
     for (std::size_t pos = 1; pos <= length && count < CellLine::kMaxCells; ++pos) {
       if (skip == 0) {
         state &= TokenStartMask;
-        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, pos);
+        const TokenScan scan = ScanToken(state, static_cast<std::uint8_t>(settings.caseStyle), copy, pos);
         skip = scan.skip;
         hold = scan.hold;
       } else {
@@ -81,10 +83,10 @@ void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line) {
         put(c, attribute);
       }
     }
-    viewer.currentState = state;
+    display.currentState = state;
   }
 
-  if (visible && count < CellLine::kMaxCells) put(glyphs.endOfLine, colours[Blank]);
+  if (visible && count < CellLine::kMaxCells) put(glyphs.endOfLine, colours[ColourRole::Blank]);
   cells.length = static_cast<std::uint8_t>(2 * count);
 }
 
@@ -103,15 +105,15 @@ std::size_t ProcessedLength(std::string_view text, std::uint8_t tabWidth) {
   return pos;
 }
 
-void LexLine(Viewer& viewer, const SourceLine& line) {
-  ++viewer.viewCache.linesRendered;
-  const std::string_view view = LineView(viewer, line);
+void LexLine(const DisplayContext& display, const SourceLine& line) {
+  ++display.viewCache.linesRendered;
+  const std::string_view view = LineView(display, line);
   if (view.empty()) return;
-  viewer.currentState = StateAfterText(line.lexState, view, ProcessedLength(view, viewer.settings.tabWidth));
+  display.currentState = StateAfterText(line.lexState, view, ProcessedLength(view, display.settings.tabWidth));
 }
 
-void RenderLine(Viewer& viewer, std::uint16_t n, CellLine& cells) {
-  LineStore& lines = viewer.lines;
+void RenderLine(const DisplayContext& display, std::uint16_t n, CellLine& cells) {
+  LineStore& lines = display.lines;
   const auto count = static_cast<std::uint16_t>(lines.Count());
   if (n >= count) {
     cells.length = 0;
@@ -121,21 +123,22 @@ void RenderLine(Viewer& viewer, std::uint16_t n, CellLine& cells) {
   // Start states are computed once, in file order, as far as drawing has
   // reached; a line without text passes the state on unchanged.
   if (lines.lexedLines < count) {
-    viewer.currentState = lines[lines.lexedLines].lexState;
+    display.currentState = lines[lines.lexedLines].lexState;
     while (lines.lexedLines <= n) {
-      LexLine(viewer, lines[lines.lexedLines]);
+      LexLine(display, lines[lines.lexedLines]);
       ++lines.lexedLines;
-      if (lines.lexedLines < count) lines[lines.lexedLines].lexState = viewer.currentState;
+      if (lines.lexedLines < count) lines[lines.lexedLines].lexState = display.currentState;
     }
   }
-  CellsOfLine(viewer, cells, lines[n]);
+  CellsOfLine(display, cells, lines[n]);
 
   // The match is marked by cell number, so a tab before it does not move it.
-  const SearchState& search = viewer.search;
+  const SearchState& search = display.search;
   if (search.highlight != 0 && n == search.matchLine) {
     const int first = std::max<int>(search.matchColumn, 1);
     const int last = std::min<int>(search.matchColumn + static_cast<int>(search.searchText.size()) - 1, cells.Cells());
-    for (int k = first; k <= last; ++k) cells.bytes[static_cast<std::size_t>(2 * k - 1)] = viewer.colours[StatusText];
+    for (int k = first; k <= last; ++k)
+      cells.bytes[static_cast<std::size_t>(2 * k - 1)] = display.colours[ColourRole::StatusText];
   }
 }
 

@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "document/line_store.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
-struct Viewer;
+struct DisplayContext;
 
 // A rendered line: at most 127 cells of (character, attribute), stored as
 // bytes with an even length; no allocation per line.
@@ -58,7 +59,7 @@ inline constexpr std::array<std::uint8_t, 256> AnsiTable = [] {
 // valid only while charSet is what it was then.
 struct LineViewCache {
   std::int32_t endOffset = -1;  // -1: no line
-  std::uint8_t charSet = 0;
+  CharSet charSet = CharSet::Ascii;
   std::uint8_t ansiLength = 0;
   std::array<char, 255> ansiBuffer{};  // the ANSI translation of that line
   // Lines rendered so far (start-state catch-up included): lets a test or a
@@ -68,19 +69,19 @@ struct LineViewCache {
 
 // The line's text as shown (translated in ANSI mode); empty for a line
 // without text. Valid until the next call for another line.
-std::string_view LineView(Viewer& viewer, const SourceLine& line);
+std::string_view LineView(const DisplayContext& display, const SourceLine& line);
 // Renders the line from its stored start state; leaves the state after the
-// last character processed in viewer.currentState (unchanged for a line
+// last character processed in display.currentState (unchanged for a line
 // without text).
-void CellsOfLine(Viewer& viewer, CellLine& cells, const SourceLine& line);
+void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line);
 // How many characters of a shown text rendering processes: all of them,
 // unless tabs widen the line past its last cell.
 std::size_t ProcessedLength(std::string_view text, std::uint8_t tabWidth);
-// What rendering the line would leave in viewer.currentState, without the
+// What rendering the line would leave in display.currentState, without the
 // cells: the catch-up of start states before a line far down the file.
-void LexLine(Viewer& viewer, const SourceLine& line);
+void LexLine(const DisplayContext& display, const SourceLine& line);
 // Brings the start states up to date through line n, renders it and paints
 // the search match.
-void RenderLine(Viewer& viewer, std::uint16_t n, CellLine& cells);
+void RenderLine(const DisplayContext& display, std::uint16_t n, CellLine& cells);
 
 }  // namespace spiegel

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/viewer.h"
 #include "console/mouse_services.h"
+#include "display/display_context.h"
 #include "display/line_renderer.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
@@ -21,77 +22,78 @@ std::span<const std::uint8_t> Slice(const CellLine& cells, std::int16_t columnOf
   return {cells.bytes.data() + start, length};
 }
 
-void DrawRow(Viewer& viewer, std::uint16_t line, int row) {
+void DrawRow(const DisplayContext& display, std::uint16_t line, int row) {
   CellLine cells;
-  RenderLine(viewer, line, cells);
-  const TextWindow& window = viewer.console.window;
-  PutRowCells(viewer, RowOffset(window, row), Slice(cells, viewer.viewport.columnOffset, window));
+  RenderLine(display, line, cells);
+  const TextWindow& window = display.io.console.window;
+  PutRowCells(display, RowOffset(window, row), Slice(cells, display.viewport.columnOffset, window));
 }
 
 // One line up or down: the text rows scroll by one and only the line that
 // came into view is rendered.
-void ScrollOneLine(Viewer& viewer, bool down) {
-  TextConsole& console = viewer.console;
+void ScrollOneLine(const DisplayContext& display, bool down) {
+  TextConsole& console = display.io.console;
   const TextWindow full = console.window;
   const int h = full.bottom;
   console.window.top = static_cast<std::uint8_t>(full.top + 1);
   console.window.bottom = static_cast<std::uint8_t>(full.bottom - 1);
   console.SetCursor(1, 1);
-  WaitRetrace(viewer);
+  WaitRetrace(display);
   if (down) {
     console.DeleteLine();
-    DrawRow(viewer, static_cast<std::uint16_t>(viewer.viewport.topLine + h - 2), h - 1);
+    DrawRow(display, static_cast<std::uint16_t>(display.viewport.topLine + h - 2), h - 1);
   } else {
     console.InsertLine();
-    DrawRow(viewer, static_cast<std::uint16_t>(viewer.viewport.topLine), 1);
+    DrawRow(display, static_cast<std::uint16_t>(display.viewport.topLine), 1);
   }
   console.window = full;
 }
 
 }  // namespace
 
-void RefreshText(Viewer& viewer) {
-  Viewport& view = viewer.viewport;
-  const TextWindow& window = viewer.console.window;
+void RefreshText(const DisplayContext& display) {
+  Viewport& view = display.viewport;
+  const TextWindow& window = display.io.console.window;
   const int w = window.right;
   const int h = window.bottom;
   if (view.columnOffset >= 254 - 2 * w) view.columnOffset = static_cast<std::int16_t>(254 - 2 * w);
   if (view.columnOffset < 0) view.columnOffset = 0;
-  const int lastTop = viewer.lines.Count() - h + 1;
+  const int lastTop = display.lines.Count() - h + 1;
   if (view.topLine > lastTop) view.topLine = static_cast<std::int16_t>(lastTop);
   if (view.topLine < 0) view.topLine = 0;
 
-  MouseHide(viewer);
-  viewer.console.attribute = viewer.colours[Blank];
-  const bool sameColumns = view.drawnColumnOffset == view.columnOffset;
-  if (sameColumns && view.drawnTopLine + 1 == view.topLine) {
-    ScrollOneLine(viewer, true);
-  } else if (sameColumns && view.drawnTopLine - 1 == view.topLine) {
-    ScrollOneLine(viewer, false);
-  } else {
-    for (int k = 0; k <= h - 2; ++k) DrawRow(viewer, static_cast<std::uint16_t>(view.topLine + k), k + 1);
+  {
+    const PointerHidden hidden(display.io);
+    display.io.console.attribute = display.colours[ColourRole::Blank];
+    const bool sameColumns = view.drawnColumnOffset == view.columnOffset;
+    if (sameColumns && view.drawnTopLine + 1 == view.topLine) {
+      ScrollOneLine(display, true);
+    } else if (sameColumns && view.drawnTopLine - 1 == view.topLine) {
+      ScrollOneLine(display, false);
+    } else {
+      for (int k = 0; k <= h - 2; ++k) DrawRow(display, static_cast<std::uint16_t>(view.topLine + k), k + 1);
+    }
   }
-  MouseShow(viewer);
   view.drawnColumnOffset = view.columnOffset;
   view.drawnTopLine = view.topLine;
 }
 
-void PutRowCells(Viewer& viewer, std::size_t rowOffset, std::span<const std::uint8_t> slice) {
-  std::uint8_t* row = viewer.pc.VideoMemory().data() + rowOffset;
+void PutRowCells(const DisplayContext& display, std::size_t rowOffset, std::span<const std::uint8_t> slice) {
+  std::uint8_t* row = display.io.pc.VideoMemory().data() + rowOffset;
   const std::size_t cells = slice.size() / 2;
   std::copy_n(slice.begin(), cells * 2, row);
-  const std::size_t width = viewer.console.window.right + 1u;
+  const std::size_t width = display.io.console.window.right + 1u;
   for (std::size_t c = cells; c < width; ++c) {
     row[2 * c] = ' ';
-    row[2 * c + 1] = viewer.colours[Blank];
+    row[2 * c + 1] = display.colours[ColourRole::Blank];
   }
 }
 
-void WaitRetrace(Viewer& viewer) {
-  if (viewer.vgaPresent != 1) return;
-  while (viewer.pc.ReadStatusPort() & 0x08) {
+void WaitRetrace(const DisplayContext& display) {
+  if (display.io.vgaPresent != VgaPresence::Present) return;
+  while (display.io.pc.ReadStatusPort() & 0x08) {
   }
-  while (!(viewer.pc.ReadStatusPort() & 0x08)) {
+  while (!(display.io.pc.ReadStatusPort() & 0x08)) {
   }
 }
 

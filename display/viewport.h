@@ -8,7 +8,7 @@
 
 namespace spiegel {
 
-struct Viewer;
+struct DisplayContext;
 
 struct Viewport {
   std::int16_t topLine = 0;
@@ -23,11 +23,11 @@ inline constexpr std::int16_t kForceRedraw = 0x7FFF;
 
 // Clamps the viewport, draws the text rows (scrolling for a one-line move)
 // and records what was drawn.
-void RefreshText(Viewer& viewer);
+void RefreshText(const DisplayContext& display);
 // Copies whole cells to the row starting at the video-memory offset and
 // blanks the rest of the row in the Blank colour.
-void PutRowCells(Viewer& viewer, std::size_t rowOffset, std::span<const std::uint8_t> slice);
+void PutRowCells(const DisplayContext& display, std::size_t rowOffset, std::span<const std::uint8_t> slice);
 // Waits for the start of the next vertical retrace on a VGA.
-void WaitRetrace(Viewer& viewer);
+void WaitRetrace(const DisplayContext& display);
 
 }  // namespace spiegel

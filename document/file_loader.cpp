@@ -4,9 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/viewer.h"
-#include "console/boxes.h"
-#include "display/bars.h"
 #include "platform/cp437.h"
 
 namespace spiegel {
@@ -19,23 +16,13 @@ constexpr auto kCannotOpen = "Kann Datei nicht öffnen:"_cp437;
 constexpr std::size_t kMaxLineLength = 127;
 constexpr std::int64_t kProgressThreshold = 20000;
 
-void DrawLoadingBox(Viewer& viewer) {
-  viewer.console.attribute = viewer.colours[BoxText];
-  OpenBox(viewer, 26, 7);
-  CentreLine(viewer, " Anzeige ");
-  CentreLine(viewer, "Lesen der Datei");
-  CentreLine(viewer, viewer.document.displayName);
-  RestoreWindow(viewer);
+[[noreturn]] void CannotOpen(const DocumentInfo& document, LoadObserver& observer) {
+  observer.Stopped(kCannotOpen, document.fileName, false);
+  throw ProgramExit{1, std::string(kCannotOpen) + " " + document.fileName};
 }
 
-[[noreturn]] void CannotOpen(Viewer& viewer) {
-  ShowError(viewer, kCannotOpen, viewer.document.fileName);
-  throw ProgramExit{1, std::string(kCannotOpen) + " " + viewer.document.fileName};
-}
-
-void StopLoading(Viewer& viewer, const char* reason) {
-  DrawScreen(viewer);
-  ShowError(viewer, "Kann Datei nicht komplett laden:", reason);
+void StopLoading(LoadObserver& observer, const char* reason) {
+  observer.Stopped("Kann Datei nicht komplett laden:", reason, true);
 }
 
 }  // namespace
@@ -87,13 +74,11 @@ FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time) {
                       static_cast<std::uint16_t>((time >> 5) & 0x3F), static_cast<std::uint16_t>(2 * (time & 0x1F))};
 }
 
-void LoadFile(Viewer& viewer) {
-  platform::Pc& pc = viewer.pc;
-  DocumentInfo& document = viewer.document;
-  DrawLoadingBox(viewer);
+void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer) {
+  observer.Started();
 
   const std::optional<platform::FileHandle> handle = pc.Open(document.fileName, 0);
-  if (!handle) CannotOpen(viewer);
+  if (!handle) CannotOpen(document, observer);
   document.fileSize = pc.FileSize(*handle).value_or(0);
   const platform::PackedDateTime packed = pc.FileDateTime(*handle).value_or(platform::PackedDateTime{});
   document.fileTime = UnpackDateTime(packed.date, packed.time);
@@ -101,8 +86,10 @@ void LoadFile(Viewer& viewer) {
 
   LineReader reader(pc, document.fileName);
   // Gone since the first open: nothing of it can be shown.
-  if (reader.OpenFailed()) CannotOpen(viewer);
-  viewer.lines.lexedLines = 0;
+  if (reader.OpenFailed()) CannotOpen(document, observer);
+  lines.lexedLines = 0;
+  const bool showsProgress = document.fileSize > kProgressThreshold;
+  bool firstPageShown = false;
   std::uint16_t i = 0;
   std::int64_t position = 0;
   std::optional<std::int64_t> shownPercent;
@@ -110,36 +97,35 @@ void LoadFile(Viewer& viewer) {
   for (;;) {
     if (reader.Failed()) {
       // What was read stays, but the file is not shown as if it were whole.
-      if (reader.ReadFailed()) StopLoading(viewer, "Lesefehler");
+      if (reader.ReadFailed()) StopLoading(observer, "Lesefehler");
       break;
     }
     ++i;
     reader.ReadLine(line);
     if (pc.LargestFreeBlock() < static_cast<std::uint32_t>(i) * 4 + 1024) {
-      StopLoading(viewer, "Zuwenig Speicher!");
+      StopLoading(observer, "Zuwenig Speicher!");
       break;
     }
     if (i == LineStore::kMaxEntries) {
-      StopLoading(viewer, "Zuviele Zeilen!");
+      StopLoading(observer, "Zuviele Zeilen!");
       break;
     }
     position += static_cast<std::int64_t>(line.size()) + 2;
     const bool tooLong = line.size() > kMaxLineLength;
     if (tooLong) line.resize(kMaxLineLength);
-    viewer.lines.Insert(0, static_cast<std::int32_t>(position), line);
+    lines.Insert(0, static_cast<std::int32_t>(position), line);
     if (tooLong) {
-      StopLoading(viewer, "Zeile zu lang");
+      StopLoading(observer, "Zeile zu lang");
       break;
     }
-    if (i > viewer.console.window.bottom && viewer.lines.lexedLines == 0) {
-      DrawScreen(viewer);
-      if (document.fileSize > kProgressThreshold) DrawLoadingBox(viewer);
+    if (i > pageRows && !firstPageShown) {
+      observer.FirstPageRead(showsProgress);
+      firstPageShown = true;
     }
-    if (document.fileSize > kProgressThreshold) {
+    if (showsProgress) {
       const std::int64_t percent = position * 100 / document.fileSize;
       if (percent != shownPercent) {
-        CentreLine(viewer, std::to_string(percent) + "%");
-        viewer.console.SetCursor(1, viewer.console.CursorRow() - 1);
+        observer.Progress(percent);
         shownPercent = percent;
       }
     }

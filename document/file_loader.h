@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "document/line_store.h"
 #include "platform/pc.h"
 
 namespace spiegel {
-
-struct Viewer;
-struct FileDateTime;
 
 // A reader over the file with a 4096-byte buffer. Its error state is set by
 // a failed open, the end of the file or a failed read, and stays set; the
@@ -48,8 +47,24 @@ class LineReader {
 // The DOS directory-entry date and time, unpacked.
 FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time);
 
-// Loads viewer.document.fileName into viewer.lines behind the loading box.
-// Ends the program (ProgramExit 1) when the file cannot be opened.
-void LoadFile(Viewer& viewer);
+// What the loader reports while it reads; whoever starts the load draws it.
+class LoadObserver {
+ public:
+  virtual ~LoadObserver() = default;
+  // Before the file is opened.
+  virtual void Started() = 0;
+  // The lines of the first page are in; `progressFollows` when a file this
+  // large reports its progress.
+  virtual void FirstPageRead(bool progressFollows) = 0;
+  virtual void Progress(std::int64_t percent) = 0;
+  // The load ends early: `opened` false when nothing could be read (the
+  // program then ends), else what was read stays.
+  virtual void Stopped(std::string_view message, std::string_view detail, bool opened) = 0;
+};
+
+// Loads document.fileName into lines; the first page is complete once it
+// holds more than pageRows lines. Ends the program (ProgramExit 1) when the
+// file cannot be opened.
+void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer);
 
 }  // namespace spiegel

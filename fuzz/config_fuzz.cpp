@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/startup.h"
 #include "app/viewer.h"
 #include "platform/scripted/scripted_pc.h"
 #include "settings/config_file.h"
@@ -30,21 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string executable(kExecutables[size % kExecutables.size()]);
   platform::ScriptedPc pc;
   pc.SetExecutablePath(executable);
+  pc.SetArguments({"F"});
   Viewer viewer(pc);
-  const std::string name = ConfigFileName(viewer);
+  const std::string name = ConfigFileName(viewer.pc);
   pc.AddFile(name, bytes);
-  viewer.console.Init();
-  viewer.startWindow = viewer.console.window;
-  LoadConfig(viewer);
+  StartUp(viewer, StartUpEnd::BeforeFile);
   const ViewSettings& s = viewer.settings;
-  Check(s.caseStyle <= 3 && s.charSet <= 1 && s.showControls <= 1 && s.tabWidth >= 1 && s.tabWidth <= 8);
+  Check(s.caseStyle <= CaseStyle::AsWritten && s.charSet <= CharSet::Ansi && s.showControls <= Controls::Shown &&
+        s.tabWidth >= 1 && s.tabWidth <= 8);
   for (std::size_t i = 0; i < kColourCount && i + 1 < size; ++i)
     Check(viewer.colours[i] == static_cast<std::uint8_t>(bytes[i + 1]));
   Check(pc.OpenHandles() == 0);
 
   pc.Key(0x0D);
   try {
-    SaveConfigDialog(viewer);
+    SaveConfigDialog(viewer.setup);
   } catch (const platform::ScriptStalled&) {
     std::abort();  // the box must take the Enter it was given
   }
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   next.SetExecutablePath(executable);
   next.AddFile(name, saved);
   Viewer again(next);
-  LoadConfig(again);
+  LoadConfig(again.pc, again.settings, again.colours);
   Check(again.colours == viewer.colours);
   Check(again.settings.caseStyle == s.caseStyle && again.settings.charSet == s.charSet &&
         again.settings.showControls == s.showControls && again.settings.tabWidth == s.tabWidth);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/startup.h"
 #include "app/viewer.h"
 #include "display/lexer.h"
 #include "display/line_renderer.h"
@@ -34,18 +35,18 @@ std::uint8_t LowerAsciiByte(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? c + 
 
 // One byte as all four settings: every combination is a byte away.
 ViewSettings SettingsOf(std::uint8_t byte) {
-  return {static_cast<std::uint8_t>(byte & 3), static_cast<std::uint8_t>(byte >> 2 & 1),
-          static_cast<std::uint8_t>(byte >> 3 & 1), static_cast<std::uint8_t>(1 + (byte >> 4 & 7))};
+  return {static_cast<CaseStyle>(byte & 3), static_cast<CharSet>(byte >> 2 & 1), static_cast<Controls>(byte >> 3 & 1),
+          static_cast<std::uint8_t>(1 + (byte >> 4 & 7))};
 }
 
 // The characters a line must show, worked out apart from the renderer.
 std::string ExpectedChars(std::string_view text, const ViewSettings& settings) {
-  const bool visible = settings.showControls == 1;
+  const bool visible = settings.showControls == Controls::Shown;
   std::string out;
   for (char ch : text) {
     if (out.size() >= CellLine::kMaxCells) break;
     std::uint8_t c = static_cast<std::uint8_t>(ch);
-    if (settings.charSet == 1) c = AnsiTable[c];
+    if (settings.charSet == CharSet::Ansi) c = AnsiTable[c];
     if (c == '\t') {
       out += visible ? '\x1A' : ' ';
       while (out.size() % settings.tabWidth != 0 && out.size() < CellLine::kMaxCells) out += ' ';
@@ -63,7 +64,7 @@ std::string ExpectedChars(std::string_view text, const ViewSettings& settings) {
 // the input it must at least be one of the syntax entries.
 bool SyntaxAttribute(const Viewer& viewer, bool letters, std::uint8_t attribute) {
   if (letters) return kClassLetters.find(static_cast<char>(attribute)) != std::string_view::npos;
-  for (std::size_t i = StringLit; i <= Symbol; ++i)
+  for (std::size_t i = IndexOf(ColourRole::StringLit); i <= IndexOf(ColourRole::Symbol); ++i)
     if (viewer.colours[i] == attribute) return true;
   return false;
 }
@@ -77,9 +78,10 @@ void CheckCells(const Viewer& viewer, bool letters, const CellLine& cells, std::
   for (int k = 1; k <= cells.Cells(); ++k) {
     const std::uint8_t shown = cells.Char(k);
     const std::uint8_t want = static_cast<std::uint8_t>(expected[static_cast<std::size_t>(k - 1)]);
-    Check(settings.caseStyle == 3 ? shown == want : LowerAsciiByte(shown) == LowerAsciiByte(want));
+    Check(settings.caseStyle == CaseStyle::AsWritten ? shown == want : LowerAsciiByte(shown) == LowerAsciiByte(want));
     const std::uint8_t attribute = cells.Attribute(k);
-    Check(SyntaxAttribute(viewer, letters, attribute) || (marked && attribute == viewer.colours[StatusText]));
+    Check(SyntaxAttribute(viewer, letters, attribute) ||
+          (marked && attribute == viewer.colours[ColourRole::StatusText]));
   }
 }
 
@@ -129,15 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   platform::ScriptedPc pc;
+  pc.SetArguments({"F"});
   Viewer viewer(pc);
+  StartUp(viewer, StartUpEnd::BeforeFile);
   if (letters) {
     for (std::size_t i = 0; i < kClassLetters.size(); ++i)
       viewer.colours[i] = static_cast<std::uint8_t>(kClassLetters[i]);
-    viewer.colours[Plain] = '.';
-    viewer.colours[StatusText] = kMatch;
+    viewer.colours[ColourRole::Plain] = '.';
+    viewer.colours[ColourRole::StatusText] = kMatch;
   } else {
-    for (std::size_t i = 0; i <= Plain; ++i) viewer.colours[i] = colourBytes[i];
-    viewer.colours[StatusText] = colourBytes[11];
+    for (std::size_t i = 0; i <= IndexOf(ColourRole::Plain); ++i) viewer.colours[i] = colourBytes[i];
+    viewer.colours[ColourRole::StatusText] = colourBytes[11];
   }
   viewer.lines.Create(256, 256);
   std::int32_t endOffset = 0;
@@ -159,29 +163,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A jump into the file first, then every line in order and one past the
   // end.
   const std::uint16_t first = static_cast<std::uint16_t>(jump % count);
-  RenderLine(viewer, first, cells);
+  RenderLine(viewer.display, first, cells);
   CheckCells(viewer, letters, cells, texts[first], marked(first));
   Check(viewer.lines.lexedLines > first);
   for (std::uint16_t n = 0; n < count; ++n) {
-    RenderLine(viewer, n, cells);
+    RenderLine(viewer.display, n, cells);
     CheckCells(viewer, letters, cells, texts[n], marked(n));
     CheckState(viewer.lines[n].lexState);
   }
   Check(viewer.lines[0].lexState == 0);
   Check(viewer.lines.lexedLines == count);
-  RenderLine(viewer, count, cells);
+  RenderLine(viewer.display, count, cells);
   Check(cells.length == 0);
 
   // Drawing is repeatable once the start states are known.
-  RenderLine(viewer, first, again);
-  RenderLine(viewer, first, cells);
+  RenderLine(viewer.display, first, again);
+  RenderLine(viewer.display, first, cells);
   Check(cells.length == again.length &&
         std::equal(cells.bytes.begin(), cells.bytes.begin() + cells.length, again.bytes.begin()));
 
   // A setting key redraws with the states it finds, from the bottom up.
   viewer.settings = secondSettings;
   for (std::uint16_t n = count; n-- > 0;) {
-    RenderLine(viewer, n, cells);
+    RenderLine(viewer.display, n, cells);
     CheckCells(viewer, letters, cells, texts[n], marked(n));
   }
   Check(viewer.lines.lexedLines == count);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/loading_screen.h"
+#include "app/startup.h"
 #include "app/viewer.h"
 #include "display/bars.h"
 #include "display/viewport.h"
@@ -64,30 +66,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      static_cast<std::uint16_t>(size * 257u)};
   pc.Key(' ');
   pc.Key(' ');
+  pc.SetArguments({"F"});
   Viewer viewer(pc);
-  viewer.console.Init();
-  viewer.startWindow = viewer.console.window;
-  viewer.document.fileName = "F";
-  viewer.document.displayName = "F";
-  viewer.lines.Create(256, 256);
   try {
-    LoadFile(viewer);
+    StartUp(viewer, StartUpEnd::BeforeFile);
+    LoadDocument(viewer);
     CheckLoaded(viewer, bytes);
-    viewer.settings.showControls = size % 2;
-    viewer.settings.charSet = (size / 2) % 2;
+    viewer.settings.showControls = static_cast<Controls>(size % 2);
+    viewer.settings.charSet = static_cast<CharSet>((size / 2) % 2);
     viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + size % 8);
-    DrawScreen(viewer);
+    DrawScreen(viewer.display);
     for (int top = 0; top < viewer.lines.Count(); top += 22) {
       viewer.viewport.topLine = static_cast<std::int16_t>(top);
       viewer.viewport.columnOffset = static_cast<std::int16_t>(top % 100);
-      RefreshText(viewer);
-      ShowPercent(viewer);
+      RefreshText(viewer.display);
+      ShowPercent(viewer.display);
     }
     if (size > 2) {
       viewer.viewport.topLine = -1;
       viewer.search.searchText.assign(reinterpret_cast<const char*>(data), 2);
       pc.Key(' ');
-      SearchNext(viewer);
+      SearchNext(viewer.display, viewer.search);
     }
   } catch (const platform::ScriptStalled&) {
     // A message box waited for more keys than were queued: not a fault.

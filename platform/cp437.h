@@ -91,4 +91,30 @@ consteval auto operator""_cp437() {
   return out;
 }
 
+// The capital of each byte: a-z and the lower-case letters that have a
+// capital in the code page; every other byte is its own.
+inline constexpr std::array<unsigned char, 256> kUpper437 = [] {
+  std::array<unsigned char, 256> table{};
+  for (std::size_t i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+  for (std::size_t c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  table[0x81] = 0x9A;  // ü
+  table[0x82] = 0x90;  // é
+  table[0x84] = 0x8E;  // ä
+  table[0x86] = 0x8F;  // å
+  table[0x87] = 0x80;  // ç
+  table[0x91] = 0x92;  // æ
+  table[0x94] = 0x99;  // ö
+  table[0xA4] = 0xA5;  // ñ
+  return table;
+}();
+
+inline char Upper437(char c) { return static_cast<char>(kUpper437[static_cast<unsigned char>(c)]); }
+
+// Upper-cases a code page 437 text by kUpper437.
+inline std::string UpperCase437(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = Upper437(c);
+  return upper;
+}
+
 }  // namespace spiegel::platform

@@ -7,8 +7,9 @@
 
 namespace spiegel {
 
-struct Viewer;
+struct SettingsContext;
 
+// A name in a list and the value it stands for.
 struct NamedEntry {
   std::string_view name;
   std::int16_t value;
@@ -16,6 +17,6 @@ struct NamedEntry {
 
 // Runs the category list, and for each chosen category the colour list,
 // until the category list is cancelled.
-void ColourDialog(Viewer& viewer);
+void ColourDialog(const SettingsContext& context);
 
 }  // namespace spiegel

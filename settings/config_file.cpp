@@ -7,13 +7,12 @@
 #include <span>
 #include <string_view>
 
-#include "app/viewer.h"
 #include "console/boxes.h"
 #include "console/key_codes.h"
 #include "console/mouse_services.h"
 #include "display/viewport.h"
-#include "tools/idle_timer.h"
-#include "tools/search.h"
+#include "platform/cp437.h"
+#include "settings/settings_context.h"
 
 namespace spiegel {
 
@@ -51,33 +50,38 @@ std::size_t ReadUpTo(platform::Pc& pc, platform::FileHandle handle, std::span<st
   return filled;
 }
 
+template <typename Setting>
+constexpr std::uint8_t Byte(Setting value) {
+  return static_cast<std::uint8_t>(value);
+}
+
 // A short file fills the fields in file order as far as it reaches; every
 // field beyond its end keeps its value.
 void TakeFields(std::span<const std::uint8_t> bytes, ViewSettings& settings, ColourTable& colours) {
   const auto has = [&](std::size_t offset) { return offset < bytes.size(); };
-  if (has(kCaseStyleAt)) settings.caseStyle = bytes[kCaseStyleAt];
+  if (has(kCaseStyleAt)) settings.caseStyle = static_cast<CaseStyle>(bytes[kCaseStyleAt]);
   for (std::size_t i = 0; i < kColourCount && has(kColoursAt + i); ++i) colours[i] = bytes[kColoursAt + i];
-  if (has(kCharSetAt)) settings.charSet = bytes[kCharSetAt];
+  if (has(kCharSetAt)) settings.charSet = static_cast<CharSet>(bytes[kCharSetAt]);
   if (has(kTabWidthAt)) settings.tabWidth = bytes[kTabWidthAt];
-  if (has(kShowControlsAt)) settings.showControls = bytes[kShowControlsAt];
+  if (has(kShowControlsAt)) settings.showControls = static_cast<Controls>(bytes[kShowControlsAt]);
 }
 
 // Settings out of range go back to their initial values; the colours are
 // taken as they are, blink bits and all.
 void RepairSettings(ViewSettings& settings) {
-  if (settings.caseStyle > 3) settings.caseStyle = 0;
-  if (settings.charSet > 1) settings.charSet = 0;
-  if (settings.showControls > 1) settings.showControls = 0;
+  if (Byte(settings.caseStyle) > Byte(CaseStyle::AsWritten)) settings.caseStyle = CaseStyle::Upper;
+  if (Byte(settings.charSet) > Byte(CharSet::Ansi)) settings.charSet = CharSet::Ascii;
+  if (Byte(settings.showControls) > Byte(Controls::Shown)) settings.showControls = Controls::Hidden;
   if (settings.tabWidth == 0 || settings.tabWidth > 8) settings.tabWidth = 8;
 }
 
 ConfigBytes MakeConfigBytes(const ViewSettings& settings, const ColourTable& colours) {
   ConfigBytes bytes{};
-  bytes[kCaseStyleAt] = settings.caseStyle;
+  bytes[kCaseStyleAt] = Byte(settings.caseStyle);
   std::copy(colours.entries.begin(), colours.entries.end(), bytes.begin() + kColoursAt);
-  bytes[kCharSetAt] = settings.charSet;
+  bytes[kCharSetAt] = Byte(settings.charSet);
   bytes[kTabWidthAt] = settings.tabWidth;
-  bytes[kShowControlsAt] = settings.showControls;
+  bytes[kShowControlsAt] = Byte(settings.showControls);
   return bytes;
 }
 
@@ -100,13 +104,13 @@ bool WriteConfigFile(platform::Pc& pc, const std::string& name, std::span<const 
 enum class Decision { Pending, Accept, Cancel };
 
 // One pass of the save box's wait loop.
-Decision DecideOnePass(Viewer& viewer, std::int16_t okColumn, std::int16_t okRow) {
-  IdlePoll(viewer);
-  const ButtonEvents release = MouseReleases(viewer);
+Decision DecideOnePass(const ConsoleContext& io, std::int16_t okColumn, std::int16_t okRow) {
+  io.IdlePoll();
+  const ButtonEvents release = MouseReleases(io);
   if (release.count != 0)
-    return InWindow(viewer.console.window, release.column, release.row) ? Decision::Pending : Decision::Cancel;
-  if (TrackButtonRow(viewer, okColumn, okRow, kOkWidth, 1) == 1) return Decision::Accept;
-  TextConsole& console = viewer.console;
+    return InWindow(io.console.window, release.column, release.row) ? Decision::Pending : Decision::Cancel;
+  if (TrackButtonRow(io, okColumn, okRow, kOkWidth, 1) == 1) return Decision::Accept;
+  TextConsole& console = io.console;
   if (!console.KeyPressed()) return Decision::Pending;
   const std::uint8_t key = console.ReadKey();
   if (key == key::kEnter || key == key::kBlank) return Decision::Accept;
@@ -117,8 +121,8 @@ Decision DecideOnePass(Viewer& viewer, std::int16_t okColumn, std::int16_t okRow
 
 }  // namespace
 
-std::string ConfigFileName(Viewer& viewer) {
-  const std::string path = viewer.pc.ExecutablePath();
+std::string ConfigFileName(platform::Pc& pc) {
+  const std::string path = pc.ExecutablePath();
   if (path.empty()) return "CFG";
   const std::size_t separator = path.find_last_of("/\\");
   const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
@@ -130,55 +134,56 @@ std::string ConfigFileName(Viewer& viewer) {
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   // Only the name is upper-cased: the directory must stay as the file
   // system spells it.
-  return directory + UpperCase437(name) + ".CFG";
+  return directory + platform::UpperCase437(name) + ".CFG";
 }
 
-void LoadConfig(Viewer& viewer) {
-  platform::Pc& pc = viewer.pc;
-  const std::optional<platform::FileHandle> handle = pc.Open(ConfigFileName(viewer), 0);
+void LoadConfig(platform::Pc& pc, ViewSettings& settings, ColourTable& colours) {
+  const std::optional<platform::FileHandle> handle = pc.Open(ConfigFileName(pc), 0);
   if (!handle) {
-    if (pc.VideoMemory()[kStartScreenProbe] == kBrightWhiteOnBlue) LoadScheme(viewer.colours, SchemeB);
+    if (pc.VideoMemory()[kStartScreenProbe] == kBrightWhiteOnBlue) LoadScheme(colours, kSchemeB);
     return;
   }
   ConfigBytes bytes{};
   const std::size_t count = ReadUpTo(pc, *handle, bytes);
   pc.Close(*handle);
-  TakeFields(std::span(bytes).first(count), viewer.settings, viewer.colours);
-  RepairSettings(viewer.settings);
+  TakeFields(std::span(bytes).first(count), settings, colours);
+  RepairSettings(settings);
 }
 
-void SaveConfigDialog(Viewer& viewer) {
-  TextConsole& console = viewer.console;
-  const std::string name = ConfigFileName(viewer);
+void SaveConfigDialog(const SettingsContext& context) {
+  const ConsoleContext& io = context.display.io;
+  TextConsole& console = io.console;
+  const std::string name = ConfigFileName(io.pc);
   // A name too long for the screen is shortened in the box only.
   const std::string shown = FitText(name, kWidestBox - kBoxMargin);
   const auto w = static_cast<std::int16_t>(std::max(shown.size(), kShortestNameRoom) + kBoxMargin);
 
-  console.attribute = viewer.colours[BoxText];
-  OpenBox(viewer, w, kBoxHeight);
-  CentreLine(viewer, " Konfiguration sichern ");
+  console.attribute = context.colours[ColourRole::BoxText];
+  OpenBox(io, w, kBoxHeight);
+  CentreLine(io, " Konfiguration sichern ");
   console.WriteLineEnd();
-  CentreLine(viewer, shown);
+  CentreLine(io, shown);
   console.WriteLineEnd();
 
   const auto okColumn = static_cast<std::int16_t>(w / 2 - 3);
   const auto okRow = static_cast<std::int16_t>(console.CursorRow());
-  console.attribute = viewer.colours[InputText];
-  MouseHide(viewer);
-  console.SetCursor(okColumn, okRow);
-  console.Write("   OK   ");
-  MouseShow(viewer);
+  console.attribute = context.colours[ColourRole::InputText];
+  {
+    const PointerHidden hidden(io);
+    console.SetCursor(okColumn, okRow);
+    console.Write("   OK   ");
+  }
 
   Decision decision = Decision::Pending;
-  while (decision == Decision::Pending) decision = DecideOnePass(viewer, okColumn, okRow);
+  while (decision == Decision::Pending) decision = DecideOnePass(io, okColumn, okRow);
 
   if (decision == Decision::Accept) {
-    RestoreWindow(viewer);
-    const ConfigBytes bytes = MakeConfigBytes(viewer.settings, viewer.colours);
-    if (!WriteConfigFile(viewer.pc, name, bytes)) ShowError(viewer, "Kann Datei nicht schreiben:", name);
+    RestoreWindow(io);
+    const ConfigBytes bytes = MakeConfigBytes(context.settings, context.colours);
+    if (!WriteConfigFile(io.pc, name, bytes)) ShowError(io, "Kann Datei nicht schreiben:", name);
   }
-  RestoreWindow(viewer);
-  RefreshText(viewer);
+  RestoreWindow(io);
+  RefreshText(context.display);
 }
 
 }  // namespace spiegel

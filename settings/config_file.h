@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/pc.h"
+
 namespace spiegel {
 
-struct Viewer;
+struct SettingsContext;
+struct ViewSettings;
+struct ColourTable;
 
 // caseStyle, the twenty colours in index order, charSet, tabWidth,
 // showControls: one byte each, no header.
@@ -15,15 +19,15 @@ inline constexpr std::size_t kConfigFileSize = 24;
 
 // The executable's directory, unchanged, then its base name without its
 // last extension, upper-cased, then ".CFG"; "CFG" when the path is unknown.
-std::string ConfigFileName(Viewer& viewer);
+std::string ConfigFileName(platform::Pc& pc);
 
 // Reads the file over the settings and the colours as far as it reaches and
 // repairs settings out of range. Without a file, a start from a screen in
-// bright white on blue chooses SchemeB. Every failure is silent.
-void LoadConfig(Viewer& viewer);
+// bright white on blue chooses kSchemeB. Every failure is silent.
+void LoadConfig(platform::Pc& pc, ViewSettings& settings, ColourTable& colours);
 
 // The save box of F2: shows the file name and writes the file when the user
 // confirms; a file that cannot be written is reported and left as it was.
-void SaveConfigDialog(Viewer& viewer);
+void SaveConfigDialog(const SettingsContext& context);
 
 }  // namespace spiegel

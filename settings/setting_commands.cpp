@@ -1,55 +1,60 @@
 #include "settings/setting_commands.h"
 
-#include "app/viewer.h"
 #include "display/bars.h"
 #include "display/viewport.h"
+#include "settings/settings_context.h"
 
 namespace spiegel {
 
 namespace {
 
-void RedrawKeyBarAndText(Viewer& viewer) {
-  DrawKeyBar(viewer);
-  RefreshText(viewer);
+void RedrawKeyBarAndText(const SettingsContext& context) {
+  DrawKeyBar(context.display);
+  RefreshText(context.display);
 }
 
 }  // namespace
 
-void CycleCaseStyle(Viewer& viewer) {
-  std::uint8_t& style = viewer.settings.caseStyle;
-  style = style == 3 ? 0 : static_cast<std::uint8_t>(style + 1);
-  RedrawKeyBarAndText(viewer);
+void CycleCaseStyle(const SettingsContext& context) {
+  CaseStyle& style = context.settings.caseStyle;
+  style =
+      style == CaseStyle::AsWritten ? CaseStyle::Upper : static_cast<CaseStyle>(static_cast<std::uint8_t>(style) + 1);
+  RedrawKeyBarAndText(context);
 }
 
-void ToggleCharSet(Viewer& viewer) {
-  viewer.settings.charSet = static_cast<std::uint8_t>(1 - viewer.settings.charSet);
-  RedrawKeyBarAndText(viewer);
+void ToggleCharSet(const SettingsContext& context) {
+  CharSet& charSet = context.settings.charSet;
+  charSet = charSet == CharSet::Ascii ? CharSet::Ansi : CharSet::Ascii;
+  RedrawKeyBarAndText(context);
 }
 
-void ToggleShowControls(Viewer& viewer) {
-  viewer.settings.showControls = static_cast<std::uint8_t>(1 - viewer.settings.showControls);
-  RedrawKeyBarAndText(viewer);
+void ToggleShowControls(const SettingsContext& context) {
+  Controls& controls = context.settings.showControls;
+  controls = controls == Controls::Hidden ? Controls::Shown : Controls::Hidden;
+  RedrawKeyBarAndText(context);
 }
 
-void SetTabWidth(Viewer& viewer, std::int16_t width) {
-  std::uint8_t& tabWidth = viewer.settings.tabWidth;
+void SetTabWidth(const SettingsContext& context, std::int16_t width) {
+  std::uint8_t& tabWidth = context.settings.tabWidth;
   tabWidth = static_cast<std::uint8_t>(width & 0xFF);
   if (tabWidth == 0) tabWidth = 8;
   if (tabWidth > 8) tabWidth = 1;
-  RedrawKeyBarAndText(viewer);
+  RedrawKeyBarAndText(context);
 }
 
-void StepBackground(Viewer& viewer) {
-  ColourTable& colours = viewer.colours;
-  const auto background = static_cast<std::uint8_t>((colours[Identifier] + 0x10) & 0x70);
-  for (std::size_t i = StringLit; i <= Symbol; ++i)
+void StepBackground(const SettingsContext& context) {
+  ColourTable& colours = context.colours;
+  const auto background = static_cast<std::uint8_t>((colours[ColourRole::Identifier] + 0x10) & 0x70);
+  for (std::size_t i = IndexOf(ColourRole::StringLit); i <= IndexOf(ColourRole::Symbol); ++i)
     colours[i] = static_cast<std::uint8_t>((colours[i] & 0x0F) | background);
-  RefreshText(viewer);
+  RefreshText(context.display);
 }
 
-void SwitchScheme(Viewer& viewer) {
-  LoadScheme(viewer.colours, viewer.colours[Identifier] == SchemeA[Identifier] ? SchemeB : SchemeA);
-  DrawScreen(viewer);
+void SwitchScheme(const SettingsContext& context) {
+  ColourTable& colours = context.colours;
+  const bool onA = colours[ColourRole::Identifier] == kSchemeA[ColourRole::Identifier];
+  LoadScheme(colours, onA ? kSchemeB : kSchemeA);
+  DrawScreen(context.display);
 }
 
 }  // namespace spiegel

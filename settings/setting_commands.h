@@ -5,16 +5,16 @@
 
 namespace spiegel {
 
-struct Viewer;
+struct SettingsContext;
 
-void CycleCaseStyle(Viewer& viewer);
-void ToggleCharSet(Viewer& viewer);
-void ToggleShowControls(Viewer& viewer);
+void CycleCaseStyle(const SettingsContext& context);
+void ToggleCharSet(const SettingsContext& context);
+void ToggleShowControls(const SettingsContext& context);
 // The low byte of the request is the new width; 0 wraps to 8, above 8 to 1.
-void SetTabWidth(Viewer& viewer, std::int16_t width);
+void SetTabWidth(const SettingsContext& context, std::int16_t width);
 // The next background colour for the ten syntax colours.
-void StepBackground(Viewer& viewer);
+void StepBackground(const SettingsContext& context);
 // The other built-in colour scheme.
-void SwitchScheme(Viewer& viewer);
+void SwitchScheme(const SettingsContext& context);
 
 }  // namespace spiegel

@@ -2,10 +2,12 @@
 
 #include <string_view>
 
-#include "app/viewer.h"
 #include "console/boxes.h"
+#include "console/text_console.h"
+#include "display/display_context.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
@@ -29,21 +31,22 @@ constexpr auto kKeys11 = "                                    F10  Ende         
 
 }  // namespace
 
-void HelpScreen(Viewer& viewer) {
-  viewer.console.attribute = viewer.colours[BoxText];
-  OpenBox(viewer, 74, 20);
-  CentreLine(viewer, " Hilfe ");
-  CentreLine(viewer, "Der Quelltext-Spiegel, Version 1.5");
-  CentreLine(viewer, kNotice);
-  CentreLine(viewer, "");
+void HelpScreen(const DisplayContext& display) {
+  const ConsoleContext& io = display.io;
+  io.console.attribute = io.colours[ColourRole::BoxText];
+  OpenBox(io, 74, 20);
+  CentreLine(io, " Hilfe ");
+  CentreLine(io, "Der Quelltext-Spiegel, Version 1.5");
+  CentreLine(io, kNotice);
+  CentreLine(io, "");
   for (const std::string_view line :
        {std::string_view(kHeading), std::string_view(kKeys1), std::string_view(kKeys2), std::string_view(kKeys3),
         std::string_view(kKeys4), std::string_view(kKeys5), std::string_view(kKeys6), std::string_view(kKeys7),
         std::string_view(kKeys8), std::string_view(kKeys9), std::string_view(kKeys10), std::string_view(kKeys11)})
-    CentreLine(viewer, line);
-  WaitKeyOrClick(viewer);
-  RestoreWindow(viewer);
-  RefreshText(viewer);
+    CentreLine(io, line);
+  WaitKeyOrClick(io);
+  RestoreWindow(io);
+  RefreshText(display);
 }
 
 }  // namespace spiegel

@@ -3,9 +3,9 @@
 
 namespace spiegel {
 
-struct Viewer;
+struct DisplayContext;
 
 // Shows the key list until a key or a click, then redraws the text.
-void HelpScreen(Viewer& viewer);
+void HelpScreen(const DisplayContext& display);
 
 }  // namespace spiegel

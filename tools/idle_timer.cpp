@@ -3,7 +3,6 @@
 #include <array>
 #include <span>
 
-#include "app/viewer.h"
 #include "console/mouse_services.h"
 
 namespace spiegel {
@@ -25,7 +24,7 @@ constexpr std::uint8_t kWhite = 0x0F;
 
 // The pointer is in the two rightmost columns of the current window, where
 // the corner zones lie.
-bool AtRightEdge(const Viewer& viewer) { return viewer.mouse.column > viewer.console.window.right - 2; }
+bool AtRightEdge(const ConsoleContext& io) { return io.mouse.column > io.console.window.right - 2; }
 
 // A byte store into segment B800h. As on the hardware, nothing answers
 // beyond the adapter's memory.
@@ -33,13 +32,13 @@ void Poke(std::span<std::uint8_t, platform::kVideoMemorySize> video, std::uint16
   if (address < video.size()) video[address] = value;
 }
 
-void WriteChar(Viewer& viewer, const StarSlot& slot, std::uint8_t character) {
-  Poke(viewer.pc.VideoMemory(), slot.address, character);
+void WriteChar(platform::Pc& pc, const StarSlot& slot, std::uint8_t character) {
+  Poke(pc.VideoMemory(), slot.address, character);
 }
 
-void WriteCell(Viewer& viewer, const StarSlot& slot, std::uint8_t character, std::uint8_t attribute) {
-  WriteChar(viewer, slot, character);
-  Poke(viewer.pc.VideoMemory(), static_cast<std::uint16_t>(slot.address + 1), attribute);
+void WriteCell(platform::Pc& pc, const StarSlot& slot, std::uint8_t character, std::uint8_t attribute) {
+  WriteChar(pc, slot, character);
+  Poke(pc.VideoMemory(), static_cast<std::uint16_t>(slot.address + 1), attribute);
 }
 
 // A frame lasts from the next change of the tick byte to the one after it:
@@ -55,34 +54,32 @@ void WaitFrame(platform::Pc& pc) {
 
 }  // namespace
 
-void IdlePoll(Viewer& viewer) {
-  IdleTimer& idle = viewer.idle;
-  const MouseState& mouse = viewer.mouse;
-  MouseRefresh(viewer);
+void IdlePoll(IdleTimer& idle, const ConsoleContext& io) {
+  const MouseState& mouse = io.mouse;
+  MouseRefresh(io);
   if (mouse.buttons != idle.lastButtons || mouse.column != idle.lastColumn || mouse.row != idle.lastRow) {
     idle.lastButtons = mouse.buttons;
     idle.lastColumn = mouse.column;
     idle.lastRow = mouse.row;
     // Moving into the top-right corner is the way to start the saver at once.
-    idle.idleTicks = AtRightEdge(viewer) && mouse.row == 0 ? idleDelay - 3 : 0;
+    idle.idleTicks = AtRightEdge(io) && mouse.row == 0 ? kIdleDelay - 3 : 0;
   }
   // Resting in the bottom-right corner keeps the saver off.
-  if (AtRightEdge(viewer) && mouse.row == viewer.console.window.bottom) idle.idleTicks = 0;
+  if (AtRightEdge(io) && mouse.row == io.console.window.bottom) idle.idleTicks = 0;
 
   // Nothing happens before the saver is due, unless input comes.
-  viewer.pc.TicksOfInterest(static_cast<std::uint16_t>(idleDelay + 1 - idle.idleTicks));
-  const std::uint8_t tick = viewer.pc.TickCountLow();
+  io.pc.TicksOfInterest(static_cast<std::uint16_t>(kIdleDelay + 1 - idle.idleTicks));
+  const std::uint8_t tick = io.pc.TickCountLow();
   if (tick == idle.lastTick) return;
   idle.idleTicks = static_cast<std::uint16_t>(idle.idleTicks + static_cast<std::uint8_t>(tick - idle.lastTick));
-  if (idle.idleTicks > idleDelay) {
-    RunScreenSaver(viewer);
+  if (idle.idleTicks > kIdleDelay) {
+    RunScreenSaver(io);
     idle.idleTicks = 0;
   }
-  idle.lastTick = viewer.pc.TickCountLow();
+  idle.lastTick = io.pc.TickCountLow();
 }
 
-void AnimateStar(Viewer& viewer, StarSlot& slot) {
-  platform::Pc& pc = viewer.pc;
+void AnimateStar(platform::Pc& pc, StarSlot& slot) {
   switch (++slot.state) {
     case 1: {
       const auto r = static_cast<std::uint16_t>(pc.Random(pc.PageSize()) & ~1u);
@@ -90,32 +87,32 @@ void AnimateStar(Viewer& viewer, StarSlot& slot) {
       break;
     }
     case 2:
-      WriteCell(viewer, slot, kDimStar, kLightCyan);
+      WriteCell(pc, slot, kDimStar, kLightCyan);
       break;
     case 31:
-      WriteCell(viewer, slot, kDimStar, kWhite);
+      WriteCell(pc, slot, kDimStar, kWhite);
       break;
     case 32:
-      WriteChar(viewer, slot, kSmallDot);
+      WriteChar(pc, slot, kSmallDot);
       break;
     case 33:
       // Seven stars in eight vanish now; the rest grow first.
       if (pc.Random(8) != 0)
         slot.state = 37;
       else
-        WriteChar(viewer, slot, kBullet);
+        WriteChar(pc, slot, kBullet);
       break;
     case 34:
-      WriteChar(viewer, slot, kDiamond);
+      WriteChar(pc, slot, kDiamond);
       break;
     case 35:
-      WriteChar(viewer, slot, kSquare);
+      WriteChar(pc, slot, kSquare);
       break;
     case 36:
-      WriteChar(viewer, slot, kSun);
+      WriteChar(pc, slot, kSun);
       break;
     case 38:
-      WriteChar(viewer, slot, kBlank);
+      WriteChar(pc, slot, kBlank);
       break;
     case 39:
       slot.state = 0;  // a new cell next frame
@@ -125,10 +122,10 @@ void AnimateStar(Viewer& viewer, StarSlot& slot) {
   }
 }
 
-void RunScreenSaver(Viewer& viewer) {
-  platform::Pc& pc = viewer.pc;
-  MouseHide(viewer);
-  SelectPage(viewer, 1);
+void RunScreenSaver(const ConsoleContext& io) {
+  platform::Pc& pc = io.pc;
+  const PointerHidden hidden(io);
+  SelectPage(io, 1);
 
   // Every cell of the now active page becomes character 0 on black.
   const std::uint16_t pageOffset = pc.PageOffset();
@@ -136,24 +133,23 @@ void RunScreenSaver(Viewer& viewer) {
   for (std::uint16_t i = 0; i < pageSize; ++i) Poke(pc.VideoMemory(), static_cast<std::uint16_t>(pageOffset + i), 0);
 
   std::array<StarSlot, kStarSlots> slots{};
-  MouseRefresh(viewer);
-  const std::uint16_t startColumn = viewer.mouse.column;
-  const std::uint16_t startRow = viewer.mouse.row;
+  MouseRefresh(io);
+  const std::uint16_t startColumn = io.mouse.column;
+  const std::uint16_t startRow = io.mouse.row;
 
   int active = 1;
   do {
-    for (int i = 0; i < active; ++i) AnimateStar(viewer, slots[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < active; ++i) AnimateStar(pc, slots[static_cast<std::size_t>(i)]);
     WaitFrame(pc);
     if (active < kStarSlots) ++active;
-    MouseRefresh(viewer);
-  } while (viewer.mouse.column == startColumn && viewer.mouse.row == startRow && viewer.mouse.buttons == 0 &&
-           !viewer.console.KeyPressed());
+    MouseRefresh(io);
+  } while (io.mouse.column == startColumn && io.mouse.row == startRow && io.mouse.buttons == 0 &&
+           !io.console.KeyPressed());
 
   // The key that woke the screen has done its work; a button press stays
   // for the loop that called the poll.
-  while (viewer.console.KeyPressed()) viewer.console.ReadKey();
-  SelectPage(viewer, 0);
-  MouseShow(viewer);
+  while (io.console.KeyPressed()) io.console.ReadKey();
+  SelectPage(io, 0);
 }
 
 }  // namespace spiegel

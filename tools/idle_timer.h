@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace spiegel {
 
-struct Viewer;
+struct ConsoleContext;
 
 // Ticks without input before the saver starts: 180 seconds at 18.2 ticks a
 // second.
-inline constexpr std::uint16_t idleDelay = 0x0CCC;
+inline constexpr std::uint16_t kIdleDelay = 0x0CCC;
 
 struct IdleTimer {
   std::uint8_t lastTick = 0;     // low byte of the tick count when the poll last saw it change
@@ -30,16 +32,16 @@ struct StarSlot {
 
 // Refreshes the mouse state, counts the ticks since the last mouse activity
 // (the main loop resets the count on keys) and runs the saver once the count
-// passes idleDelay. The pointer in the top-right corner starts it almost at
+// passes kIdleDelay. The pointer in the top-right corner starts it almost at
 // once; resting in the bottom-right corner keeps it off.
-void IdlePoll(Viewer& viewer);
+void IdlePoll(IdleTimer& idle, const ConsoleContext& io);
 
 // Shows the star field on display page 1 until the mouse moves, a button is
 // down or a key waits; waiting keys are discarded, button presses are left
 // for the caller. Page 0 is never written.
-void RunScreenSaver(Viewer& viewer);
+void RunScreenSaver(const ConsoleContext& io);
 
 // Advances one star by one frame on the active page.
-void AnimateStar(Viewer& viewer, StarSlot& slot);
+void AnimateStar(platform::Pc& pc, StarSlot& slot);
 
 }  // namespace spiegel

@@ -108,7 +108,7 @@ TEST_F(Loop, AHeldButtonScrollsByTheOuterThirds) {
     ViewerWithFile on(NumberedLines(199));
     on.viewer.viewport.topLine = 50;
     on.viewer.viewport.columnOffset = 20;
-    RefreshText(on.viewer);
+    RefreshText(on.viewer.display);
     on.pc.Press(c.column, c.row);
     for (int pass = 0; pass < 4; ++pass) on.pc.MouseMove(c.column, c.row);
     on.pc.Release(c.column, c.row);
@@ -146,12 +146,12 @@ TEST_F(Loop, AHighlightedMatchIsClearedWithAFullRedrawOnTheNextMove) {
   viewer.search.matchColumn = 1;
   viewer.search.searchText = "line";
   viewer.viewport.drawnColumnOffset = kForceRedraw;
-  RefreshText(viewer);
-  pc.Checkpoint([&] { EXPECT_EQ(pc.Attr(0, 4), viewer.colours[StatusText]); });
+  RefreshText(viewer.display);
+  pc.Checkpoint([&] { EXPECT_EQ(pc.Attr(0, 4), viewer.colours[ColourRole::StatusText]); });
   pc.ExtendedKey(0x50);
   pc.Checkpoint([&] {
     EXPECT_EQ(viewer.search.highlight, 0);
-    EXPECT_NE(pc.Attr(0, 3), viewer.colours[StatusText]);
+    EXPECT_NE(pc.Attr(0, 3), viewer.colours[ColourRole::StatusText]);
   });
   const int scrolls = pc.ScrollNotices();
   Run();
@@ -199,7 +199,7 @@ TEST(LoopKeyAndCommand, TheCommandAfterAKeyMoveInTheSamePassRedrawsEveryRow) {
     for (const std::uint8_t move : {0x50, 0x48}) {  // Down, Up
       ViewerWithFile on(bytes);
       on.viewer.viewport.topLine = 20;
-      RefreshText(on.viewer);
+      RefreshText(on.viewer.display);
       on.pc.ExtendedKey(move);
       on.pc.Press(c.column, 24);
       on.pc.Release(c.column, 24);
@@ -210,7 +210,7 @@ TEST(LoopKeyAndCommand, TheCommandAfterAKeyMoveInTheSamePassRedrawsEveryRow) {
       std::vector<std::string> shown;
       for (int row = 1; row < 24; ++row) shown.push_back(on.pc.RowText(row));
       on.viewer.viewport.drawnColumnOffset = kForceRedraw;
-      RefreshText(on.viewer);
+      RefreshText(on.viewer.display);
       for (int row = 1; row < 24; ++row)
         EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)], on.pc.RowText(row)) << c.name << ", row " << row;
     }

@@ -276,7 +276,7 @@ class Soak {
     else
       pc_->SetArguments({"SPIEGEL.PAS"});
     viewer_ = std::make_unique<Viewer>(*pc_);
-    const std::string config = ConfigFileName(*viewer_);
+    const std::string config = ConfigFileName(viewer_->pc);
     // What the last session saved is what this one loads.
     if (savedConfig_) pc_->AddFile(config, *savedConfig_);
     // Saving fails now and then, at each of its steps.
@@ -439,13 +439,13 @@ class Soak {
     for (const int row : rows) {
       const int line = view.topLine + row - 1;
       CellLine cells;
-      RenderLine(*viewer_, static_cast<std::uint16_t>(line), cells);
+      RenderLine(viewer_->display, static_cast<std::uint16_t>(line), cells);
       const int start = std::min<int>(view.columnOffset, cells.length);
       const int length = std::min<int>(cells.length - start, 2 * platform::kScreenColumns) / 2 * 2;
       for (int byte = 0; byte < 2 * platform::kScreenColumns; ++byte)
         fresh[static_cast<std::size_t>(byte)] = byte < length   ? cells.bytes[static_cast<std::size_t>(start + byte)]
                                                 : byte % 2 == 0 ? std::uint8_t{' '}
-                                                                : viewer_->colours[Blank];
+                                                                : viewer_->colours[ColourRole::Blank];
       const std::uint8_t* shown = video.data() + row * 2 * platform::kScreenColumns;
       if (std::equal(fresh.begin(), fresh.end(), shown)) continue;
       const auto differs = std::mismatch(fresh.begin(), fresh.end(), shown).first - fresh.begin();
@@ -636,7 +636,7 @@ class Soak {
       case 11:
         return TickEvent(Between(100, 1500), "ticks: many");
       case 12:
-        return TickEvent(Between(idleDelay + 1, idleDelay + 400), "ticks: saver");
+        return TickEvent(Between(kIdleDelay + 1, kIdleDelay + 400), "ticks: saver");
       case 13:
         plan_.push_back(TickEvent(Between(4, 40), "ticks: few"));
         return MouseEvent(SoakEvent::Kind::Move, {Between(78, 79), 0}, "move: saver corner");

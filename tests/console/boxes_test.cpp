@@ -20,7 +20,7 @@ struct Boxes : ::testing::Test, ViewerOnPc {
   Boxes() { pc.FillScreen('.', kUnder); }
   void Open(int a, int b) {
     viewer.console.attribute = kBoxColour;
-    OpenBox(viewer, static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
+    OpenBox(viewer.io, static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
   }
 };
 
@@ -68,7 +68,7 @@ TEST_F(Boxes, SmallestBoxHasCornersSideBySideAndNoMiddleRows) {
 
 TEST(BoxesOnFiftyRows, AreCentredOnTheTallerScreen) {
   ViewerOnPc on(50);
-  OpenBox(on.viewer, 26, 7);
+  OpenBox(on.viewer.io, 26, 7);
   EXPECT_EQ(on.viewer.console.window.top, 21);
   EXPECT_EQ(on.viewer.console.window.bottom, 28);
 }
@@ -83,7 +83,7 @@ TEST_F(Boxes, OpenBoxHidesThePointerWhileDrawing) {
 TEST_F(Boxes, RestoreWindowGivesBackTheStartWindowWithoutMovingTheCursor) {
   Open(26, 7);
   viewer.console.SetCursor(3, 4);
-  RestoreWindow(viewer);
+  RestoreWindow(viewer.io);
   EXPECT_EQ(viewer.console.window, viewer.startWindow);
   EXPECT_EQ(viewer.console.CursorColumn(), 26 + 3);
   EXPECT_EQ(viewer.console.CursorRow(), 8 + 4);
@@ -97,7 +97,7 @@ TEST_F(Boxes, CentreLinePlacesTheTextAndMovesToTheNextRow) {
   };
   for (const Case& c : {Case{" Anzeige ", 10}, Case{"ab", 14}, Case{"abc", 13}, Case{std::string(25, 'x'), 2}}) {
     viewer.console.SetCursor(1, 3);
-    CentreLine(viewer, c.text);
+    CentreLine(viewer.io, c.text);
     EXPECT_EQ(pc.RowText(10).substr(26 + c.column - 1, c.text.size()), c.text) << c.text;
     EXPECT_EQ(viewer.console.CursorRow(), 4) << c.text;
     EXPECT_EQ(viewer.console.CursorColumn(), 1) << c.text;
@@ -106,7 +106,7 @@ TEST_F(Boxes, CentreLinePlacesTheTextAndMovesToTheNextRow) {
   EXPECT_EQ(pc.Char(52, 10), ' ');
   viewer.console.SetCursor(1, 5);
   const std::string before = pc.RowText(12);
-  CentreLine(viewer, "");
+  CentreLine(viewer.io, "");
   EXPECT_EQ(pc.RowText(12), before);
   EXPECT_EQ(viewer.console.CursorRow(), 6);
 }
@@ -116,7 +116,7 @@ TEST_F(Boxes, ShowErrorLayoutAndWaitForAKey) {
   const std::string first =
       "Kann Datei nicht \x94"
       "ffnen:";
-  ShowError(viewer, first, "A.PAS");
+  ShowError(viewer.io, first, "A.PAS");
   // m = 24, w = 38: the box's window is columns 20-58, rows 8-15.
   const int x0 = 20;
   EXPECT_EQ(pc.Char(x0 + 3, 9), Glyph("╔"_cp437));
@@ -126,19 +126,19 @@ TEST_F(Boxes, ShowErrorLayoutAndWaitForAKey) {
   EXPECT_EQ(pc.RowText(11).substr(x0 + 17, 5), "A.PAS");
   // " OK " at window columns w div 2 - 1 .. w div 2 + 2 of window row 5.
   EXPECT_EQ(pc.RowText(12).substr(x0 + 17, 4), " OK ");
-  EXPECT_EQ(pc.Attr(x0 + 17, 12), viewer.colours[BoxText]);
-  EXPECT_EQ(pc.Attr(x0 + 8, 10), viewer.colours[ErrorText]);
+  EXPECT_EQ(pc.Attr(x0 + 17, 12), viewer.colours[ColourRole::BoxText]);
+  EXPECT_EQ(pc.Attr(x0 + 8, 10), viewer.colours[ColourRole::ErrorText]);
   EXPECT_EQ(pc.Char(x0 + 3, 13), Glyph("╚"_cp437));
   EXPECT_EQ(pc.Attr(x0 + 40, 15), 0x08);  // shadow under the box, m + 15 columns wide
   EXPECT_EQ(viewer.console.window, viewer.startWindow);
-  EXPECT_EQ(viewer.console.attribute, viewer.colours[BoxText]);
+  EXPECT_EQ(viewer.console.attribute, viewer.colours[ColourRole::BoxText]);
   EXPECT_TRUE(pc.ScriptDone());
 }
 
 TEST_F(Boxes, ShowErrorShortensTextsTooLongForTheScreenInTheBoxOnly) {
   pc.Key(' ');
   const std::string longName = "/very/long/path/" + std::string(100, 'd') + "/file.pas";
-  ShowError(viewer,
+  ShowError(viewer.io,
             "Kann Datei nicht \x94"
             "ffnen:",
             longName);
@@ -159,10 +159,10 @@ TEST_F(Boxes, WaitKeyOrClickWithAKeyAndAClickSwallowsEveryKeyThenWaitsForTheRele
   pc.ExtendedKey(0x3B);
   pc.Release(6, 6);
   pc.Key('z');
-  WaitKeyOrClick(viewer);
+  WaitKeyOrClick(viewer.io);
   EXPECT_EQ(pc.Driver().ButtonBits(), 0);
   // Nothing of the click or the keys is left for the next loop.
-  EXPECT_EQ(MouseReleases(viewer).count, 0);
+  EXPECT_EQ(MouseReleases(viewer.io).count, 0);
   EXPECT_TRUE(viewer.console.KeyPressed());
   EXPECT_EQ(viewer.console.ReadKey(), 'z');
 }
@@ -172,13 +172,13 @@ TEST_F(Boxes, WaitKeyOrClickReturnsOnlyAfterAHeldButtonIsReleased) {
   pc.Press(5, 5);
   pc.Checkpoint([&] { heldInTheWait = pc.Driver().ButtonBits() == 1; });
   pc.Release(5, 5);
-  WaitKeyOrClick(viewer);
+  WaitKeyOrClick(viewer.io);
   EXPECT_TRUE(heldInTheWait);
   EXPECT_TRUE(pc.ScriptDone());
 }
 
 TEST_F(Boxes, ShadeCellsColoursTheCellAndItsRightNeighbour) {
-  ShadeCells(viewer, 10, 3);
+  ShadeCells(viewer.io, 10, 3);
   EXPECT_EQ(pc.Attr(9, 3), kUnder);
   EXPECT_EQ(pc.Attr(10, 3), 0x08);
   EXPECT_EQ(pc.Attr(11, 3), 0x08);

@@ -54,11 +54,11 @@ std::string Padded(std::string text, std::size_t n) {
 
 struct FieldDialog {
   explicit FieldDialog(bool withMouse = true) : on(25, withMouse) {
-    viewer.console.attribute = viewer.colours[BoxText];
-    OpenBox(viewer, 30, 7);
+    viewer.console.attribute = viewer.colours[ColourRole::BoxText];
+    OpenBox(viewer.io, 30, 7);
     viewer.console.SetCursor(kFieldColumn, kFieldRow);
   }
-  bool Edit(std::string& text, std::uint16_t n = 10) { return EditLine(viewer, text, n); }
+  bool Edit(std::string& text, std::uint16_t n = 10) { return EditLine(viewer.io, text, n); }
   // The hardware cursor as an offset from the field's first cell; -100 when
   // it is not on the field's row.
   int CursorOffset() const {
@@ -175,8 +175,8 @@ TEST(LineInputEnd, EscF10AndAClickOutsideTheBoxCancelKeepingTheEdits) {
 
 TEST(LineInputField, IsDrawnInInputTextWithTheCursorShownOnlyWhileEditing) {
   FieldDialog dialog;
-  const std::uint8_t input = dialog.viewer.colours[InputText];
-  const std::uint8_t box = dialog.viewer.colours[BoxText];
+  const std::uint8_t input = dialog.viewer.colours[ColourRole::InputText];
+  const std::uint8_t box = dialog.viewer.colours[ColourRole::BoxText];
   std::vector<std::uint8_t> attributes;
   std::uint16_t shapeWhileEditing = 0;
   dialog.pc.Checkpoint([&] {

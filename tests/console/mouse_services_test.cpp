@@ -16,7 +16,7 @@ struct Detect : ::testing::Test {
   Viewer viewer{pc};
   void Run() {
     viewer.console.Init();
-    MouseDetect(viewer);
+    MouseDetect(viewer.io);
   }
 };
 
@@ -51,23 +51,23 @@ TEST(MouseWithout, EveryOperationIsSkipped) {
   ViewerOnPc on(25, false);
   Viewer& viewer = on.viewer;
   viewer.mouse.column = 7;
-  MouseShow(viewer);
-  MouseHide(viewer);
-  MouseRefresh(viewer);
-  SetMousePointer(viewer, PressedPointer);
-  const ButtonEvents presses = MousePresses(viewer);
-  const ButtonEvents releases = MouseReleases(viewer);
+  MouseShow(viewer.io);
+  MouseHide(viewer.io);
+  MouseRefresh(viewer.io);
+  SetMousePointer(viewer.io, kPressedPointer);
+  const ButtonEvents presses = MousePresses(viewer.io);
+  const ButtonEvents releases = MouseReleases(viewer.io);
   EXPECT_EQ(presses.count + presses.column + presses.row, 0);
   EXPECT_EQ(releases.count + releases.column + releases.row, 0);
   EXPECT_EQ(viewer.mouse.column, 7);
-  EXPECT_EQ(TrackButtonRow(viewer, 0, 25, 8, 10), 0);
+  EXPECT_EQ(TrackButtonRow(viewer.io, 0, 25, 8, 10), 0);
   EXPECT_TRUE(on.pc.MouseCalls().empty());
 }
 
 TEST(MouseRefreshing, TakesCellsFromPixelsAndOnlyTheTwoButtonBits) {
   ViewerOnPc on;
   on.pc.RightPress(12, 7);
-  MouseRefresh(on.viewer);
+  MouseRefresh(on.viewer.io);
   EXPECT_EQ(on.viewer.mouse.column, 12);
   EXPECT_EQ(on.viewer.mouse.row, 7);
   EXPECT_EQ(on.viewer.mouse.buttons, 2);
@@ -100,22 +100,22 @@ TEST(Coordinates, InWindowTreatsTheBottomRowAsOutside) {
 
 TEST(VideoServices, CursorShapesPageAndVgaUseTheirBiosValues) {
   ViewerOnPc on;
-  CursorOff(on.viewer);
-  CursorOn(on.viewer);
+  CursorOff(on.viewer.io);
+  CursorOn(on.viewer.io);
   EXPECT_EQ(on.pc.CursorShapeCalls(), (std::vector<std::uint16_t>{0x2020, 0x0607}));
   EXPECT_EQ(on.pc.AlternateSelectCalls(), (std::vector<std::uint8_t>{0x34}));
-  SelectPage(on.viewer, 1);
+  SelectPage(on.viewer.io, 1);
   EXPECT_EQ(on.pc.ActivePage(), 1);
-  DetectVga(on.viewer);
-  EXPECT_EQ(on.viewer.vgaPresent, 1);
+  DetectVga(on.viewer.io);
+  EXPECT_EQ(on.viewer.vgaPresent, VgaPresence::Present);
   on.pc.SetVgaPresent(false);
-  DetectVga(on.viewer);
-  EXPECT_EQ(on.viewer.vgaPresent, 0);
+  DetectVga(on.viewer.io);
+  EXPECT_EQ(on.viewer.vgaPresent, VgaPresence::Absent);
 }
 
 TEST(VideoServices, CountryFormatReadsTheFourFieldsOrKeepsZeros) {
   ViewerOnPc on;
-  ReadCountryFormat(on.viewer);
+  ReadCountryFormat(on.viewer.io);
   EXPECT_EQ(on.viewer.country.dateOrder(), 0);
   EXPECT_EQ(on.viewer.country.dateSep(), 0);
   std::array<std::uint8_t, 34> info{};
@@ -124,7 +124,7 @@ TEST(VideoServices, CountryFormatReadsTheFourFieldsOrKeepsZeros) {
   info[0x0D] = ':';
   info[0x11] = 1;
   on.pc.SetCountryInfo(info);
-  ReadCountryFormat(on.viewer);
+  ReadCountryFormat(on.viewer.io);
   EXPECT_EQ(on.viewer.country.dateOrder(), 1);
   EXPECT_EQ(on.viewer.country.dateSep(), '.');
   EXPECT_EQ(on.viewer.country.timeSep(), ':');
@@ -133,11 +133,11 @@ TEST(VideoServices, CountryFormatReadsTheFourFieldsOrKeepsZeros) {
 
 // The key bar: first column 0, bottom row + 1, width 8, ten buttons.
 struct KeyBarClicks : ::testing::Test, ViewerOnPc {
-  std::uint8_t Track() { return TrackButtonRow(viewer, 0, 25, 8, 10); }
+  std::uint8_t Track() { return TrackButtonRow(viewer.io, 0, 25, 8, 10); }
   std::uint8_t Click(int column) {
     pc.Press(column, 24);
     pc.Release(column, 24);
-    MouseRefresh(viewer);
+    MouseRefresh(viewer.io);
     return Track();
   }
 };
@@ -156,7 +156,7 @@ TEST_F(KeyBarClicks, ColumnsMapToTheirButtonsAndTheLastCellToNone) {
 TEST_F(KeyBarClicks, ReleasedOnAnotherButtonGives255) {
   pc.Press(16, 24);
   pc.Release(24, 24);
-  MouseRefresh(viewer);
+  MouseRefresh(viewer.io);
   EXPECT_EQ(Track(), 255);
 }
 
@@ -167,7 +167,7 @@ TEST_F(KeyBarClicks, MovingAwayAndBackBeforeTheReleaseGivesTheButton) {
   pc.MouseMove(40, 10);
   pc.MouseMove(17, 24);
   pc.Release(17, 24);
-  MouseRefresh(viewer);
+  MouseRefresh(viewer.io);
   EXPECT_EQ(Track(), 3);
   for (const MouseCall& call : pc.MouseCalls())
     if (call.ax == 0x000A) masks.push_back(call.dx);
@@ -178,14 +178,14 @@ TEST_F(KeyBarClicks, MovingAwayAndBackBeforeTheReleaseGivesTheButton) {
 TEST_F(KeyBarClicks, APressOnAnotherRowGivesNothingAndIsConsumed) {
   pc.Press(16, 23);
   pc.Release(16, 23);
-  MouseRefresh(viewer);
+  MouseRefresh(viewer.io);
   EXPECT_EQ(Track(), 0);
-  EXPECT_EQ(MousePresses(viewer).count, 0);
+  EXPECT_EQ(MousePresses(viewer.io).count, 0);
 }
 
 TEST_F(KeyBarClicks, AReleaseFromBeforeTheCallIsForgotten) {
   pc.Press(16, 24);
-  MouseRefresh(viewer);
+  MouseRefresh(viewer.io);
   // The driver holds an old release; the call must follow the new press.
   pc.Driver().Release(0);
   pc.Driver().Press(0);
@@ -199,12 +199,12 @@ TEST(ButtonRows, APressLeftOfTheFirstColumnFallsOnNoButton) {
   on.viewer.console.window = TextWindow{18, 8, 62, 16};
   on.pc.Press(30, 14);
   on.pc.Release(30, 14);
-  MouseRefresh(on.viewer);
-  EXPECT_EQ(TrackButtonRow(on.viewer, 19, 7, 8, 1), 0);
+  MouseRefresh(on.viewer.io);
+  EXPECT_EQ(TrackButtonRow(on.viewer.io, 19, 7, 8, 1), 0);
   on.pc.Press(36, 14);
   on.pc.Release(43, 14);
-  MouseRefresh(on.viewer);
-  EXPECT_EQ(TrackButtonRow(on.viewer, 19, 7, 8, 1), 1);
+  MouseRefresh(on.viewer.io);
+  EXPECT_EQ(TrackButtonRow(on.viewer.io, 19, 7, 8, 1), 1);
 }
 
 }  // namespace

@@ -35,16 +35,16 @@ constexpr std::uint8_t kEnd = 0x4F;
 struct ListDialog {
   explicit ListDialog(bool withMouse = true) : on(25, withMouse) {
     TextConsole& console = viewer.console;
-    console.attribute = viewer.colours[BoxText];
-    OpenBox(viewer, 40, 14);
-    console.attribute = viewer.colours[ListText];
+    console.attribute = viewer.colours[ColourRole::BoxText];
+    OpenBox(viewer.io, 40, 14);
+    console.attribute = viewer.colours[ColourRole::ListText];
     for (int i = 0; i < kCount; ++i) {
       console.SetCursor(kListColumn, kListRow + i);
       console.Write(" colour " + std::to_string(i) + "   ");
     }
     console.SetCursor(kListColumn, kListRow);
   }
-  bool Pick(std::int16_t& index) { return PickFromList(viewer, index, kWidth, kCount); }
+  bool Pick(std::int16_t& index) { return PickFromList(viewer.io, index, kWidth, kCount); }
   // One mark per list row: 'S' all in ListSelect, '.' all in ListText, '?'
   // mixed; '!' when a cell beside the row was recoloured.
   std::string Bar() const {
@@ -54,11 +54,11 @@ struct ListDialog {
       bool select = true;
       bool text = true;
       for (int column = kX0; column < kX0 + kWidth; ++column) {
-        select = select && pc.Attr(column, row) == viewer.colours[ListSelect];
-        text = text && pc.Attr(column, row) == viewer.colours[ListText];
+        select = select && pc.Attr(column, row) == viewer.colours[ColourRole::ListSelect];
+        text = text && pc.Attr(column, row) == viewer.colours[ColourRole::ListText];
       }
-      const bool besideKept =
-          pc.Attr(kX0 - 1, row) == viewer.colours[BoxText] && pc.Attr(kX0 + kWidth, row) == viewer.colours[BoxText];
+      const bool besideKept = pc.Attr(kX0 - 1, row) == viewer.colours[ColourRole::BoxText] &&
+                              pc.Attr(kX0 + kWidth, row) == viewer.colours[ColourRole::BoxText];
       marks += !besideKept ? '!' : select ? 'S' : text ? '.' : '?';
     }
     return marks;
@@ -233,7 +233,7 @@ TEST_F(RowAttr, ACountOfZeroOrLessChangesNothingButStillHidesAndShowsThePointer)
   const std::vector<std::uint8_t> before = Video();
   for (const std::int16_t count : {0, -1, -32768}) {
     on.pc.ClearMouseCalls();
-    SetRowAttr(on.viewer, 1, 1, count, 0x5A);
+    SetRowAttr(on.viewer.io, 1, 1, count, 0x5A);
     EXPECT_EQ(Video(), before) << count;
     EXPECT_EQ(on.pc.MouseCalls(), (std::vector<platform::MouseCall>{{0x0002}, {0x0001}})) << count;
   }
@@ -242,7 +242,7 @@ TEST_F(RowAttr, ACountOfZeroOrLessChangesNothingButStillHidesAndShowsThePointer)
 TEST_F(RowAttr, ARunGoesOnPastTheWindowAndTheRowByTheEightyColumnRule) {
   on.pc.SetCell(78, 5, 'q', 0x07);
   on.viewer.console.window = TextWindow{70, 5, 79, 9};
-  SetRowAttr(on.viewer, 9, 1, 4, 0x5A);
+  SetRowAttr(on.viewer.io, 9, 1, 4, 0x5A);
   std::vector<std::uint8_t> attributes;
   for (const auto& [column, row] : {std::pair{77, 5}, {78, 5}, {79, 5}, {0, 6}, {1, 6}, {2, 6}})
     attributes.push_back(on.pc.Attr(column, row));
@@ -252,7 +252,7 @@ TEST_F(RowAttr, ARunGoesOnPastTheWindowAndTheRowByTheEightyColumnRule) {
 
 TEST_F(RowAttr, NothingIsWrittenOutsideVideoMemory) {
   on.viewer.console.window = TextWindow{0, 0, 79, 24};
-  SetRowAttr(on.viewer, 0, 1, 32767, 0x5A);  // starts one cell before the screen
+  SetRowAttr(on.viewer.io, 0, 1, 32767, 0x5A);  // starts one cell before the screen
   const std::vector<std::uint8_t> video = Video();
   EXPECT_EQ(video.back(), 0x5A);
   EXPECT_EQ(video[0], ' ');

@@ -9,7 +9,10 @@ namespace spiegel {
 namespace {
 
 using platform::operator""_cp437;
+using testing::BytesOf;
 using testing::NumberedLines;
+using testing::SettingBytes;
+using testing::SettingsOf;
 using testing::ViewerWithFile;
 
 CountryFormat Country(std::uint16_t order, char dateSep, char timeSep, std::uint8_t format) {
@@ -57,20 +60,21 @@ TEST(StatusBar, NamesTheFileDateTimeSizeAndLines) {
   ViewerWithFile on(NumberedLines(3));
   on.viewer.document.fileTime = {1995, 12, 31, 23, 59, 58};
   on.viewer.country = Country(1, '.', ':', 1);
-  DrawScreen(on.viewer);
+  DrawScreen(on.viewer.display);
   const std::string expected = "PASCAL: TEST.PAS │ 31.12.95 23:59 │ 24 Bytes │ 4 Zeilen │"_cp437.str();
   EXPECT_EQ(on.pc.RowText(0).substr(0, expected.size()), expected);
   EXPECT_EQ(on.pc.RowText(0).substr(expected.size(), 75 - expected.size()), std::string(75 - expected.size(), ' '));
   EXPECT_EQ(on.pc.RowText(0).substr(75), "100% ");
-  for (int column = 0; column < 80; ++column) EXPECT_EQ(on.pc.Attr(column, 0), on.viewer.colours[StatusText]);
+  for (int column = 0; column < 80; ++column)
+    EXPECT_EQ(on.pc.Attr(column, 0), on.viewer.colours[ColourRole::StatusText]);
 }
 
 TEST(KeyBar, LayoutLabelsAndColours) {
   ViewerWithFile on("x");
   const std::string row = on.pc.RowText(24);
   EXPECT_EQ(row, "1Hilfe  2Sich   3Sichtb 4Groß   5Farben 6TabW 8 7Suchen 8ASCII  9       10Quit  "_cp437.str());
-  const std::uint8_t number = on.viewer.colours[KeyNumber];
-  const std::uint8_t label = on.viewer.colours[KeyLabel];
+  const std::uint8_t number = on.viewer.colours[ColourRole::KeyNumber];
+  const std::uint8_t label = on.viewer.colours[ColourRole::KeyLabel];
   EXPECT_EQ(on.pc.Attr(0, 24), number);
   EXPECT_EQ(on.pc.Attr(1, 24), label);
   EXPECT_EQ(on.pc.Attr(7, 24), number);  // the blank before "2"
@@ -80,8 +84,8 @@ TEST(KeyBar, LayoutLabelsAndColours) {
   EXPECT_EQ(on.pc.Attr(74, 24), label);
   EXPECT_EQ(on.pc.Attr(79, 24), label);
 
-  on.viewer.settings = ViewSettings{2, 1, 0, 4};
-  DrawKeyBar(on.viewer);
+  on.viewer.settings = SettingsOf({2, 1, 0, 4});
+  DrawKeyBar(on.viewer.display);
   const std::string changed = on.pc.RowText(24);
   EXPECT_EQ(changed.substr(25, 6), "Gr./Kl");
   EXPECT_EQ(changed.substr(41, 6), "TabW 4");
@@ -106,25 +110,25 @@ TEST(Percent, CountsLineEndsAsTwoBytesAndIsNotCapped) {
   ViewerWithFile crlf(lines);
   EXPECT_EQ(crlf.pc.RowText(0).substr(75, 4), " 23%");
   crlf.viewer.viewport.topLine = 16380;
-  RefreshText(crlf.viewer);
-  ShowPercent(crlf.viewer);
+  RefreshText(crlf.viewer.display);
+  ShowPercent(crlf.viewer.display);
   EXPECT_EQ(crlf.pc.RowText(0).substr(75, 4), "100%");
 
   std::string lf;
   for (int i = 0; i < 100; ++i) lf += line48 + "\n";
   ViewerWithFile unix(lf);
   unix.viewer.viewport.topLine = 16380;
-  RefreshText(unix.viewer);
-  ShowPercent(unix.viewer);
+  RefreshText(unix.viewer.display);
+  ShowPercent(unix.viewer.display);
   EXPECT_EQ(unix.pc.RowText(0).substr(75, 5), "102% ");
 }
 
 TEST(Percent, ATenLineFileShowsAHundredAndTheFieldClearsColumnEighty) {
   ViewerWithFile on(NumberedLines(10));
   on.pc.SetCell(79, 0, 'X', 0x4F);
-  ShowPercent(on.viewer);
+  ShowPercent(on.viewer.display);
   EXPECT_EQ(on.pc.RowText(0).substr(75), "100% ");
-  EXPECT_EQ(on.pc.Attr(79, 0), on.viewer.colours[StatusText]);
+  EXPECT_EQ(on.pc.Attr(79, 0), on.viewer.colours[ColourRole::StatusText]);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(LexerTest, ClassOfEveryCharacter) {
       // Bytes from 80h up, control characters and the 0 byte are symbols.
       {{"Gr\x81n", "\xE4\xFF", std::string("\x01\x00x", 3)}, {"IIYI", "YY", "YYI"}},
   };
-  viewer.settings.caseStyle = 3;
+  viewer.settings.caseStyle = CaseStyle::AsWritten;
   for (const auto& c : cases) {
     SetLines(c.lines);
     std::vector<std::string> classes;
@@ -117,13 +117,13 @@ TEST_F(LexerTest, ClassOfEveryCharacter) {
 TEST_F(LexerTest, CaseStylesReCaseReservedWordsOnly) {
   const std::string text = "begin BEGIN bEgIn Writeln beginX asm And eNd; ASSEMBLER nIl";
   const struct {
-    std::uint8_t caseStyle;
+    CaseStyle caseStyle;
     std::string shown;
   } cases[] = {
-      {0, "BEGIN BEGIN BEGIN Writeln beginX ASM And END; ASSEMBLER NIL"},
-      {1, "begin begin begin Writeln beginX asm And end; assembler nil"},
-      {2, "Begin Begin Begin Writeln beginX Asm And End; Assembler Nil"},
-      {3, text},
+      {CaseStyle::Upper, "BEGIN BEGIN BEGIN Writeln beginX ASM And END; ASSEMBLER NIL"},
+      {CaseStyle::Lower, "begin begin begin Writeln beginX asm And end; assembler nil"},
+      {CaseStyle::Capitalised, "Begin Begin Begin Writeln beginX Asm And End; Assembler Nil"},
+      {CaseStyle::AsWritten, text},
   };
   SetLines({text, "end"});
   for (const auto& c : cases) {
@@ -132,7 +132,7 @@ TEST_F(LexerTest, CaseStylesReCaseReservedWordsOnly) {
     // The stored text is never changed.
     EXPECT_EQ(viewer.lines[0].Text(), text);
   }
-  viewer.settings.caseStyle = 0;
+  viewer.settings.caseStyle = CaseStyle::Upper;
   EXPECT_EQ(Chars(Render(1)), "END");  // a lone END outside any block
 }
 
@@ -157,9 +157,9 @@ TEST(LexerHelpersTest, LowerAsciiAndColourClass) {
   LowerAscii({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
   EXPECT_EQ(text, "abz@[`az\x8E\x80");
 
-  EXPECT_EQ(ColourClass(0), Plain);
-  EXPECT_EQ(ColourClass(lexbit::StringLit | lexbit::Symbol), StringLit);
-  EXPECT_EQ(ColourClass(lexbit::AsmBlock | lexbit::Identifier), AsmBlock);
+  EXPECT_EQ(ColourClass(0), IndexOf(ColourRole::Plain));
+  EXPECT_EQ(ColourClass(lexbit::StringLit | lexbit::Symbol), IndexOf(ColourRole::StringLit));
+  EXPECT_EQ(ColourClass(lexbit::AsmBlock | lexbit::Identifier), IndexOf(ColourRole::AsmBlock));
   EXPECT_EQ(ColourClass(0x8000), 15);
 }
 

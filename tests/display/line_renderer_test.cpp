@@ -19,21 +19,21 @@ using LineRendererTest = testing::RenderFixture;
 TEST_F(LineRendererTest, TabsBlanksAndLineEnds) {
   const struct {
     std::uint8_t tabWidth;
-    std::uint8_t showControls;
+    Controls showControls;
     std::string text;
     std::string chars;
     std::string classes;
   } cases[] = {
-      {8, 0, "a\tb", "a       b", "I_______I"},
-      {8, 0, "\tx", "        x", "________I"},
-      {1, 0, "a\t\tb", "a  b", "I__I"},
-      {4, 0, "ab\t\tc", "ab      c", "II______I"},
-      {8, 1, "a\tb", "a→      b¶"_cp437.str(), "I_______I_"},
+      {8, Controls::Hidden, "a\tb", "a       b", "I_______I"},
+      {8, Controls::Hidden, "\tx", "        x", "________I"},
+      {1, Controls::Hidden, "a\t\tb", "a  b", "I__I"},
+      {4, Controls::Hidden, "ab\t\tc", "ab      c", "II______I"},
+      {8, Controls::Shown, "a\tb", "a→      b¶"_cp437.str(), "I_______I_"},
       // Blanks show as "·" in their token's colour, inside a string too.
-      {8, 1, "x := 'a b'", "x·:=·'a·b'¶"_cp437.str(), "I_YY_SSSSS_"},
-      {8, 1, "'\t'", "'→      '¶"_cp437.str(), "SSSSSSSSS_"},
-      {8, 1, "", "¶"_cp437.str(), "_"},
-      {8, 0, "", "", ""},
+      {8, Controls::Shown, "x := 'a b'", "x·:=·'a·b'¶"_cp437.str(), "I_YY_SSSSS_"},
+      {8, Controls::Shown, "'\t'", "'→      '¶"_cp437.str(), "SSSSSSSSS_"},
+      {8, Controls::Shown, "", "¶"_cp437.str(), "_"},
+      {8, Controls::Hidden, "", "", ""},
   };
   for (const auto& c : cases) {
     viewer.settings.tabWidth = c.tabWidth;
@@ -46,7 +46,7 @@ TEST_F(LineRendererTest, TabsBlanksAndLineEnds) {
 }
 
 TEST_F(LineRendererTest, LinesAreCutAt127Cells) {
-  viewer.settings.showControls = 1;
+  viewer.settings.showControls = Controls::Shown;
   const std::string full(127, 'a');
   const struct {
     std::string text;
@@ -82,16 +82,16 @@ TEST_F(LineRendererTest, AnsiTranslationBeforeLexing) {
   EXPECT_EQ(Chars(Render(0)), "\xE4\xA0x");
   EXPECT_EQ(Attributes(Render(0)), "YYI");
 
-  viewer.settings.charSet = 1;  // the same line, drawn last, in the new set at once
+  viewer.settings.charSet = CharSet::Ansi;  // the same line, drawn last, in the new set at once
   CellLine cells = Render(0);
   EXPECT_EQ(Chars(cells), "ä x"_cp437.str());
   EXPECT_EQ(Attributes(cells), "Y_I");  // A0h is a blank, so a blank run
   EXPECT_EQ(Chars(Render(1)), "Ä"_cp437.str());
   EXPECT_EQ(Chars(Render(0)), "ä x"_cp437.str());
 
-  viewer.settings.charSet = 0;
+  viewer.settings.charSet = CharSet::Ascii;
   EXPECT_EQ(Chars(Render(0)), "\xE4\xA0x");
-  EXPECT_EQ(LineView(viewer, viewer.lines[1]), "\xC4");
+  EXPECT_EQ(LineView(viewer.display, viewer.lines[1]), "\xC4");
 }
 
 TEST(AnsiTableTest, LowHalfIsIdentityAndHighHalfAsOnScreen) {
@@ -105,12 +105,12 @@ TEST(AnsiTableTest, LowHalfIsIdentityAndHighHalfAsOnScreen) {
 }
 
 TEST_F(LineRendererTest, IndexBeyondTheStoreIsEmpty) {
-  viewer.settings.showControls = 1;
+  viewer.settings.showControls = Controls::Shown;
   SetLines({"a", "b"});
   CellLine cells = Render(0);
-  RenderLine(viewer, 2, cells);
+  RenderLine(viewer.display, 2, cells);
   EXPECT_EQ(cells.length, 0);
-  RenderLine(viewer, 0xFFFF, cells);
+  RenderLine(viewer.display, 0xFFFF, cells);
   EXPECT_EQ(cells.length, 0);
   EXPECT_EQ(viewer.lines.lexedLines, 1);
 }
@@ -250,21 +250,21 @@ TEST_F(LineRendererTest, LexingALineLeavesTheStateRenderingLeaves) {
     if (random() % 8 == 0) text += std::string(random() % 100, 'a');
     text.resize(std::min<std::size_t>(text.size(), 127));
     const LexState start = starts[random() % starts.size()];
-    viewer.settings.charSet = static_cast<std::uint8_t>(random() % 2);
+    viewer.settings.charSet = static_cast<CharSet>(random() % 2);
     viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + random() % 8);
-    viewer.settings.caseStyle = static_cast<std::uint8_t>(random() % 4);
+    viewer.settings.caseStyle = static_cast<CaseStyle>(random() % 4);
     if (store.Count() == LineStore::kMaxEntries) store.Create(256, 256);
     store.Insert(start, 2 * round + 2, text);
     const SourceLine& line = store[static_cast<std::size_t>(store.Count() - 1)];
 
     viewer.currentState = 0x5555;
     CellLine cells;
-    CellsOfLine(viewer, cells, line);
+    CellsOfLine(viewer.display, cells, line);
     const LexState rendered = viewer.currentState;
     viewer.currentState = 0x5555;
-    LexLine(viewer, line);
+    LexLine(viewer.display, line);
     ASSERT_EQ(viewer.currentState, rendered)
-        << "text \"" << text << "\" from state " << start << ", charSet " << int{viewer.settings.charSet}
+        << "text \"" << text << "\" from state " << start << ", charSet " << static_cast<int>(viewer.settings.charSet)
         << ", tab width " << int{viewer.settings.tabWidth};
   }
 }

@@ -24,7 +24,7 @@ inline constexpr std::string_view kClassLetters = "SBP_CRANIY.";
 struct RenderFixture : ::testing::Test {
   RenderFixture() {
     for (std::size_t i = 0; i < kClassLetters.size(); ++i) viewer.colours[i] = kClassLetters[i];
-    viewer.colours[StatusText] = '#';
+    viewer.colours[ColourRole::StatusText] = '#';
   }
 
   void SetLines(const std::vector<std::string>& texts) {
@@ -51,7 +51,7 @@ struct RenderFixture : ::testing::Test {
   // Renders line n as the viewport would.
   CellLine Render(std::uint16_t n) {
     CellLine cells;
-    RenderLine(viewer, n, cells);
+    RenderLine(viewer.display, n, cells);
     return cells;
   }
 

@@ -20,7 +20,7 @@ struct Viewport100 : ::testing::Test, ViewerWithFile {
   void Show(int topLine, int columnOffset = 0) {
     viewer.viewport.topLine = static_cast<std::int16_t>(topLine);
     viewer.viewport.columnOffset = static_cast<std::int16_t>(columnOffset);
-    RefreshText(viewer);
+    RefreshText(viewer.display);
   }
   std::string Row(int row) const { return Trimmed(pc.RowText(row)); }
 };
@@ -88,7 +88,7 @@ TEST_F(Viewport100, ScrollsWaitForTheRetraceOnlyOnAVga) {
   int reads = pc.StatusPortReads();
   Show(6);
   EXPECT_GT(pc.StatusPortReads(), reads);
-  viewer.vgaPresent = 0;
+  viewer.vgaPresent = VgaPresence::Absent;
   reads = pc.StatusPortReads();
   Show(7);
   EXPECT_EQ(pc.StatusPortReads(), reads);
@@ -98,7 +98,7 @@ TEST_F(Viewport100, ScrollsWaitForTheRetraceOnlyOnAVga) {
 TEST_F(Viewport100, LeavesTheBlankColourAndTheWindowAsItFoundThem) {
   const TextWindow window = viewer.console.window;
   Show(6);
-  EXPECT_EQ(viewer.console.attribute, viewer.colours[Blank]);
+  EXPECT_EQ(viewer.console.attribute, viewer.colours[ColourRole::Blank]);
   EXPECT_EQ(viewer.console.window, window);
   // The pointer is hidden for the whole refresh.
   EXPECT_EQ(pc.MouseCalls().back().ax, 0x0001);
@@ -107,30 +107,30 @@ TEST_F(Viewport100, LeavesTheBlankColourAndTheWindowAsItFoundThem) {
 TEST(Viewport, AShortFileStartsOnTheFirstRowAndBlanksTheRest) {
   ViewerWithFile on(NumberedLines(9) + "line 9");
   on.viewer.viewport.topLine = 3;
-  RefreshText(on.viewer);
+  RefreshText(on.viewer.display);
   EXPECT_EQ(on.viewer.viewport.topLine, 0);
   for (int row = 11; row <= 23; ++row) {
     EXPECT_EQ(on.pc.RowText(row), std::string(80, ' '));
-    EXPECT_EQ(on.pc.Attr(0, row), on.viewer.colours[Blank]);
-    EXPECT_EQ(on.pc.Attr(79, row), on.viewer.colours[Blank]);
+    EXPECT_EQ(on.pc.Attr(0, row), on.viewer.colours[ColourRole::Blank]);
+    EXPECT_EQ(on.pc.Attr(79, row), on.viewer.colours[ColourRole::Blank]);
   }
 }
 
 TEST(Viewport, PutRowCellsCopiesWholeCellsAndBlanksTheRest) {
   ViewerWithFile on("x");
   const std::uint8_t cells[] = {'a', 0x1B, 'b', 0x1C, 'c'};  // the odd byte is no cell
-  PutRowCells(on.viewer, 3 * 160, cells);
+  PutRowCells(on.viewer.display, 3 * 160, cells);
   EXPECT_EQ(Trimmed(on.pc.RowText(3)), "ab");
   EXPECT_EQ(on.pc.Attr(1, 3), 0x1C);
-  EXPECT_EQ(on.pc.Attr(2, 3), on.viewer.colours[Blank]);
-  EXPECT_EQ(on.pc.Attr(79, 3), on.viewer.colours[Blank]);
+  EXPECT_EQ(on.pc.Attr(2, 3), on.viewer.colours[ColourRole::Blank]);
+  EXPECT_EQ(on.pc.Attr(79, 3), on.viewer.colours[ColourRole::Blank]);
   // A ten-cell line scrolled by 20 bytes or more leaves the row blank.
   ViewerWithFile ten("abcdefghij");
   ten.viewer.viewport.columnOffset = 20;
-  RefreshText(ten.viewer);
+  RefreshText(ten.viewer.display);
   EXPECT_EQ(ten.pc.RowText(1), std::string(80, ' '));
   ten.viewer.viewport.columnOffset = 0;
-  RefreshText(ten.viewer);
+  RefreshText(ten.viewer.display);
   EXPECT_EQ(ten.pc.RowText(1).substr(0, 11), "abcdefghij ");
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/loading_screen.h"
+#include "app/startup.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
 #include "display/line_renderer.h"
@@ -20,6 +22,7 @@
 #include "platform/scripted/scripted_pc.h"
 #include "platform/terminal/dos_files.h"
 #include "tools/search.h"
+#include "viewer_fixture.h"
 
 namespace spiegel {
 namespace {
@@ -142,7 +145,7 @@ Expected ExpectedLoad(const std::string& bytes) {
 // expanded to the tab stops, blanks and tabs as their glyphs, the line-end
 // glyph when controls are shown, at most 127 cells.
 void ExpectedCharacters(std::string_view view, const ViewSettings& settings, std::string& cells) {
-  const Glyphs& glyphs = GlyphSet[settings.showControls];
+  const Glyphs& glyphs = GlyphSet[settings.showControls == Controls::Shown ? 1 : 0];
   cells.clear();
   const auto room = [&] { return cells.size() < static_cast<std::size_t>(CellLine::kMaxCells); };
   for (const char c : view) {
@@ -156,7 +159,7 @@ void ExpectedCharacters(std::string_view view, const ViewSettings& settings, std
       cells += c;
     }
   }
-  if (settings.showControls == 1 && room()) cells += static_cast<char>(glyphs.endOfLine);
+  if (settings.showControls == Controls::Shown && room()) cells += static_cast<char>(glyphs.endOfLine);
 }
 
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -168,9 +171,9 @@ int FindWord(std::string_view text, std::string_view word) {
   return found == text.end() ? 0 : static_cast<int>(found - text.begin()) + 1;
 }
 
-void Translate(std::string_view text, std::uint8_t charSet, std::string& view) {
+void Translate(std::string_view text, CharSet charSet, std::string& view) {
   view.assign(text);
-  if (charSet == 1)
+  if (charSet == CharSet::Ansi)
     for (char& c : view) c = static_cast<char>(AnsiTable[static_cast<std::uint8_t>(c)]);
 }
 
@@ -184,8 +187,8 @@ constexpr int kCombinations = 4 * 2 * 2 * 3;
 
 ViewSettings SettingsForFile(std::size_t fileIndex) {
   const auto k = static_cast<int>(fileIndex % kCombinations);
-  return ViewSettings{static_cast<std::uint8_t>(k % 4), static_cast<std::uint8_t>(k / 4 % 2),
-                      static_cast<std::uint8_t>(k / 8 % 2), kTabWidths[k / 16]};
+  return ViewSettings{static_cast<CaseStyle>(k % 4), static_cast<CharSet>(k / 4 % 2), static_cast<Controls>(k / 8 % 2),
+                      kTabWidths[k / 16]};
 }
 
 const char* const kLimitMessages[] = {"Zuwenig Speicher!", "Zuviele Zeilen!", "Zeile zu lang"};
@@ -213,13 +216,8 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   platform::ScriptedPc scripted;
   RealFilesPc pc(scripted);
   Viewer viewer(pc);
-  viewer.console.Init();
-  viewer.startWindow = viewer.console.window;
-  DetectVga(viewer);
-  MouseDetect(viewer);
-  viewer.lines.Create(256, 256);
-  viewer.document.fileName = path.string();
-  viewer.document.displayName = path.filename().string();
+  scripted.SetArguments({path.string()});
+  StartUp(viewer, StartUpEnd::BeforeFile);
 
   // A box is seen at its first wait for a key and closed by the key that
   // follows; one such pair is in the script at a time, so a box is seen
@@ -242,7 +240,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   expectBox();
 
   try {
-    LoadFile(viewer);
+    LoadDocument(viewer);
   } catch (const ProgramExit& exit) {
     return "the load ended the program: " + exit.message;
   } catch (const platform::ScriptStalled& stalled) {
@@ -277,13 +275,14 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
       return "endOffset of line " + std::to_string(k + 1);
   }
 
-  for (int role = 0; role <= Plain; ++role) viewer.colours[static_cast<std::size_t>(role)] = kClassColour + role;
+  for (int role = 0; role <= static_cast<int>(ColourRole::Plain); ++role)
+    viewer.colours[static_cast<std::size_t>(role)] = kClassColour + role;
   CellLine cells;
   std::string view;
   std::string want;
   viewer.settings = settings;
   for (int k = 0; k < count; ++k) {
-    RenderLine(viewer, static_cast<std::uint16_t>(k), cells);
+    RenderLine(viewer.display, static_cast<std::uint16_t>(k), cells);
     ++figures.renderedLines;
     if (cells.length % 2 != 0 || cells.Cells() > CellLine::kMaxCells)
       return "line " + std::to_string(k + 1) + ": " + std::to_string(cells.length) + " cell bytes";
@@ -294,14 +293,15 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
       const char got = static_cast<char>(cells.Char(c));
       const char expectedChar = want[static_cast<std::size_t>(c - 1)];
       // Only reserved words change case, and they are ASCII.
-      same = settings.caseStyle == 3 ? got == expectedChar : FoldAscii(got) == FoldAscii(expectedChar);
+      same =
+          settings.caseStyle == CaseStyle::AsWritten ? got == expectedChar : FoldAscii(got) == FoldAscii(expectedChar);
       // Every cell takes the colour of a syntax class or Plain.
-      same = same && cells.Attribute(c) >= kClassColour && cells.Attribute(c) <= kClassColour + Plain;
+      same = same && cells.Attribute(c) >= kClassColour &&
+             cells.Attribute(c) <= kClassColour + static_cast<int>(ColourRole::Plain);
     }
     if (!same)
-      return "line " + std::to_string(k + 1) + " renders wrongly (case " + std::to_string(settings.caseStyle) +
-             ", set " + std::to_string(settings.charSet) + ", controls " + std::to_string(settings.showControls) +
-             ", tab " + std::to_string(settings.tabWidth) + ")";
+      return "line " + std::to_string(k + 1) + " renders wrongly (settings " +
+             spiegel::testing::Describe(spiegel::testing::BytesOf(settings)) + ")";
   }
   if (lines.lexedLines != count) return "lexedLines " + std::to_string(lines.lexedLines) + " after all lines";
 
@@ -317,7 +317,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
     wantLine = k;
   }
   try {
-    SearchNext(viewer);
+    SearchNext(viewer.display, viewer.search);
   } catch (const platform::ScriptStalled& stalled) {
     return std::string("the search waited for more input: ") + stalled.what();
   }

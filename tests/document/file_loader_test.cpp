@@ -31,7 +31,7 @@ struct Loader : ::testing::Test, ViewerOnPc {
     bool shown = false;
     pc.Checkpoint([&] { shown = ScreenShows("Kann Datei nicht komplett laden:") && ScreenShows(second); });
     pc.Key(' ');
-    LoadFile(viewer);
+    LoadDocument(viewer);
     EXPECT_TRUE(shown) << second;
     EXPECT_TRUE(pc.ScriptDone());
   }
@@ -77,7 +77,7 @@ TEST_F(Loader, LineRulesAndEndOffsets) {
     fresh.viewer.lines.Create(256, 256);
     fresh.viewer.document.fileName = "T";
     fresh.pc.AddFile("T", c.bytes);
-    LoadFile(fresh.viewer);
+    LoadDocument(fresh.viewer);
     ASSERT_EQ(fresh.viewer.lines.Count(), static_cast<int>(c.texts.size())) << c.bytes;
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       EXPECT_EQ(fresh.viewer.lines.Item(static_cast<int>(i)).Text(), c.texts[i]) << c.bytes;
@@ -91,32 +91,32 @@ TEST_F(Loader, FileSizeAndPackedDateTime) {
   platform::ScriptedPc::File& file = File("abc");
   file.dateTime = {static_cast<std::uint16_t>((15 << 9) | (12 << 5) | 31),
                    static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
-  LoadFile(viewer);
+  LoadDocument(viewer);
   EXPECT_EQ(viewer.document.fileSize, 3);
   EXPECT_EQ(viewer.document.fileTime, (FileDateTime{1995, 12, 31, 23, 59, 58}));
 }
 
 TEST_F(Loader, AnUnreadableDateGivesTheZeroDate) {
   File("abc").dateTimeReadable = false;
-  LoadFile(viewer);
+  LoadDocument(viewer);
   EXPECT_EQ(viewer.document.fileTime, (FileDateTime{1980, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(Loader, SizesBeyondTwoGigabytesAreKept) {
   File("abc").reportedSize = 3'000'000'000LL;
-  LoadFile(viewer);
+  LoadDocument(viewer);
   EXPECT_EQ(viewer.document.fileSize, 3'000'000'000LL);
 }
 
 TEST_F(Loader, AFileWhoseSizeReadsZeroStillLoads) {
   File(Lines(30, "line", "\n")).reportedSize = 0;
-  LoadFile(viewer);
+  LoadDocument(viewer);
   EXPECT_EQ(viewer.lines.Count(), 31);
 }
 
 TEST_F(Loader, LinesOf127LoadAnd128StopsAfterStoringTheCut) {
   File(std::string(127, 'a') + "\n" + std::string(127, 'b'));
-  LoadFile(viewer);
+  LoadDocument(viewer);
   EXPECT_EQ(viewer.lines.Count(), 2);
 
   pc.AddFile("TEST.PAS", "first\n" + std::string(128, 'c') + "\nnever");
@@ -129,7 +129,7 @@ TEST_F(Loader, LinesOf127LoadAnd128StopsAfterStoringTheCut) {
 
 TEST_F(Loader, SixteenThousandThreeHundredSeventyNineLinesIsTheLimit) {
   File(Lines(16378, "x", "\n") + "x");
-  LoadFile(viewer);
+  LoadDocument(viewer);
   EXPECT_EQ(viewer.lines.Count(), 16379);
 
   pc.AddFile("TEST.PAS", Lines(16380, "y", "\n"));
@@ -177,7 +177,7 @@ TEST_F(Loader, AReadFailureKeepsWhatWasReadAndSaysTheLoadIsIncomplete) {
     fresh.pc.Checkpoint(
         [&] { shown = Shows(fresh.pc, "Kann Datei nicht komplett laden:") && Shows(fresh.pc, "Lesefehler"); });
     fresh.pc.Key(' ');
-    LoadFile(fresh.viewer);
+    LoadDocument(fresh.viewer);
     EXPECT_TRUE(shown) << c.failAfter;
     EXPECT_TRUE(fresh.pc.ScriptDone()) << c.failAfter;
     std::vector<std::string> texts;
@@ -198,7 +198,7 @@ TEST_F(Loader, AFileRemovedBetweenTheTwoOpensEndsLikeAMissingOne) {
   });
   pc.Key(0x0D);
   try {
-    LoadFile(viewer);
+    LoadDocument(viewer);
     ADD_FAILURE() << "the load went on without the file";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.exitCode, 1);
@@ -226,7 +226,7 @@ TEST_F(Loader, AMissingFileOrADirectoryShowsTheBoxThenTheErrorAndEndsWithOne) {
     });
     fresh.pc.Key(0x0D);
     try {
-      LoadFile(fresh.viewer);
+      LoadDocument(fresh.viewer);
       ADD_FAILURE() << "no end";
     } catch (const ProgramExit& exit) {
       EXPECT_EQ(exit.exitCode, 1);
@@ -238,12 +238,12 @@ TEST_F(Loader, AMissingFileOrADirectoryShowsTheBoxThenTheErrorAndEndsWithOne) {
 
 TEST_F(Loader, TheEarlyDrawHappensOnceWhenTheFirstPageIsIn) {
   File(Lines(24, "e", "\n").substr(0, 24 * 2 - 1));  // 24 lines
-  LoadFile(viewer);
+  LoadDocument(viewer);
   EXPECT_EQ(viewer.lines.lexedLines, 0);
 
   pc.AddFile("TEST.PAS", Lines(100, "e", "\n"));
   viewer.lines.Create(256, 256);
-  LoadFile(viewer);
+  LoadDocument(viewer);
   // The early draw rendered the first page, so the states moved on.
   EXPECT_GT(viewer.lines.lexedLines, 0);
   EXPECT_EQ(pc.RowText(0).substr(0, 8), "PASCAL: ");
@@ -257,7 +257,7 @@ TEST_F(Loader, ProgressShowsOnlyForFilesOverTwentyThousandBytes) {
     std::string bytes = Lines(static_cast<int>(size / 10), "123456789", "\n");
     bytes.resize(size, 'x');
     fresh.pc.AddFile("P", bytes);
-    LoadFile(fresh.viewer);
+    LoadDocument(fresh.viewer);
     // The loading box's fifth row (row 12 on 25 rows) holds the figure.
     return fresh.pc.RowText(12).find('%') != std::string::npos;
   };

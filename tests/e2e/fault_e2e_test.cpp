@@ -319,7 +319,7 @@ TEST(Faults, AConfigurationThatCannotBeWrittenIsReportedAndTheOldOneStays) {
     Sandbox sandbox;
     const std::string file = sandbox.Write("demo.pas", PascalLines(40, "Demo"));
     const std::string config = sandbox.directory + "/SPIEGEL.CFG";
-    // Case 3 (as written), SchemeA, ANSI, tab width 4, controls shown.
+    // Case 3 (as written), kSchemeA, ANSI, tab width 4, controls shown.
     std::string old(1, '\x03');
     for (const int byte : {0x1D, 0x17, 0x17, 0x1F, 0x1D, 0x1E, 0x1A, 0x1C, 0x1B, 0x1B,
                            0x07, 0x08, 0x70, 0x30, 0x5F, 0x0F, 0x30, 0x30, 0x07, 0x4F})

@@ -28,12 +28,12 @@ struct Colours : ::testing::Test, ViewerWithFile {
   // The row of a list that carries the selection bar, or -1.
   int BarRow(int column, int firstRow, int count) const {
     for (int i = 0; i < count; ++i)
-      if (pc.Attr(column, firstRow + i) == viewer.colours[ListSelect]) return i;
+      if (pc.Attr(column, firstRow + i) == viewer.colours[ColourRole::ListSelect]) return i;
     return -1;
   }
   void Run() {
     pc.Key(kEsc);  // the category list's cancel ends the dialog
-    ColourDialog(viewer);
+    ColourDialog(viewer.setup);
     EXPECT_TRUE(pc.ScriptDone());
   }
 };
@@ -63,15 +63,15 @@ TEST_F(Colours, BothBoxesShowTheirNamesAndTheCurrentColourIsPreselected) {
 }
 
 TEST_F(Colours, AChosenColourGetsTheTextBackgroundAndShowsAtOnce) {
-  StepBackground(viewer);           // background 2 everywhere
-  viewer.colours[Reserved] = 0x9E;  // a blink bit from a configuration file
+  StepBackground(viewer.setup);                 // background 2 everywhere
+  viewer.colours[ColourRole::Reserved] = 0x9E;  // a blink bit from a configuration file
   pc.Key(kEnter);
   for (int i = 0; i < 5; ++i) pc.ExtendedKey(0x48);  // Up from "Gelb" to "Rot"
   pc.Key(kEnter);
   bool redrawn = false;
   pc.Checkpoint([&] { redrawn = pc.Attr(0, 1) == 0x2C && pc.Attr(0, 3) == 0x2C; });
   Run();
-  EXPECT_EQ(viewer.colours[Reserved], 0x2C);
+  EXPECT_EQ(viewer.colours[ColourRole::Reserved], 0x2C);
   EXPECT_TRUE(redrawn);
 }
 
@@ -104,7 +104,7 @@ TEST_F(Colours, TheMouseChoosesToo) {
   pc.Release(kColourColumn + 2, kColourRow + 6);
   pc.MouseMove(0, 0);  // the Esc that ends the dialog comes in a later pass
   Run();
-  EXPECT_EQ(viewer.colours[Identifier], 0x1F);
+  EXPECT_EQ(viewer.colours[ColourRole::Identifier], 0x1F);
   EXPECT_EQ(viewer.colourCategoryRow, 1);
 }
 

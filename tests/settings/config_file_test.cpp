@@ -16,7 +16,10 @@ namespace {
 
 using platform::operator""_cp437;
 using platform::ScriptedPc;
+using testing::BytesOf;
 using testing::NumberedLines;
+using testing::SettingBytes;
+using testing::SettingsOf;
 using testing::ViewerOnPc;
 using testing::ViewerWithFile;
 
@@ -62,7 +65,7 @@ TEST(ConfigFileName, KeepsTheDirectoryAndUpperCasesTheNameWithoutItsLastExtensio
   for (const Case& c : cases) {
     ViewerOnPc on;
     on.pc.SetExecutablePath(c.executable);
-    EXPECT_EQ(ConfigFileName(on.viewer), c.config) << '"' << c.executable << '"';
+    EXPECT_EQ(ConfigFileName(on.viewer.pc), c.config) << '"' << c.executable << '"';
   }
 }
 
@@ -77,7 +80,7 @@ std::string FullFile() {
 TEST(LoadConfig, FillsTheFieldsInFileOrderAsFarAsTheFileReaches) {
   struct Case {
     std::size_t size;
-    ViewSettings settings;
+    SettingBytes settings;
     std::size_t coloursFromFile;
   };
   const Case cases[] = {
@@ -89,14 +92,10 @@ TEST(LoadConfig, FillsTheFieldsInFileOrderAsFarAsTheFileReaches) {
     // A found file, even an empty one, wins over the screen rule.
     on.pc.SetCell(0, 1, ' ', 0x1F);
     on.pc.AddFile(kName, FullFile().substr(0, c.size));
-    LoadConfig(on.viewer);
-    const ViewSettings& s = on.viewer.settings;
-    EXPECT_EQ(s.caseStyle, c.settings.caseStyle) << c.size << " bytes";
-    EXPECT_EQ(s.charSet, c.settings.charSet) << c.size << " bytes";
-    EXPECT_EQ(s.showControls, c.settings.showControls) << c.size << " bytes";
-    EXPECT_EQ(s.tabWidth, c.settings.tabWidth) << c.size << " bytes";
+    LoadConfig(on.viewer.pc, on.viewer.settings, on.viewer.colours);
+    EXPECT_EQ(BytesOf(on.viewer.settings), c.settings) << c.size << " bytes";
     for (std::size_t i = 0; i < kColourCount; ++i) {
-      const std::uint8_t expected = i < c.coloursFromFile ? static_cast<std::uint8_t>(0x80 + 3 * i) : SchemeA[i];
+      const std::uint8_t expected = i < c.coloursFromFile ? static_cast<std::uint8_t>(0x80 + 3 * i) : kSchemeA[i];
       EXPECT_EQ(on.viewer.colours[i], expected) << c.size << " bytes, colour " << i;
     }
     EXPECT_EQ(on.pc.OpenHandles(), 0);
@@ -105,8 +104,8 @@ TEST(LoadConfig, FillsTheFieldsInFileOrderAsFarAsTheFileReaches) {
 
 TEST(LoadConfig, RepairsSettingsOutOfRangeAndKeepsTheRest) {
   struct Case {
-    ViewSettings read;  // caseStyle, charSet, showControls, tabWidth
-    ViewSettings loaded;
+    SettingBytes read;
+    SettingBytes loaded;
   };
   const Case cases[] = {
       {{7, 5, 2, 0}, {0, 0, 0, 8}},
@@ -116,27 +115,23 @@ TEST(LoadConfig, RepairsSettingsOutOfRangeAndKeepsTheRest) {
   };
   for (const Case& c : cases) {
     ViewerOnPc on;
-    const ViewSettings& r = c.read;
-    on.pc.AddFile(kName, Bytes({r.caseStyle}) + SchemeBytes(SchemeB) + Bytes({r.charSet, r.tabWidth, r.showControls}));
-    LoadConfig(on.viewer);
-    const ViewSettings& s = on.viewer.settings;
+    const SettingBytes& r = c.read;
+    on.pc.AddFile(kName, Bytes({r.caseStyle}) + SchemeBytes(kSchemeB) + Bytes({r.charSet, r.tabWidth, r.showControls}));
+    LoadConfig(on.viewer.pc, on.viewer.settings, on.viewer.colours);
     const std::string label = "read " + std::to_string(r.caseStyle) + "," + std::to_string(r.charSet) + "," +
                               std::to_string(r.showControls) + "," + std::to_string(r.tabWidth);
-    EXPECT_EQ(s.caseStyle, c.loaded.caseStyle) << label;
-    EXPECT_EQ(s.charSet, c.loaded.charSet) << label;
-    EXPECT_EQ(s.showControls, c.loaded.showControls) << label;
-    EXPECT_EQ(s.tabWidth, c.loaded.tabWidth) << label;
-    EXPECT_EQ(on.viewer.colours, SchemeB) << label;
+    EXPECT_EQ(BytesOf(on.viewer.settings), c.loaded) << label;
+    EXPECT_EQ(on.viewer.colours, kSchemeB) << label;
   }
 }
 
 TEST(LoadConfig, AReadFailureKeepsWhatArrivedAndClosesTheFile) {
   ViewerOnPc on;
   on.pc.AddFile(kName, FullFile()).failReadAfter = 5;
-  LoadConfig(on.viewer);
-  EXPECT_EQ(on.viewer.settings.caseStyle, 2);
+  LoadConfig(on.viewer.pc, on.viewer.settings, on.viewer.colours);
+  EXPECT_EQ(BytesOf(on.viewer.settings).caseStyle, 2);
   EXPECT_EQ(on.viewer.colours[3], 0x89);
-  EXPECT_EQ(on.viewer.colours[4], SchemeA[4]);
+  EXPECT_EQ(on.viewer.colours[4], kSchemeA[4]);
   EXPECT_EQ(on.viewer.settings.tabWidth, 8);
   EXPECT_EQ(on.pc.OpenHandles(), 0);
 }
@@ -159,16 +154,16 @@ TEST(LoadConfig, WithoutAFileTheScreenFoundAtStartChoosesTheScheme) {
   for (const Case& c : cases) {
     ViewerOnPc on;
     on.pc.SetCell(c.column, c.row, 'x', c.attribute);
-    LoadConfig(on.viewer);
-    EXPECT_EQ(on.viewer.colours, c.schemeB ? SchemeB : SchemeA) << c.column << "," << c.row << " " << +c.attribute;
+    LoadConfig(on.viewer.pc, on.viewer.settings, on.viewer.colours);
+    EXPECT_EQ(on.viewer.colours, c.schemeB ? kSchemeB : kSchemeA) << c.column << "," << c.row << " " << +c.attribute;
     EXPECT_EQ(on.viewer.settings.tabWidth, 8);
   }
   // A directory of that name cannot be opened: the screen rule applies.
   ViewerOnPc on;
   on.pc.AddDirectory(kName);
   on.pc.SetCell(0, 1, ' ', 0x1F);
-  LoadConfig(on.viewer);
-  EXPECT_EQ(on.viewer.colours, SchemeB);
+  LoadConfig(on.viewer.pc, on.viewer.settings, on.viewer.colours);
+  EXPECT_EQ(on.viewer.colours, kSchemeB);
 }
 
 TEST(LoadConfig, StartUpReadsTheFileBeforeAnythingIsDrawn) {
@@ -176,9 +171,9 @@ TEST(LoadConfig, StartUpReadsTheFileBeforeAnythingIsDrawn) {
     std::optional<std::string> file;
     ColourTable colours;
   };
-  ColourTable own = SchemeA;
-  own[Plain] = 0x1E;
-  const Case cases[] = {{std::nullopt, SchemeB}, {Bytes({1}) + SchemeBytes(own) + Bytes({0, 8, 0}), own}};
+  ColourTable own = kSchemeA;
+  own[ColourRole::Plain] = 0x1E;
+  const Case cases[] = {{std::nullopt, kSchemeB}, {Bytes({1}) + SchemeBytes(own) + Bytes({0, 8, 0}), own}};
   for (const Case& c : cases) {
     ScriptedPc pc;
     pc.SetArguments({"A.PAS"});
@@ -190,7 +185,7 @@ TEST(LoadConfig, StartUpReadsTheFileBeforeAnythingIsDrawn) {
     EXPECT_EQ(RunViewer(viewer), 0);
     EXPECT_EQ(viewer.colours, c.colours);
     // The screen left behind has the Plain colour of the loaded table.
-    EXPECT_EQ(pc.Attr(0, 0), c.colours[Plain]);
+    EXPECT_EQ(pc.Attr(0, 0), c.colours[ColourRole::Plain]);
   }
 }
 
@@ -200,7 +195,7 @@ struct Save : ::testing::Test, ViewerOnPc {
   Save() { pc.FillScreen('.', 0x1E); }
   void SaveWithKey(std::uint8_t key = kEnter) {
     pc.Key(key);
-    SaveConfigDialog(viewer);
+    SaveConfigDialog(viewer.setup);
   }
 };
 
@@ -214,10 +209,10 @@ TEST_F(Save, TheDefaultsGiveTheTwentyFourBytesOfTheFormat) {
 
 TEST_F(Save, ChangedValuesReplaceALongerFileAndLoadBackAsTheyWere) {
   pc.AddFile(kName, std::string(40, '\x01'));
-  viewer.settings = ViewSettings{2, 1, 1, 3};
-  viewer.colours = SchemeB;
-  viewer.colours[BraceComment] = 0x9C;
-  viewer.colours[ErrorText] = 0x00;
+  viewer.settings = SettingsOf({2, 1, 1, 3});
+  viewer.colours = kSchemeB;
+  viewer.colours[ColourRole::BraceComment] = 0x9C;
+  viewer.colours[ColourRole::ErrorText] = 0x00;
   SaveWithKey();
   const std::string saved = pc.FileBytes(kName).value_or("");
   EXPECT_EQ(saved, Bytes({2}) + SchemeBytes(viewer.colours) + Bytes({1, 3, 1}));
@@ -226,11 +221,11 @@ TEST_F(Save, ChangedValuesReplaceALongerFileAndLoadBackAsTheyWere) {
 
   ViewerOnPc next;
   next.pc.AddFile(kName, saved);
-  LoadConfig(next.viewer);
+  LoadConfig(next.viewer.pc, next.viewer.settings, next.viewer.colours);
   EXPECT_EQ(next.viewer.colours, viewer.colours);
-  EXPECT_EQ(next.viewer.settings.caseStyle, 2);
-  EXPECT_EQ(next.viewer.settings.charSet, 1);
-  EXPECT_EQ(next.viewer.settings.showControls, 1);
+  EXPECT_EQ(BytesOf(next.viewer.settings).caseStyle, 2);
+  EXPECT_EQ(BytesOf(next.viewer.settings).charSet, 1);
+  EXPECT_EQ(BytesOf(next.viewer.settings).showControls, 1);
   EXPECT_EQ(next.viewer.settings.tabWidth, 3);
 }
 
@@ -247,7 +242,7 @@ TEST(SaveFailure, IsReportedAndLeavesTheOldFileWhole) {
   };
   for (const Case& c : cases) {
     ViewerOnPc on;
-    const std::string old = Bytes({1}) + SchemeBytes(SchemeB) + Bytes({1, 4, 1});
+    const std::string old = Bytes({1}) + SchemeBytes(kSchemeB) + Bytes({1, 4, 1});
     on.pc.AddFile(kName, old);
     c.fail(on.pc);
     on.viewer.settings.tabWidth = 2;
@@ -258,7 +253,7 @@ TEST(SaveFailure, IsReportedAndLeavesTheOldFileWhole) {
                  ScreenShows(on.pc, kName);
     });
     on.pc.Key(' ');  // closes the error box
-    SaveConfigDialog(on.viewer);
+    SaveConfigDialog(on.viewer.setup);
     EXPECT_TRUE(reported) << c.what;
     EXPECT_EQ(on.pc.FileBytes(kName), old) << c.what;
     EXPECT_EQ(on.viewer.settings.tabWidth, 2) << c.what;
@@ -273,10 +268,10 @@ TEST(SaveFailure, LeavesNothingPendingForTheNextSave) {
   on.pc.FailCommit();
   on.pc.Key(kEnter);
   on.pc.Key(' ');
-  SaveConfigDialog(on.viewer);
+  SaveConfigDialog(on.viewer.setup);
   EXPECT_EQ(on.pc.FileBytes(kName), std::nullopt);
   on.pc.Key(kEnter);
-  SaveConfigDialog(on.viewer);
+  SaveConfigDialog(on.viewer.setup);
   EXPECT_EQ(on.pc.FileBytes(kName).value_or("").size(), kConfigFileSize);
   EXPECT_TRUE(on.pc.ScriptDone());
 }
@@ -302,9 +297,9 @@ TEST_F(Save, TheBoxShowsTitleNameAndOkField) {
     EXPECT_EQ(pc.RowText(kOkRow).substr(kOkColumn, 8), "   OK   ");
     EXPECT_EQ(pc.Char(kLeft + 3, kOkRow + 1), static_cast<std::uint8_t>("╚"_cp437.str()[0]));
     for (int column = kOkColumn; column < kOkColumn + 8; ++column)
-      EXPECT_EQ(pc.Attr(column, kOkRow), viewer.colours[InputText]);
-    EXPECT_EQ(pc.Attr(kOkColumn - 1, kOkRow), viewer.colours[BoxText]);
-    EXPECT_EQ(pc.Attr(kLeft, kTop), viewer.colours[BoxText]);
+      EXPECT_EQ(pc.Attr(column, kOkRow), viewer.colours[ColourRole::InputText]);
+    EXPECT_EQ(pc.Attr(kOkColumn - 1, kOkRow), viewer.colours[ColourRole::BoxText]);
+    EXPECT_EQ(pc.Attr(kLeft, kTop), viewer.colours[ColourRole::BoxText]);
     checked = true;
   });
   SaveWithKey(kEsc);
@@ -323,7 +318,7 @@ TEST(SaveBox, IsAtLeastFortyFourWideAndGrowsWithTheName) {
     // "/" and the name without ".CFG".
     const std::string executable = c.nameLength < 5 ? "" : "/" + std::string(c.nameLength - 5, 'a');
     on.pc.SetExecutablePath(executable);
-    const std::string name = ConfigFileName(on.viewer);
+    const std::string name = ConfigFileName(on.viewer.pc);
     ASSERT_EQ(name.size(), c.nameLength);
     TextWindow box;
     std::string okRow;
@@ -332,7 +327,7 @@ TEST(SaveBox, IsAtLeastFortyFourWideAndGrowsWithTheName) {
       okRow = on.pc.RowText(box.top + 5);
     });
     on.pc.Key(kEsc);
-    SaveConfigDialog(on.viewer);
+    SaveConfigDialog(on.viewer.setup);
     EXPECT_EQ(box.right - box.left, c.width) << c.nameLength;
     const int okColumn = box.left + c.width / 2 - 3 - 1;
     EXPECT_EQ(okRow.substr(static_cast<std::size_t>(okColumn), 8), "   OK   ") << c.nameLength;
@@ -351,7 +346,7 @@ TEST(SaveBox, ALongPathIsShortenedOnScreenButSavedUnderItsFullName) {
     shown = on.pc.RowText(box.top + 3);
   });
   on.pc.Key(kEnter);
-  SaveConfigDialog(on.viewer);
+  SaveConfigDialog(on.viewer.setup);
   EXPECT_EQ(box.right - box.left, 76);
   EXPECT_NE(shown.find("/home/anna/ddd"), std::string::npos);
   EXPECT_NE(shown.find("d...d"), std::string::npos);
@@ -379,7 +374,7 @@ TEST(SaveBox, AfterwardsTheTextIsRedrawnOverTheBox) {
     std::vector<std::string> before;
     for (int row = 0; row < 25; ++row) before.push_back(on.pc.RowText(row));
     c.script(on.pc);
-    SaveConfigDialog(on.viewer);
+    SaveConfigDialog(on.viewer.setup);
     for (int row = 0; row < 25; ++row) EXPECT_EQ(on.pc.RowText(row), before[row]) << c.what << ", row " << row;
     EXPECT_EQ(on.viewer.console.window, on.viewer.startWindow) << c.what;
     EXPECT_TRUE(on.pc.ScriptDone()) << c.what;
@@ -417,7 +412,7 @@ TEST(SaveBox, KeysDecide) {
     for (const Case& c : cases) {
       ViewerOnPc on(25, withMouse);
       c.script(on.pc);
-      SaveConfigDialog(on.viewer);
+      SaveConfigDialog(on.viewer.setup);
       EXPECT_EQ(on.pc.FileBytes(kName).has_value(), c.saved) << c.what << (withMouse ? "" : ", no mouse");
       EXPECT_TRUE(on.pc.ScriptDone()) << c.what;
       EXPECT_EQ(on.viewer.console.window, on.viewer.startWindow) << c.what;
@@ -469,7 +464,7 @@ TEST(SaveBox, TheMouseDecides) {
     ViewerOnPc on;
     c.script(on.pc);
     on.pc.Key(kEsc);  // not read when the mouse decided
-    SaveConfigDialog(on.viewer);
+    SaveConfigDialog(on.viewer.setup);
     EXPECT_EQ(on.pc.FileBytes(kName).has_value(), c.saved) << c.what;
     EXPECT_TRUE(on.viewer.console.KeyPressed()) << c.what;
   }
@@ -513,7 +508,7 @@ TEST(SaveBox, TheMouseDecides) {
     bool savedEarly = true;
     on.pc.Checkpoint([&] { savedEarly = on.pc.FileBytes(kName).has_value(); });
     on.pc.Key(kEnter);
-    SaveConfigDialog(on.viewer);
+    SaveConfigDialog(on.viewer.setup);
     EXPECT_FALSE(savedEarly) << c.what;
     EXPECT_TRUE(on.pc.FileBytes(kName).has_value()) << c.what;
     EXPECT_TRUE(on.pc.ScriptDone()) << c.what;

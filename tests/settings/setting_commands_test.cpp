@@ -8,7 +8,10 @@
 namespace spiegel {
 namespace {
 
+using testing::BytesOf;
 using testing::NumberedLines;
+using testing::SettingBytes;
+using testing::SettingsOf;
 using testing::ViewerWithFile;
 
 struct Settings : ::testing::Test, ViewerWithFile {
@@ -53,46 +56,46 @@ TEST_F(Settings, TabWidthWrapsBothWaysAndDigitsSetItDirectly) {
 }
 
 TEST_F(Settings, RequestsAreTakenByTheirLowByte) {
-  SetTabWidth(viewer, 0x0103);
+  SetTabWidth(viewer.setup, 0x0103);
   EXPECT_EQ(viewer.settings.tabWidth, 3);
-  SetTabWidth(viewer, 0x0100);
+  SetTabWidth(viewer.setup, 0x0100);
   EXPECT_EQ(viewer.settings.tabWidth, 8);
-  SetTabWidth(viewer, 9);
+  SetTabWidth(viewer.setup, 9);
   EXPECT_EQ(viewer.settings.tabWidth, 1);
 }
 
 TEST_F(Settings, CaseStyleCharSetAndControlsCycleAndRedrawKeyBarThenText) {
   Mark();
   Keys({{0, 0x3D}});  // F3 changes nothing the key bar shows, which is redrawn all the same
-  EXPECT_EQ(viewer.settings.showControls, 1);
+  EXPECT_EQ(BytesOf(viewer.settings).showControls, 1);
   EXPECT_TRUE(KeyBarRedrawn());
   EXPECT_TRUE(TextRedrawn());
   EXPECT_FALSE(StatusRedrawn());
   Keys({{0, 0x3E}, {0, 0x3E}, {0, 0x3E}});
-  EXPECT_EQ(viewer.settings.caseStyle, 3);
+  EXPECT_EQ(BytesOf(viewer.settings).caseStyle, 3);
   EXPECT_EQ(pc.RowText(24).substr(25, 6), "Orig. ");
   Keys({{0, 0x3E}});
-  EXPECT_EQ(viewer.settings.caseStyle, 0);
+  EXPECT_EQ(BytesOf(viewer.settings).caseStyle, 0);
   Keys({{0, 0x42}});
-  EXPECT_EQ(viewer.settings.charSet, 1);
+  EXPECT_EQ(BytesOf(viewer.settings).charSet, 1);
   EXPECT_EQ(pc.RowText(24).substr(57, 6), "ANSI  ");
   Keys({{0, 0x42}, {0, 0x3D}});
-  EXPECT_EQ(viewer.settings.charSet, 0);
-  EXPECT_EQ(viewer.settings.showControls, 0);
+  EXPECT_EQ(BytesOf(viewer.settings).charSet, 0);
+  EXPECT_EQ(BytesOf(viewer.settings).showControls, 0);
 }
 
 TEST_F(Settings, EightBackgroundStepsComeBackWithTheBlinkBitsCleared) {
   ColourTable start = viewer.colours;
-  start[Reserved] = 0x9E;  // a blink bit from a configuration file
-  start[Plain] = 0x87;
+  start[ColourRole::Reserved] = 0x9E;  // a blink bit from a configuration file
+  start[ColourRole::Plain] = 0x87;
   viewer.colours = start;
-  StepBackground(viewer);
-  EXPECT_EQ(viewer.colours[Identifier], 0x2B);
-  EXPECT_EQ(viewer.colours[Blank], 0x2F);
-  EXPECT_EQ(viewer.colours[Plain], 0x87);  // interface roles keep their values
-  for (int i = 0; i < 7; ++i) StepBackground(viewer);
+  StepBackground(viewer.setup);
+  EXPECT_EQ(viewer.colours[ColourRole::Identifier], 0x2B);
+  EXPECT_EQ(viewer.colours[ColourRole::Blank], 0x2F);
+  EXPECT_EQ(viewer.colours[ColourRole::Plain], 0x87);  // interface roles keep their values
+  for (int i = 0; i < 7; ++i) StepBackground(viewer.setup);
   for (std::size_t i = 0; i < kColourCount; ++i) {
-    const std::uint8_t expected = i <= Symbol ? start[i] & 0x7F : start[i];
+    const std::uint8_t expected = i <= IndexOf(ColourRole::Symbol) ? start[i] & 0x7F : start[i];
     EXPECT_EQ(viewer.colours[i], expected) << i;
   }
 }
@@ -102,38 +105,36 @@ TEST_F(Settings, StepBackgroundRedrawsTheTextOnly) {
   Keys({{0, 0x58}});
   EXPECT_TRUE(TextRedrawn());
   EXPECT_FALSE(KeyBarRedrawn());
-  EXPECT_EQ(pc.Attr(79, 5), viewer.colours[Blank]);
+  EXPECT_EQ(pc.Attr(79, 5), viewer.colours[ColourRole::Blank]);
 }
 
 TEST_F(Settings, SwitchSchemeTellsTheSchemesApartByTheIdentifierEntry) {
   Mark();
   Keys({{0, 0x6C}});
-  EXPECT_EQ(viewer.colours, SchemeB);
+  EXPECT_EQ(viewer.colours, kSchemeB);
   EXPECT_TRUE(KeyBarRedrawn());
   EXPECT_TRUE(TextRedrawn());
   EXPECT_TRUE(StatusRedrawn());
   Keys({{0, 0x6C}});
-  EXPECT_EQ(viewer.colours, SchemeA);
-  // After a background step the table is neither scheme: SchemeA first.
+  EXPECT_EQ(viewer.colours, kSchemeA);
+  // After a background step the table is neither scheme: kSchemeA first.
   Keys({{0, 0x58}, {0, 0x6C}});
-  EXPECT_EQ(viewer.colours, SchemeA);
+  EXPECT_EQ(viewer.colours, kSchemeA);
   Keys({{0, 0x6C}});
-  EXPECT_EQ(viewer.colours, SchemeB);
+  EXPECT_EQ(viewer.colours, kSchemeB);
 }
 
 TEST_F(Settings, KeyBarFieldsCallTheSameCommands) {
   struct Case {
     int column;
-    ViewSettings after;
+    SettingBytes after;
   };
   // Fields 3, 4, 6 and 8 lie at columns 16-23, 24-31, 40-47 and 56-63.
   for (const Case& c : {Case{17, {0, 0, 1, 8}}, {25, {1, 0, 1, 8}}, {41, {1, 0, 1, 1}}, {57, {1, 1, 1, 1}}}) {
     pc.Press(c.column, 24);
     pc.Release(c.column, 24);
     Keys({});
-    EXPECT_EQ(viewer.settings.caseStyle, c.after.caseStyle) << c.column;
-    EXPECT_EQ(viewer.settings.charSet, c.after.charSet) << c.column;
-    EXPECT_EQ(viewer.settings.showControls, c.after.showControls) << c.column;
+    EXPECT_EQ(BytesOf(viewer.settings), c.after) << c.column;
     EXPECT_EQ(viewer.settings.tabWidth, c.after.tabWidth) << c.column;
   }
 }

@@ -20,7 +20,7 @@ TEST(HelpScreen, EveryLineAtItsColumnAndRow) {
     for (int row = 0; row < 25; ++row) rows.push_back(on.pc.RowText(row));
   });
   on.pc.Key('x');
-  HelpScreen(on.viewer);
+  HelpScreen(on.viewer.display);
   // Box 74 x 20 on 25 rows: window columns 2-76, rows 2-22.
   const int left = 2;
   const int top = 2;

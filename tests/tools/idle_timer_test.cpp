@@ -21,7 +21,7 @@ using testing::ViewerOnPc;
 // and the idle timer started at the tick byte of now.
 struct Idle : ViewerOnPc {
   explicit Idle(bool withMouse = true, int rows = 25) : ViewerOnPc(rows, withMouse) {
-    MouseShow(viewer);
+    MouseShow(viewer.io);
     pc.ClearMouseCalls();
     viewer.idle.lastTick = pc.TickCountLow();
   }
@@ -29,7 +29,7 @@ struct Idle : ViewerOnPc {
 
 // One pass of a dialog's wait loop: the poll, then a look at the keyboard.
 void Pass(Idle& f) {
-  IdlePoll(f.viewer);
+  IdlePoll(f.viewer.idle, f.viewer.io);
   f.viewer.console.KeyPressed();
 }
 
@@ -94,7 +94,7 @@ TEST(IdlePoll, StartsTheSaverOnceMoreThanTheDelayIsCountedAndTheZonesChangeWhen)
   for (const Case& c : cases) {
     Idle f;
     if (c.inBox) {
-      OpenBox(f.viewer, 30, 7);
+      OpenBox(f.viewer.io, 30, 7);
       ASSERT_EQ(f.viewer.console.window, (TextWindow{24, 8, 54, 15}));
     }
     if (c.column >= 0) f.pc.MouseMove(c.column, c.row);
@@ -115,7 +115,7 @@ TEST(IdlePoll, CountsTheTickByteModulo256WhenPollsAreFarApart) {
   EXPECT_EQ(f.viewer.idle.idleTicks, 3060);
   advance(216);
   advance(256);  // a whole turn of the byte between two polls goes unseen
-  EXPECT_EQ(f.viewer.idle.idleTicks, idleDelay);
+  EXPECT_EQ(f.viewer.idle.idleTicks, kIdleDelay);
   EXPECT_EQ(SaverRuns(f.pc), 0u);
   f.pc.Key('x');  // waiting already when the saver starts: it ends at once
   advance(1);
@@ -140,7 +140,7 @@ TEST(IdlePoll, APressInPlaceRestartsTheCountAndAHeldButtonKeepsItRunning) {
   EXPECT_EQ(TicksUntilSaver(f, 2000), 0);
   f.pc.Press(40, 12);  // where the pointer already is
   Pass(f);
-  MousePresses(f.viewer);  // the loop takes the press in and follows the button
+  MousePresses(f.viewer.io);  // the loop takes the press in and follows the button
   EXPECT_EQ(TicksUntilSaver(f, 4000), 3277);
   // The saver ends after its first frame, because a button is down.
   EXPECT_EQ(f.pc.RandomBounds().size(), 1u);  // one frame: only the first star got its cell
@@ -161,7 +161,7 @@ TEST(IdlePoll, AButtonPressEndingTheSaverStaysForTheCaller) {
   Idle f;
   const Ender pressInPlace = [](ScriptedPc& pc) { pc.Press(40, 12); };
   EXPECT_EQ(TicksUntilSaver(f, 4000, pressInPlace), 3277);
-  EXPECT_EQ(MousePresses(f.viewer).count, 1);
+  EXPECT_EQ(MousePresses(f.viewer.io).count, 1);
 }
 
 TEST(IdlePoll, TypingInADialogDoesNotHoldTheSaverOffAndTheKeyThatEndsItIsLost) {
@@ -172,7 +172,7 @@ TEST(IdlePoll, TypingInADialogDoesNotHoldTheSaverOffAndTheKeyThatEndsItIsLost) {
     f.pc.Key('a');
   }
   while (!f.pc.ScriptDone()) {
-    IdlePoll(f.viewer);
+    IdlePoll(f.viewer.idle, f.viewer.io);
     while (f.viewer.console.KeyPressed()) typed += static_cast<char>(f.viewer.console.ReadKey());
   }
   EXPECT_EQ(SaverRuns(f.pc), 1u);
@@ -183,8 +183,8 @@ TEST(IdlePoll, TypingInADialogDoesNotHoldTheSaverOffAndTheKeyThatEndsItIsLost) {
 TEST(IdlePoll, ASaverStartedInADialogLeavesTheDialogAsItWas) {
   Idle f;
   f.viewer.console.attribute = 0x1F;
-  OpenBox(f.viewer, 30, 7);
-  CentreLine(f.viewer, "Suchen nach:");
+  OpenBox(f.viewer.io, 30, 7);
+  CentreLine(f.viewer.io, "Suchen nach:");
   const TextWindow window = f.viewer.console.window;
   const auto page0 = Page(f.pc, 0);
   const auto cursor = f.pc.Cursor();
@@ -223,7 +223,7 @@ TEST(RunScreenSaver, ClearsPageOneByItsSizeAndAddsOneStarAFrameThenGivesPageZero
     constexpr int kFrames = 12;
     for (int frame = 1; frame < kFrames; ++frame) pc.Checkpoint([] {});
     pc.Key('x');
-    RunScreenSaver(f.viewer);
+    RunScreenSaver(f.viewer.io);
 
     // The same generator gives the stars' cells in the order they came up.
     ScriptedPc replay;
@@ -281,7 +281,7 @@ TEST(AnimateStar, AStarGlowsFlashesAndEitherVanishesOrGrowsThroughFourShapes) {
   for (const bool grows : {false, true}) {
     Idle f;
     ScriptedPc& pc = f.pc;
-    SelectPage(f.viewer, 1);
+    SelectPage(f.viewer.io, 1);
     const std::uint16_t pageSize = pc.PageSize();
     pc.SetCell(7, 5, 'Q', 0x5A);  // page 0 holds the same cell
     pc.VideoMemory()[pageSize + 814] = 'Q';
@@ -293,14 +293,14 @@ TEST(AnimateStar, AStarGlowsFlashesAndEitherVanishesOrGrowsThroughFourShapes) {
     StarSlot slot;
     int frame = 0;
     for (const Frame& expected : LifeOfAStar(grows)) {
-      AnimateStar(f.viewer, slot);
+      AnimateStar(f.viewer.pc, slot);
       ++frame;
       EXPECT_EQ(slot.state, expected.state) << grows << " frame " << frame;
       EXPECT_EQ(slot.address, pageSize + 814) << grows << " frame " << frame;
       EXPECT_EQ(pc.Char(7, 5, 1), expected.character) << grows << " frame " << frame;
       EXPECT_EQ(pc.Attr(7, 5, 1), expected.attribute) << grows << " frame " << frame;
     }
-    AnimateStar(f.viewer, slot);
+    AnimateStar(f.viewer.pc, slot);
     EXPECT_EQ(slot.state, 1);
     EXPECT_EQ(slot.address, pageSize + 160);
     EXPECT_EQ(pc.RandomBounds(), (std::vector<std::uint16_t>{pageSize, 8, pageSize}));

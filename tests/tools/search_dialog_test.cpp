@@ -29,17 +29,17 @@ TEST_F(SearchBox, AsksForTheTextAndShowsTheMatchOnTop) {
     title = pc.RowText(10).substr(36, 8);
     prompt = pc.RowText(11).substr(10, 28);
     field = pc.RowText(12).substr(10, 60);
-    EXPECT_EQ(pc.Attr(10, 12), viewer.colours[InputText]);
-    EXPECT_EQ(pc.Attr(69, 12), viewer.colours[InputText]);
-    EXPECT_EQ(pc.Attr(70, 12), viewer.colours[BoxText]);
+    EXPECT_EQ(pc.Attr(10, 12), viewer.colours[ColourRole::InputText]);
+    EXPECT_EQ(pc.Attr(69, 12), viewer.colours[ColourRole::InputText]);
+    EXPECT_EQ(pc.Attr(70, 12), viewer.colours[ColourRole::BoxText]);
   });
   pc.Keys("LINE 12");
   pc.Key(kEnter);
   pc.Checkpoint([&] {
     EXPECT_EQ(viewer.viewport.drawnTopLine, 12);
     EXPECT_EQ(pc.RowText(1).substr(0, 7), "line 12");
-    for (int column = 0; column < 7; ++column) EXPECT_EQ(pc.Attr(column, 1), viewer.colours[StatusText]);
-    EXPECT_NE(pc.Attr(7, 1), viewer.colours[StatusText]);
+    for (int column = 0; column < 7; ++column) EXPECT_EQ(pc.Attr(column, 1), viewer.colours[ColourRole::StatusText]);
+    EXPECT_NE(pc.Attr(7, 1), viewer.colours[ColourRole::StatusText]);
   });
   Quit();
   EXPECT_EQ(title, " Suchen ");
@@ -71,7 +71,7 @@ TEST_F(SearchBox, TheSeventhFieldOpensItAndAnEmptyTextSearchesNothing) {
 }
 
 TEST_F(SearchBox, AnsiModeSearchesTheTranslatedText) {
-  viewer.settings.charSet = 1;
+  viewer.settings.charSet = CharSet::Ansi;
   pc.ExtendedKey(0x41);
   pc.Key(0x84);  // ä as typed on the screen's code page
   pc.Keys("RZ");
@@ -80,10 +80,10 @@ TEST_F(SearchBox, AnsiModeSearchesTheTranslatedText) {
   EXPECT_EQ(viewer.search.matchLine, 30);
   EXPECT_EQ(viewer.search.matchColumn, 13);
   // In ASCII mode the same text is not there.
-  viewer.settings.charSet = 0;
+  viewer.settings.charSet = CharSet::Ascii;
   viewer.viewport.topLine = 0;
   pc.Key(' ');
-  SearchNext(viewer);
+  SearchNext(viewer.display, viewer.search);
   EXPECT_EQ(viewer.search.matchColumn, 0);
 }
 

@@ -64,7 +64,7 @@ struct Search : ::testing::Test, ViewerWithFile {
             + "the marker\r\n") {}                             // 60, then an empty 61
   void Find(const std::string& text) {
     viewer.search.searchText = text;
-    SearchNext(viewer);
+    SearchNext(viewer.display, viewer.search);
   }
 };
 
@@ -74,9 +74,9 @@ TEST_F(Search, StartsBelowTheTopLineAndTakesOneMatchPerLine) {
   EXPECT_EQ(viewer.search.matchLine, 1);
   EXPECT_EQ(viewer.search.matchColumn, 12);
   EXPECT_EQ(viewer.search.highlight, 1);
-  EXPECT_EQ(pc.Attr(11, 1), viewer.colours[StatusText]);
-  EXPECT_EQ(pc.Attr(15, 1), viewer.colours[StatusText]);
-  EXPECT_NE(pc.Attr(16, 1), viewer.colours[StatusText]);
+  EXPECT_EQ(pc.Attr(11, 1), viewer.colours[ColourRole::StatusText]);
+  EXPECT_EQ(pc.Attr(15, 1), viewer.colours[ColourRole::StatusText]);
+  EXPECT_NE(pc.Attr(16, 1), viewer.colours[ColourRole::StatusText]);
   EXPECT_EQ(viewer.viewport.drawnTopLine, viewer.viewport.topLine);
   Find("BEGIN");
   EXPECT_EQ(viewer.search.matchLine, 2);
@@ -105,7 +105,7 @@ TEST_F(Search, AMatchInTheLastScreenfulKeepsTheScreenFull) {
   EXPECT_EQ(viewer.search.matchLine, 60);
   EXPECT_EQ(viewer.viewport.topLine, 62 - 23);
   // The highlight is drawn on the match's row all the same.
-  EXPECT_EQ(pc.Attr(4, 60 - 39 + 1), viewer.colours[StatusText]);
+  EXPECT_EQ(pc.Attr(4, 60 - 39 + 1), viewer.colours[ColourRole::StatusText]);
   EXPECT_EQ(pc.RowText(22).substr(0, 10), "the marker");
   // The next search starts below the corrected top line and finds it again.
   Find("marker");
@@ -114,7 +114,7 @@ TEST_F(Search, AMatchInTheLastScreenfulKeepsTheScreenFull) {
 
 TEST_F(Search, AMissShowsTheTextAsTypedAndLeavesTheView) {
   viewer.viewport.topLine = 3;
-  RefreshText(viewer);
+  RefreshText(viewer.display);
   bool shown = false;
   pc.Checkpoint([&] {
     shown = pc.RowText(10).find("Konnte Zeichenkette nicht finden:") != std::string::npos &&

@@ -1,0 +1,49 @@
+#include "app/loading_screen.h"
+
+#include <string>
+
+#include "app/viewer.h"
+#include "console/boxes.h"
+
+namespace spiegel {
+
+namespace {
+
+void DrawLoadingBox(Viewer& viewer) {
+  const ConsoleContext& io = viewer.io;
+  io.console.attribute = io.colours[ColourRole::BoxText];
+  OpenBox(io, 26, 7);
+  CentreLine(io, " Anzeige ");
+  CentreLine(io, "Lesen der Datei");
+  CentreLine(io, viewer.document.displayName);
+  RestoreWindow(io);
+}
+
+}  // namespace
+
+void LoadingScreen::Started() { DrawLoadingBox(viewer_); }
+
+void LoadingScreen::FirstPageRead(bool progressFollows) {
+  DrawScreen(viewer_.display);
+  if (progressFollows) DrawLoadingBox(viewer_);
+}
+
+void LoadingScreen::Progress(std::int64_t percent) {
+  TextConsole& console = viewer_.console;
+  CentreLine(viewer_.io, std::to_string(percent) + "%");
+  console.SetCursor(1, console.CursorRow() - 1);
+}
+
+void LoadingScreen::Stopped(std::string_view message, std::string_view detail, bool opened) {
+  // The lines read so far are shown under the message.
+  if (opened) DrawScreen(viewer_.display);
+  ShowError(viewer_.io, message, detail);
+}
+
+void LoadDocument(Viewer& viewer) {
+  viewer.lines.Create(256, 256);
+  LoadingScreen screen(viewer);
+  LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
+}
+
+}  // namespace spiegel

@@ -1,0 +1,31 @@
+// What the viewer shows while its file loads: the loading box with its
+// progress, the screen drawn early once the first page is in, and the
+// messages of a load that stops.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "document/file_loader.h"
+
+namespace spiegel {
+
+struct Viewer;
+
+class LoadingScreen final : public LoadObserver {
+ public:
+  explicit LoadingScreen(Viewer& viewer) : viewer_(viewer) {}
+  void Started() override;
+  void FirstPageRead(bool progressFollows) override;
+  void Progress(std::int64_t percent) override;
+  void Stopped(std::string_view message, std::string_view detail, bool opened) override;
+
+ private:
+  Viewer& viewer_;
+};
+
+// Creates the line store and loads the viewer's file into it behind the
+// loading screen.
+void LoadDocument(Viewer& viewer);
+
+}  // namespace spiegel

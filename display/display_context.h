@@ -1,0 +1,32 @@
+// What drawing the text, the status bar and the key bar works on: the
+// console, the document, the settings and colours it is drawn in, the
+// search match it marks, and the display's own state (the lexer's current
+// state, the view cache, the viewport and the drag zones).
+#pragma once
+
+#include "console/console_context.h"
+#include "document/line_store.h"
+
+namespace spiegel {
+
+struct ViewSettings;
+struct SearchState;
+struct LineViewCache;
+struct Viewport;
+struct DragZones;
+
+// A set of references, like ConsoleContext: the viewer holds the state.
+struct DisplayContext {
+  const ConsoleContext& io;
+  LineStore& lines;  // the renderer records start states in it
+  const DocumentInfo& document;
+  const ViewSettings& settings;
+  const ColourTable& colours;
+  const SearchState& search;
+  LexState& currentState;
+  LineViewCache& viewCache;
+  Viewport& viewport;
+  DragZones& dragZones;
+};
+
+}  // namespace spiegel
