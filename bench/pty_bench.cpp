@@ -1,6 +1,7 @@
-// The whole program in a pseudo-terminal: the time from a key to the screen
-// that shows its effect, and the bytes the program writes for it, for Down
-// and PgDn on a real Free Pascal source.
+// The whole program in a pseudo-terminal: the time from the start to the
+// first screen of a large file, and from a key to the screen that shows its
+// effect, with the bytes the program writes for it, for Down and PgDn on a
+// real Free Pascal source.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +12,28 @@ namespace spiegel::e2e {
 namespace {
 
 const std::string kSourceDir = "/usr/share/fpcsrc/3.2.2/packages/graph/src/go32v2";
+const std::string kLargeDir = "/usr/share/fpcsrc/3.2.2/rtl/android/jvm";
+
+// From the start to the first screen, whose status bar the program draws
+// once the whole file is loaded; the exit is not timed.
+void BM_WholeProgramStartLargeFile(benchmark::State& state) {
+  if (!std::filesystem::exists(kLargeDir + "/androidr14.pas")) {
+    state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
+    return;
+  }
+  for (auto _ : state) {
+    PtyTerminal terminal(SpawnOptions::Program({"androidr14.pas"}).In(kLargeDir));
+    if (!terminal.WaitForText("Zeilen")) {
+      state.SkipWithError("the viewer did not start");
+      return;
+    }
+    state.PauseTiming();
+    terminal.Send("\x1b");
+    terminal.WaitExit();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WholeProgramStartLargeFile)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // Sends the key over and over, each time waiting until the screen has
 // changed, and reports the bytes written per key.

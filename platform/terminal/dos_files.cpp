@@ -8,6 +8,17 @@
 #include <cerrno>
 
 namespace spiegel::platform {
+namespace {
+
+std::optional<std::size_t> ReadSystem(int fd, std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
+}  // namespace
 
 std::optional<PackedDateTime> PackDosDateTime(const std::tm& local) {
   const int year = local.tm_year + 1900;
@@ -21,12 +32,19 @@ std::optional<PackedDateTime> PackDosDateTime(const std::tm& local) {
 }
 
 DosFiles::~DosFiles() {
-  while (!replacements_.empty()) AbandonReplacement(replacements_.begin()->first);
-  for (const FileHandle handle : open_) ::close(handle);
+  for (const auto& [handle, file] : open_) Release(handle, file);
   for (const auto& [id, handle] : parked_) ::close(handle);
 }
 
-bool DosFiles::Known(FileHandle handle) const { return open_.count(handle) != 0; }
+DosFiles::OpenFile* DosFiles::Find(FileHandle handle) {
+  const auto found = open_.find(handle);
+  return found == open_.end() ? nullptr : &found->second;
+}
+
+void DosFiles::Release(FileHandle handle, const OpenFile& file) {
+  if (const auto* replacement = std::get_if<Replacement>(&file)) ::unlink(replacement->temporary.c_str());
+  ::close(handle);
+}
 
 std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t access) {
   static constexpr int kModes[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -41,6 +59,8 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
     return std::nullopt;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  OpenFile file = Direct{};
+  if (access == 0 && S_ISREG(status.st_mode)) file = FileRead{};
   if (access == 0 && S_ISFIFO(status.st_mode)) {
     const PipeId id{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     const auto parked = parked_.find(id);
@@ -49,45 +69,35 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
       fd = parked->second;
       parked_.erase(parked);
     }
-    pipes_[fd] = Pipe{id};
+    file = PipeRead{id};
   }
-  open_.insert(fd);
-  if (access == 0 && S_ISREG(status.st_mode)) regular_[fd];
+  open_.emplace(fd, std::move(file));
   return fd;
 }
 
 std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
-  if (!Known(handle)) return std::nullopt;
-  if (const auto regular = regular_.find(handle); regular != regular_.end() && buffer.size() < kReadAhead) {
-    ReadAhead& ahead = regular->second;
-    if (ahead.next == ahead.filled) {
-      if (!ahead.bytes) ahead.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
-      const std::optional<std::size_t> count = ReadSystem(handle, {ahead.bytes.get(), kReadAhead});
-      if (!count) return std::nullopt;
-      ahead.next = 0;
-      ahead.filled = *count;
-    }
-    const std::size_t take = std::min(buffer.size(), ahead.filled - ahead.next);
-    std::copy_n(ahead.bytes.get() + ahead.next, take, buffer.begin());
-    ahead.next += take;
-    return take;
+  OpenFile* file = Find(handle);
+  if (!file) return std::nullopt;
+  if (auto* pipe = std::get_if<PipeRead>(file)) pipe->read = true;
+  FileRead* ahead = std::get_if<FileRead>(file);
+  if (!ahead || buffer.size() >= kReadAhead) return ReadSystem(handle, buffer);
+  if (ahead->next == ahead->filled) {
+    if (!ahead->bytes) ahead->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
+    const std::optional<std::size_t> count = ReadSystem(handle, {ahead->bytes.get(), kReadAhead});
+    if (!count) return std::nullopt;
+    ahead->next = 0;
+    ahead->filled = *count;
   }
-  return ReadSystem(handle, buffer);
-}
-
-std::optional<std::size_t> DosFiles::ReadSystem(FileHandle handle, std::span<std::uint8_t> buffer) {
-  for (;;) {
-    const ssize_t count = ::read(handle, buffer.data(), buffer.size());
-    const int error = errno;
-    if (const auto pipe = pipes_.find(handle); pipe != pipes_.end()) pipe->second.read = true;
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (error != EINTR) return std::nullopt;
-  }
+  const std::size_t take = std::min(buffer.size(), ahead->filled - ahead->next);
+  std::copy_n(ahead->bytes.get() + ahead->next, take, buffer.begin());
+  ahead->next += take;
+  return take;
 }
 
 bool DosFiles::WaitReadable(FileHandle handle, int milliseconds) {
   // A plain file is always ready; an unknown handle's read tells the failure.
-  if (!Known(handle) || regular_.count(handle)) return true;
+  const OpenFile* file = Find(handle);
+  if (!file || std::holds_alternative<FileRead>(*file)) return true;
   pollfd in{handle, POLLIN, 0};
   const int ready = ::poll(&in, 1, milliseconds);
   // A signal is no answer: the caller looks at it and asks again.
@@ -96,34 +106,30 @@ bool DosFiles::WaitReadable(FileHandle handle, int milliseconds) {
 }
 
 void DosFiles::Close(FileHandle handle) {
-  if (replacements_.count(handle)) {
-    AbandonReplacement(handle);
-    return;
-  }
-  if (!open_.erase(handle)) return;
-  regular_.erase(handle);
-  if (const auto pipe = pipes_.find(handle); pipe != pipes_.end()) {
-    const Pipe closed = pipe->second;
-    pipes_.erase(pipe);
-    if (!closed.read) {
-      // Parked until it is opened again; an older parked one goes.
-      if (const auto older = parked_.find(closed.id); older != parked_.end()) ::close(older->second);
-      parked_[closed.id] = handle;
-      return;
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return;
+  if (const auto* pipe = std::get_if<PipeRead>(&found->second); pipe && !pipe->read) {
+    // Parked until it is opened again; an older parked one goes.
+    const auto [parked, added] = parked_.try_emplace(pipe->id, handle);
+    if (!added) {
+      ::close(parked->second);
+      parked->second = handle;
     }
+  } else {
+    Release(handle, found->second);
   }
-  ::close(handle);
+  open_.erase(found);
 }
 
 std::optional<std::int64_t> DosFiles::FileSize(FileHandle handle) {
   struct stat status {};
-  if (!Known(handle) || ::fstat(handle, &status) != 0) return std::nullopt;
+  if (!Find(handle) || ::fstat(handle, &status) != 0) return std::nullopt;
   return static_cast<std::int64_t>(status.st_size);
 }
 
 std::optional<PackedDateTime> DosFiles::FileDateTime(FileHandle handle) {
   struct stat status {};
-  if (!Known(handle) || ::fstat(handle, &status) != 0) return std::nullopt;
+  if (!Find(handle) || ::fstat(handle, &status) != 0) return std::nullopt;
   std::tm local{};
   if (::localtime_r(&status.st_mtime, &local) == nullptr) return std::nullopt;
   return PackDosDateTime(local);
@@ -140,8 +146,7 @@ std::optional<FileHandle> DosFiles::CreateReplacement(const std::string& name) {
     // 0666 and the umask: the mode a newly created file gets.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
-      open_.insert(fd);
-      replacements_[fd] = Replacement{name, temporary};
+      open_.emplace(fd, Replacement{name, temporary});
       return fd;
     }
     if (errno != EEXIST) return std::nullopt;
@@ -150,7 +155,7 @@ std::optional<FileHandle> DosFiles::CreateReplacement(const std::string& name) {
 }
 
 std::optional<std::size_t> DosFiles::Write(FileHandle handle, std::span<const std::uint8_t> bytes) {
-  if (!Known(handle)) return std::nullopt;
+  if (!Find(handle)) return std::nullopt;
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = ::write(handle, bytes.data() + written, bytes.size() - written);
@@ -162,11 +167,10 @@ std::optional<std::size_t> DosFiles::Write(FileHandle handle, std::span<const st
 }
 
 bool DosFiles::CommitReplacement(FileHandle handle) {
-  const auto found = replacements_.find(handle);
-  if (found == replacements_.end()) return false;
-  const Replacement replacement = found->second;
-  replacements_.erase(found);
-  open_.erase(handle);
+  const auto found = open_.find(handle);
+  if (found == open_.end() || !std::holds_alternative<Replacement>(found->second)) return false;
+  const Replacement replacement = std::get<Replacement>(std::move(found->second));
+  open_.erase(found);
   const bool flushed = ::fsync(handle) == 0;
   const bool closed = ::close(handle) == 0;
   if (!flushed || !closed || ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
@@ -185,11 +189,10 @@ bool DosFiles::CommitReplacement(FileHandle handle) {
 }
 
 void DosFiles::AbandonReplacement(FileHandle handle) {
-  const auto found = replacements_.find(handle);
-  if (found == replacements_.end()) return;
-  ::unlink(found->second.temporary.c_str());
-  replacements_.erase(found);
-  if (open_.erase(handle)) ::close(handle);
+  const auto found = open_.find(handle);
+  if (found == open_.end() || !std::holds_alternative<Replacement>(found->second)) return;
+  Release(handle, found->second);
+  open_.erase(found);
 }
 
 }  // namespace spiegel::platform

@@ -239,5 +239,22 @@ TEST_F(DosFilesInTempDir, AnAbandonedOrFailedReplacementLeavesTheOldFileAsItWas)
   EXPECT_FALSE(files.CreateReplacement(path + "/no/such/dir/X.CFG"));
 }
 
+TEST_F(DosFilesInTempDir, AReplacementClosedOrLeftOpenAtTheEndIsAbandoned) {
+  const std::string name = File("SPIEGEL.CFG", "old contents");
+  const auto closed = files.CreateReplacement(name);
+  ASSERT_TRUE(closed);
+  files.Write(*closed, Bytes("closed"));
+  files.Close(*closed);
+  EXPECT_FALSE(files.CommitReplacement(*closed)) << "no longer known";
+  {
+    DosFiles others;
+    const auto left = others.CreateReplacement(name);
+    ASSERT_TRUE(left);
+    others.Write(*left, Bytes("left open"));
+  }
+  EXPECT_EQ(Contents(name), "old contents");
+  EXPECT_EQ(Names(), std::vector<std::string>{"SPIEGEL.CFG"});
+}
+
 }  // namespace
 }  // namespace spiegel::platform
