@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "pty_terminal.h"
+#include "support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "pty_terminal.h"
+#include "support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "pty_terminal.h"
+#include "support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {
