@@ -56,7 +56,7 @@ void RunReadWhole(benchmark::State& state, const std::string& name, std::size_t 
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(ReadWhole(files, name, buffer));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 // Argument 0: the generated file at the line limit; 1: the large real source.

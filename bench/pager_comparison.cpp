@@ -547,7 +547,7 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
             << input.word << "\" (first on line " << input.wordLine + 1 << ") ==\n";
   std::vector<std::array<std::optional<Summary>, kFigureCount>> summaries(pagers.size());
   for (std::size_t p = 0; p < pagers.size(); ++p) {
-    for (int f = 0; f < kFigureCount; ++f) {
+    for (std::size_t f = 0; f < kFigureCount; ++f) {
       std::vector<double> values;
       for (const Session& session : sessions[p])
         if (session.failure.empty() && session.figures[f]) values.push_back(*session.figures[f]);
@@ -558,7 +558,7 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
   std::printf("%-28s", "figure");
   for (const Pager& pager : pagers) std::printf(" | %-30s", pager.name.c_str());
   std::printf("\n");
-  for (int f = 0; f < kFigureCount; ++f) {
+  for (std::size_t f = 0; f < kFigureCount; ++f) {
     std::printf("%-28s", kFigureNames[f]);
     for (std::size_t p = 0; p < pagers.size(); ++p)
       std::printf(" | %-30s", Cell(summaries[p][f], summaries[lessIndex][f]).c_str());
@@ -576,7 +576,7 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
   std::cout << "\n|---|";
   for (std::size_t p = 0; p < pagers.size(); ++p) std::cout << "---|";
   std::cout << "\n";
-  for (int f = 0; f < kFigureCount; ++f) {
+  for (std::size_t f = 0; f < kFigureCount; ++f) {
     std::cout << "| " << kFigureNames[f] << " |";
     for (std::size_t p = 0; p < pagers.size(); ++p)
       std::cout << " " << Cell(summaries[p][f], summaries[lessIndex][f]) << " |";

@@ -118,7 +118,7 @@ void BM_KeyDecoder(benchmark::State& state) {
     events += decoded.size();
     benchmark::DoNotOptimize(decoded.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(events));
   state.SetLabel(state.range(0) == 0 ? "keys" : "mouse reports");
 }
@@ -130,7 +130,7 @@ void BM_KeyDecoderLoneKey(benchmark::State& state) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
   platform::KeyDecoder decoder(true);
   for (auto _ : state) benchmark::DoNotOptimize(decoder.Feed(bytes));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * key.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(key.size()));
 }
 BENCHMARK(BM_KeyDecoderLoneKey);
 

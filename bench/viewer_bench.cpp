@@ -50,7 +50,7 @@ void BM_LoadFile(benchmark::State& state) {
     loaded.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
 }
 BENCHMARK(BM_LoadFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -61,7 +61,7 @@ void BM_LoadAndFirstScreen(benchmark::State& state) {
     Loaded loaded(*bytes);
     benchmark::DoNotOptimize(loaded.pc.Char(0, 1));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
 }
 BENCHMARK(BM_LoadAndFirstScreen)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -142,7 +142,7 @@ void BM_SearchNextThroughTheFile(benchmark::State& state) {
       return;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
   state.SetLabel(std::string(FileLabel(state.range(0))) + ", \"" + word->first + "\" on line " +
                  std::to_string(word->second + 1));
 }
@@ -172,7 +172,7 @@ void BM_RealSourceLoadAndEnd(benchmark::State& state) {
     RefreshText(loaded.viewer.display);
     benchmark::DoNotOptimize(loaded.viewer.lines.lexedLines);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes->size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
 }
 BENCHMARK(BM_RealSourceLoadAndEnd)->Unit(benchmark::kMillisecond);
 

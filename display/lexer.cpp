@@ -178,7 +178,7 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
       // Each character is a token of its own; only a "}" changes anything.
       const void* close = std::memchr(t + i, '}', end - i);
       if (!close) break;
-      state &= ~lexbit::BraceComment;
+      state = Without(state, lexbit::BraceComment);
       i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
       continue;
     }
@@ -190,7 +190,7 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
         ++star;
       }
       if (!star) break;
-      state &= ~lexbit::ParenComment;
+      state = Without(state, lexbit::ParenComment);
       i = static_cast<std::size_t>(star - t) + 2;
       continue;
     }
@@ -206,7 +206,7 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
           const char upper[3] = {static_cast<char>(UpperAscii(t[i])), static_cast<char>(UpperAscii(t[i + 1])),
                                  static_cast<char>(UpperAscii(t[i + 2]))};
           if (std::memcmp(upper, "END", 3) == 0) {
-            state = (state & ~lexbit::AsmBlock) | lexbit::Reserved;
+            state = Without(state, lexbit::AsmBlock) | lexbit::Reserved;
             wordLength = 0;
           } else if (std::memcmp(upper, "ASM", 3) == 0) {
             state |= (state & lexbit::AsmBlock) ? lexbit::AsmBlock : (lexbit::Reserved | lexbit::AsmBlock);
@@ -294,7 +294,7 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
   std::size_t quotes = 0;
   std::size_t lastQuote = 0;
   std::size_t openingQuote = 0;
-  for (const std::uint8_t* q = t; (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', t + end - q))); ++q) {
+  for (const std::uint8_t* q = t; (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', static_cast<std::size_t>(t + end - q)))); ++q) {
     openingQuote = quotes % 2 == 0 ? static_cast<std::size_t>(q - t) : openingQuote;
     lastQuote = static_cast<std::size_t>(q - t);
     ++quotes;
@@ -336,14 +336,14 @@ TokenScan ScanToken(LexState& state, std::uint8_t caseStyle, LineCopy& line, std
   // comment's colour.
   if (state & lexbit::BraceComment) {
     if (c == '}') {
-      state &= ~lexbit::BraceComment;
+      state = Without(state, lexbit::BraceComment);
       scan.hold = 1;
     }
     return scan;
   }
   if (state & lexbit::ParenComment) {
     if (c == '*' && c2 == ')') {
-      state &= ~lexbit::ParenComment;
+      state = Without(state, lexbit::ParenComment);
       scan.skip = 1;
       scan.hold = 2;
     }
@@ -404,9 +404,9 @@ TokenScan ScanToken(LexState& state, std::uint8_t caseStyle, LineCopy& line, std
     } else {
       state |= lexbit::Reserved;
       if (upper == "END") {
-        state &= ~lexbit::AsmBlock;
+        state = Without(state, lexbit::AsmBlock);
       } else if (state & lexbit::AsmBlock) {
-        state &= ~lexbit::Reserved;
+        state = Without(state, lexbit::Reserved);
       }
       if (!(state & lexbit::AsmBlock)) ReCase(word, upper, caseStyle);
       if (upper == "ASM") state |= lexbit::AsmBlock;

@@ -31,6 +31,9 @@ inline constexpr LexState Identifier = LexState{1} << IndexOf(ColourRole::Identi
 inline constexpr LexState Symbol = LexState{1} << IndexOf(ColourRole::Symbol);
 }  // namespace lexbit
 
+// The state with the given bits cleared.
+constexpr LexState Without(LexState state, LexState bits) { return static_cast<LexState>(state & ~bits); }
+
 // Applied at every token start: only open comments and an open assembler
 // block (and the unused bits 10-15) carry over to the next token.
 inline constexpr LexState TokenStartMask = 0xFC46;

@@ -21,7 +21,7 @@ std::string_view LineView(const DisplayContext& display, const SourceLine& line)
   if (!cached) {
     cache.ansiLength = static_cast<std::uint8_t>(text.size());
     std::transform(text.begin(), text.end(), cache.ansiBuffer.begin(),
-                   [](char c) { return static_cast<char>(AnsiTable[static_cast<std::uint8_t>(c)]); });
+                   [](char c) { return static_cast<char>(kAnsiTable[static_cast<std::uint8_t>(c)]); });
   }
   return {cache.ansiBuffer.data(), cache.ansiLength};
 }
@@ -30,7 +30,7 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
   const ViewSettings& settings = display.settings;
   const ColourTable& colours = display.colours;
   const bool visible = settings.showControls == Controls::Shown;
-  const Glyphs& glyphs = GlyphSet[visible ? 1 : 0];
+  const Glyphs& glyphs = kGlyphSet[visible ? 1 : 0];
   ++display.viewCache.linesRendered;
 
   std::uint8_t* out = cells.bytes.data();

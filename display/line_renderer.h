@@ -32,13 +32,13 @@ struct Glyphs {
   std::uint8_t tabFirst;
   std::uint8_t tabFurther;
 };
-inline constexpr std::array<Glyphs, 2> GlyphSet = {{
+inline constexpr std::array<Glyphs, 2> kGlyphSet = {{
     {0x20, 0x20, 0x20, 0x20}, {0xFA, 0x14, 0x1A, 0x20},  // "·", "¶", "→", blank
 }};
 
 // The ANSI (Windows) character set in the screen's code page 437; 7Fh where
 // the screen has no equivalent.
-inline constexpr std::array<std::uint8_t, 256> AnsiTable = [] {
+inline constexpr std::array<std::uint8_t, 256> kAnsiTable = [] {
   constexpr std::array<std::uint8_t, 128> upper = {
       0x7F, 0x7F, 0x2C, 0x9F, 0x7F, 0x7F, 0xC5, 0xD8, 0x5E, 0x7F, 0x7F, 0x3C, 0x4F, 0x7F, 0x7F, 0x7F,  // 8x
       0x7F, 0x60, 0x60, 0x22, 0x22, 0x07, 0x2D, 0xC4, 0x7E, 0x7F, 0x7F, 0x3E, 0x7F, 0x7F, 0x7F, 0x59,  // 9x

@@ -19,8 +19,7 @@ class SourceLine {
   SourceLine() = default;
   // `text` is the length byte and the characters, or null for no text; the
   // store that holds the line keeps it.
-  SourceLine(LexState lexState, std::int32_t endOffset, const std::uint8_t* text)
-      : lexState(lexState), endOffset(endOffset), text_(text) {}
+  SourceLine(LexState state, std::int32_t end, const std::uint8_t* text) : lexState(state), endOffset(end), text_(text) {}
 
   // The characters without the line end; empty when the line has no text.
   std::string_view Text() const {

@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The rest of the input is the block.
   if (size < 5) return 0;
   const std::uint8_t flags = data[0];
-  const std::uint32_t v =
-      static_cast<std::uint32_t>(data[1]) | data[2] << 8 | data[3] << 16 | static_cast<std::uint32_t>(data[4]) << 24;
+  const std::uint32_t v = static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
+                          static_cast<std::uint32_t>(data[3]) << 16 | static_cast<std::uint32_t>(data[4]) << 24;
   const unsigned form = flags >> 2 & 3;
   const bool alongWrap = (flags & 0x10) != 0;
   const bool fileExists = (flags & 0x20) != 0;

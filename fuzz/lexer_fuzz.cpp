@@ -46,7 +46,7 @@ std::string ExpectedChars(std::string_view text, const ViewSettings& settings) {
   for (char ch : text) {
     if (out.size() >= CellLine::kMaxCells) break;
     std::uint8_t c = static_cast<std::uint8_t>(ch);
-    if (settings.charSet == CharSet::Ansi) c = AnsiTable[c];
+    if (settings.charSet == CharSet::Ansi) c = kAnsiTable[c];
     if (c == '\t') {
       out += visible ? '\x1A' : ' ';
       while (out.size() % settings.tabWidth != 0 && out.size() < CellLine::kMaxCells) out += ' ';

@@ -4,22 +4,24 @@ namespace spiegel::platform {
 
 namespace {
 
-// One tick lasts 65536 / 1193182 s; the arithmetic stays exact in 128 bits.
-constexpr __int128 kTickNumerator = 65536LL * 1'000'000'000LL;  // ns per tick, times 1193182
-constexpr __int128 kTickDenominator = 1193182;
+// One tick lasts 65536 / 1193182 s; the arithmetic stays exact in 128 bits,
+// a compiler extension that the standard does not name.
+__extension__ typedef __int128 Wide;
+constexpr Wide kTickNumerator = 65536LL * 1'000'000'000LL;  // ns per tick, times 1193182
+constexpr Wide kTickDenominator = 1193182;
 
 }  // namespace
 
 std::uint32_t BiosTicks::At(Nanoseconds elapsed) {
   if (elapsed < 0) return 0;
-  return static_cast<std::uint32_t>(static_cast<__int128>(elapsed) * kTickDenominator / kTickNumerator);
+  return static_cast<std::uint32_t>(static_cast<Wide>(elapsed) * kTickDenominator / kTickNumerator);
 }
 
 Nanoseconds BiosTicks::NextChange(Nanoseconds elapsed) { return Start(At(elapsed) + 1); }
 
 Nanoseconds BiosTicks::Start(std::uint32_t count) {
   // The first nanosecond at which At() gives `count`.
-  return static_cast<Nanoseconds>((static_cast<__int128>(count) * kTickNumerator + kTickDenominator - 1) /
+  return static_cast<Nanoseconds>((static_cast<Wide>(count) * kTickNumerator + kTickDenominator - 1) /
                                   kTickDenominator);
 }
 

@@ -322,7 +322,7 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
 void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
   constexpr std::size_t kRowBytes = kScreenColumns * 2;
   const auto videoRow = cells.subspan(static_cast<std::size_t>(row) * kRowBytes, kRowBytes);
-  const auto renderedRow = rendered_.begin() + static_cast<std::ptrdiff_t>(row * kRowBytes);
+  const auto renderedRow = rendered_.begin() + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(kRowBytes);
   if (!stale_[static_cast<std::size_t>(row)] && std::equal(videoRow.begin(), videoRow.end(), renderedRow)) return;
   std::copy(videoRow.begin(), videoRow.end(), renderedRow);
   stale_[static_cast<std::size_t>(row)] = false;

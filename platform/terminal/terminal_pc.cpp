@@ -305,7 +305,7 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
   const bool flush = query != PcQuery::StatusPort;
   Pump();
   if (flush) Flush();
-  std::uint64_t value = compute();
+  auto value = static_cast<std::uint64_t>(compute());
   const Nanoseconds now = Now();
   if (const auto until = idle_.SleepUntil(
           query, value, now,
@@ -315,7 +315,7 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
     idle_.Changed();
     Pump();
     if (flush) Flush();
-    value = compute();
+    value = static_cast<std::uint64_t>(compute());
   }
   idle_.Answered(query, value);
   return value;

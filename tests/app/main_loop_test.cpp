@@ -196,7 +196,7 @@ TEST(LoopKeyAndCommand, TheCommandAfterAKeyMoveInTheSamePassRedrawsEveryRow) {
   std::string bytes;
   for (int i = 0; i < 60; ++i) bytes += "\t{ Zeile }\t" + std::to_string(i) + "\tbegin\r\n";
   for (const Case& c : cases) {
-    for (const std::uint8_t move : {0x50, 0x48}) {  // Down, Up
+    for (const std::uint8_t move : {std::uint8_t{0x50}, std::uint8_t{0x48}}) {  // Down, Up
       ViewerWithFile on(bytes);
       on.viewer.viewport.topLine = 20;
       RefreshText(on.viewer.display);

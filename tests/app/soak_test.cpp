@@ -66,7 +66,7 @@ std::string LongPascalFile() {
     s += "\t\tif Text[Zaehler] in ['a'..'z', 'ä', 'ö', 'ü'] then Inc(Summe, Ord(Text[Zaehler]) * " + n +
          std::string(");\r\n"_cp437);
     s += "\tasm\r\n\t\tmov ax, Wert\r\n\t\tshl ax, 1 { im Assembler }\r\n\t\tmov Wert, ax\r\n\tend;\r\n";
-    s += "\tWriteLn('Eine lange Zeile, nach rechts zu blättern: " + std::string(20 + i, '=') +
+    s += "\tWriteLn('Eine lange Zeile, nach rechts zu blättern: " + std::string(static_cast<std::size_t>(20 + i), '=') +
          "', Summe:8, ' Ende');\r\n";
     s += std::string("\t{ ein Kommentar,\r\n\t  der über zwei Zeilen geht }\r\n"_cp437);
     if (i % 9 == 4) s += "\tZeichen := #12; \x0C Seitenvorschub\r\n";

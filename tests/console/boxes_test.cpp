@@ -98,7 +98,7 @@ TEST_F(Boxes, CentreLinePlacesTheTextAndMovesToTheNextRow) {
   for (const Case& c : {Case{" Anzeige ", 10}, Case{"ab", 14}, Case{"abc", 13}, Case{std::string(25, 'x'), 2}}) {
     viewer.console.SetCursor(1, 3);
     CentreLine(viewer.io, c.text);
-    EXPECT_EQ(pc.RowText(10).substr(26 + c.column - 1, c.text.size()), c.text) << c.text;
+    EXPECT_EQ(pc.RowText(10).substr(static_cast<std::size_t>(26 + c.column - 1), c.text.size()), c.text) << c.text;
     EXPECT_EQ(viewer.console.CursorRow(), 4) << c.text;
     EXPECT_EQ(viewer.console.CursorColumn(), 1) << c.text;
   }

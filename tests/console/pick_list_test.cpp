@@ -231,7 +231,7 @@ struct RowAttr : ::testing::Test {
 
 TEST_F(RowAttr, ACountOfZeroOrLessChangesNothingButStillHidesAndShowsThePointer) {
   const std::vector<std::uint8_t> before = Video();
-  for (const std::int16_t count : {0, -1, -32768}) {
+  for (const std::int16_t count : {std::int16_t{0}, std::int16_t{-1}, std::int16_t{-32768}}) {
     on.pc.ClearMouseCalls();
     SetRowAttr(on.viewer.io, 1, 1, count, 0x5A);
     EXPECT_EQ(Video(), before) << count;

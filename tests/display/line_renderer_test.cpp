@@ -95,13 +95,13 @@ TEST_F(LineRendererTest, AnsiTranslationBeforeLexing) {
 }
 
 TEST(AnsiTableTest, LowHalfIsIdentityAndHighHalfAsOnScreen) {
-  for (int i = 0; i < 0x80; ++i) EXPECT_EQ(AnsiTable[i], i);
-  EXPECT_EQ(AnsiTable[0x80], 0x7F);
-  EXPECT_EQ(AnsiTable[0xA0], 0x20);
-  EXPECT_EQ(AnsiTable[0xDF], 0xE1);  // ß
-  EXPECT_EQ(AnsiTable[0xE4], 0x84);  // ä
-  EXPECT_EQ(AnsiTable[0xFC], 0x81);  // ü
-  EXPECT_EQ(AnsiTable[0xFF], 0x98);  // ÿ
+  for (std::size_t i = 0; i < 0x80; ++i) EXPECT_EQ(kAnsiTable[i], i);
+  EXPECT_EQ(kAnsiTable[0x80], 0x7F);
+  EXPECT_EQ(kAnsiTable[0xA0], 0x20);
+  EXPECT_EQ(kAnsiTable[0xDF], 0xE1);  // ß
+  EXPECT_EQ(kAnsiTable[0xE4], 0x84);  // ä
+  EXPECT_EQ(kAnsiTable[0xFC], 0x81);  // ü
+  EXPECT_EQ(kAnsiTable[0xFF], 0x98);  // ÿ
 }
 
 TEST_F(LineRendererTest, IndexBeyondTheStoreIsEmpty) {

@@ -145,7 +145,7 @@ Expected ExpectedLoad(const std::string& bytes) {
 // expanded to the tab stops, blanks and tabs as their glyphs, the line-end
 // glyph when controls are shown, at most 127 cells.
 void ExpectedCharacters(std::string_view view, const ViewSettings& settings, std::string& cells) {
-  const Glyphs& glyphs = GlyphSet[settings.showControls == Controls::Shown ? 1 : 0];
+  const Glyphs& glyphs = kGlyphSet[settings.showControls == Controls::Shown ? 1 : 0];
   cells.clear();
   const auto room = [&] { return cells.size() < static_cast<std::size_t>(CellLine::kMaxCells); };
   for (const char c : view) {
@@ -174,7 +174,7 @@ int FindWord(std::string_view text, std::string_view word) {
 void Translate(std::string_view text, CharSet charSet, std::string& view) {
   view.assign(text);
   if (charSet == CharSet::Ansi)
-    for (char& c : view) c = static_cast<char>(AnsiTable[static_cast<std::uint8_t>(c)]);
+    for (char& c : view) c = static_cast<char>(kAnsiTable[static_cast<std::uint8_t>(c)]);
 }
 
 // The settings: every case style, both character sets, controls hidden and
@@ -276,7 +276,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   }
 
   for (int role = 0; role <= static_cast<int>(ColourRole::Plain); ++role)
-    viewer.colours[static_cast<std::size_t>(role)] = kClassColour + role;
+    viewer.colours[static_cast<std::size_t>(role)] = static_cast<std::uint8_t>(kClassColour + role);
   CellLine cells;
   std::string view;
   std::string want;
@@ -364,7 +364,8 @@ TEST(CorpusSweep, EveryPascalSourceLoadsRendersAndSearchesAsItsBytesSay) {
     if (figures.failures <= 20) ADD_FAILURE() << path.string() << ": " << fault;
   }
   const auto seconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() /
+      static_cast<double>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()) /
       1000.0;
 
   const long memory = figures.limits["Zuwenig Speicher!"];

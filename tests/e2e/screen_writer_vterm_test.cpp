@@ -103,7 +103,7 @@ TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScroll
         // A scroll of some rows, up or down, as the console makes it: the
         // writer is told, the rows move, the freed row gets new cells.
         const int top = static_cast<int>(random() % (kRows - 1));
-        const int bottom = top + 1 + static_cast<int>(random() % (kRows - 1 - top));
+        const int bottom = top + 1 + static_cast<int>(random() % static_cast<unsigned>(kRows - 1 - top));
         const bool up = random() % 2 == 0;
         writer.Scroll(top, bottom, up);
         const auto rowAt = [&](int row) { return cells.begin() + row * kColumns * 2; };

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "pty_terminal.h"
+#include "support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -121,7 +121,7 @@ TEST(Terminal, ATerminalWithoutUtf8GetsAsciiStandIns) {
     EXPECT_EQ(text.substr(text.size() - 2), "=+") << text;
   }
   EXPECT_TRUE(titleFound) << terminal.ScreenText();
-  for (const unsigned char byte : terminal.Output()) ASSERT_LT(byte, 0x80) << "only ASCII is sent";
+  for (const char byte : terminal.Output()) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "only ASCII is sent";
   terminal.Send("x");
   EXPECT_EQ(terminal.WaitExit(), 1);
 }

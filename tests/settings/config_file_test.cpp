@@ -375,7 +375,7 @@ TEST(SaveBox, AfterwardsTheTextIsRedrawnOverTheBox) {
     for (int row = 0; row < 25; ++row) before.push_back(on.pc.RowText(row));
     c.script(on.pc);
     SaveConfigDialog(on.viewer.setup);
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(on.pc.RowText(row), before[row]) << c.what << ", row " << row;
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(on.pc.RowText(row), before[static_cast<std::size_t>(row)]) << c.what << ", row " << row;
     EXPECT_EQ(on.viewer.console.window, on.viewer.startWindow) << c.what;
     EXPECT_TRUE(on.pc.ScriptDone()) << c.what;
   }

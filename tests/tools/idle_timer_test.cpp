@@ -229,7 +229,7 @@ TEST(RunScreenSaver, ClearsPageOneByItsSizeAndAddsOneStarAFrameThenGivesPageZero
     ScriptedPc replay;
     std::vector<std::uint8_t> expected(pageSize, 0);
     for (int star = 0; star < kFrames; ++star) {
-      const std::uint16_t cell = replay.Random(pageSize) & ~1u;
+      const auto cell = static_cast<std::uint16_t>(replay.Random(pageSize) & ~1u);
       if (star < kFrames - 1) {  // the last one has its cell but is not drawn yet
         expected[cell] = 0xFA;
         expected[cell + 1u] = 0x0B;
