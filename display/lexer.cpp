@@ -84,8 +84,9 @@ constexpr CharTables kCharTables = [] {
 }();
 
 // The last index of the run of word characters ("0"-"9", "A"-"Z", "a"-"z",
-// "_") that starts at `first`; the text is readable and 0 for 16 bytes past
-// the run. Sixteen characters at a time where the processor allows.
+// "_") that starts at `first`, first - 1 for an empty run; the text is
+// readable and 0 for 16 bytes past the run. Sixteen characters at a time
+// where the processor allows.
 std::size_t WordRunEnd(const std::uint8_t* t, std::size_t first) {
 #if defined(__SSE2__)
   const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
@@ -101,9 +102,9 @@ std::size_t WordRunEnd(const std::uint8_t* t, std::size_t first) {
     if (mask != 0xFFFF) return at + static_cast<std::size_t>(std::countr_one(mask)) - 1;
   }
 #else
-  std::size_t last = first;
-  while (IsWordPart(t[last + 1])) ++last;
-  return last;
+  std::size_t end = first;
+  while (IsWordPart(t[end])) ++end;
+  return end - 1;
 #endif
 }
 
