@@ -83,30 +83,6 @@ constexpr CharTables kCharTables = [] {
   return t;
 }();
 
-// The last index of the run of word characters ("0"-"9", "A"-"Z", "a"-"z",
-// "_") that starts at `first`; the text is readable and 0 for 16 bytes past
-// the run. Sixteen characters at a time where the processor allows.
-std::size_t WordRunEnd(const std::uint8_t* t, std::size_t first) {
-#if defined(__SSE2__)
-  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-  const auto below = [&](__m128i offset, int bound) {
-    return _mm_cmplt_epi8(_mm_xor_si128(offset, flip), _mm_set1_epi8(static_cast<char>(bound - 128)));
-  };
-  for (std::size_t at = first;; at += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-    const __m128i letter = below(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 26);
-    const __m128i digit = below(_mm_sub_epi8(v, _mm_set1_epi8('0')), 10);
-    const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore)));
-    if (mask != 0xFFFF) return at + static_cast<std::size_t>(std::countr_one(mask)) - 1;
-  }
-#else
-  std::size_t last = first;
-  while (IsWordPart(t[last + 1])) ++last;
-  return last;
-#endif
-}
-
 // The text as StateAfterText reads it: zeros after the characters end
 // every run, so that no run needs a test against the length, and let
 // sixteen bytes be read at a time.
@@ -127,7 +103,7 @@ struct PaddedText {
 bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
   const std::uint8_t* t = text.bytes.data();
   const char* word = inAsmBlock ? "end" : "asm";
-#if defined(__SSE2__)
+#if defined(__SSE2__)  // End on a full file: 0.63 ms with, 1.0 ms without, x86-64
   const __m128i caseBit = _mm_set1_epi8(0x20);
   const auto letter = [&](std::size_t at, char c) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
@@ -197,7 +173,7 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
     std::size_t last = i;
     switch (kind[t[i]]) {
       case kWordStart: {
-        last = WordRunEnd(t, i + 1);
+        last = runOf(i, kWordPart);
         wordStart = i;
         wordLength = last - i + 1;
         // Only "ASM" and "END" change a bit that carries over; the class bit

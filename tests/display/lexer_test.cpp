@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,171 @@ TEST_F(LexerTest, CaseStylesReCaseReservedWordsOnly) {
   }
   viewer.settings.caseStyle = CaseStyle::Upper;
   EXPECT_EQ(Chars(Render(1)), "END");  // a lone END outside any block
+}
+
+// The state the full lexer leaves after the first `processed` characters,
+// stepped as the renderer steps it: masked at each token start, the token's
+// further characters skipped.
+LexState StateByScanToken(LexState state, std::string_view text, std::size_t processed) {
+  LineCopy line;
+  line.Assign(text);
+  std::size_t skip = 0;
+  for (std::size_t pos = 1; pos <= std::min<std::size_t>(processed, line.Length()); ++pos) {
+    if (skip == 0) {
+      state &= TokenStartMask;
+      skip = ScanToken(state, 0, line, pos).skip;
+    } else {
+      --skip;
+    }
+  }
+  return state;
+}
+
+// Start states as a line may get them: each combination of the carried bits,
+// alone and with the class bit the previous line's last token left.
+std::vector<LexState> StartStates() {
+  std::vector<LexState> states;
+  for (LexState comment : {LexState{0}, lexbit::BraceComment, lexbit::ParenComment,
+                           static_cast<LexState>(lexbit::BraceComment | lexbit::ParenComment)}) {
+    for (LexState asmBlock : {LexState{0}, lexbit::AsmBlock}) {
+      for (LexState last : {LexState{0}, lexbit::Identifier, lexbit::Reserved})
+        states.push_back(static_cast<LexState>(comment | asmBlock | last));
+    }
+  }
+  return states;
+}
+
+// Every prefix of the line under every start state, one failure per start
+// state at most so that a broken fast path does not flood the log.
+void ExpectFastPathAgrees(std::string_view text, const std::vector<LexState>& starts) {
+  for (LexState start : starts) {
+    for (std::size_t processed = 0; processed <= text.size() + 1; ++processed) {
+      const LexState want = StateByScanToken(start, text, processed);
+      const LexState got = StateAfterText(start, text, processed);
+      if (got != want) {
+        ADD_FAILURE() << "text \"" << text << "\" from state 0x" << std::hex << start << " after " << std::dec
+                      << processed << ": 0x" << std::hex << got << ", full lexer 0x" << want;
+        break;
+      }
+    }
+  }
+}
+
+// Filler of n bytes before a tail, so that the tail meets the edges of the
+// sixteen-byte blocks.
+std::string After(std::size_t n, char filler, std::string_view tail) {
+  return std::string(n, filler) + std::string(tail);
+}
+
+TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
+  std::vector<std::string> lines = {
+      "",
+      "x",
+      "{",
+      "}",
+      "(",
+      "(*",
+      "*)",
+      "*",
+      "(*)",
+      "x := 1; {",
+      "x := 1; (*",
+      "x := 1; (",
+      "{ closed } y",
+      "{ closed } (* open",
+      "(* closed *) { open",
+      "a } b *) c",
+      "a *) b } c",
+      "{ (* } *) x",
+      "(* { *) } x",
+      "'{' x",
+      "'(*' x",
+      "s := 'it''s'",
+      "s := 'it''s",
+      "s := 'open",
+      "''",
+      "'''",
+      "''''",
+      "x'y'z'",
+      "'a' + 'b' + 'c",
+      "'asm' end",
+      "#13#10",
+      "#$0D#$0A'x'",
+      "#13'a'#10",
+      "#",
+      "$FF",
+      "$1fG+$",
+      "x := $ABCDEFabcdef0123;",
+      "1..9",
+      "1.5E3 7. 2e",
+      "x := 7.",
+      "asm",
+      "ASM mov ax, bx",
+      "aSm mov ax, bx END",
+      "asm mov ax, bx end;",
+      "asm end.",
+      "end.",
+      "end",
+      "End;",
+      "eNd asm",
+      "asmx endx xasm xend",
+      "asm_ end1 _asm @end @asm",
+      "assembler; asm",
+      "asm {",
+      "asm (* end *)",
+      "asm 'end' end",
+      "asm #13 end",
+      "begin asm end; asm",
+      "\tbegin\t\tend;\t",
+      "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx",
+      "Gr\x81n := '\xE4\xFF'; { \x80 }",
+      "\xC1sm \xE1sm a\xD3m",
+      "x\x80y\xFFz",
+      std::string("a\0b{", 4),
+      std::string("asm\0end", 7),
+      "implementation implementationx IMPLEMENTATION",
+      "procedure TWriter.WriteAsmBlock(const Lines: array of string); assembler;",
+      "  mov eax, [ebp+8]   { a comment inside the block }",
+      std::string(300, 'a'),
+      std::string(254, ' ') + "{",
+      std::string(255, ' ') + "{",
+  };
+  // Every byte once, in order and in reverse.
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+  lines.push_back(bytes);
+  lines.emplace_back(bytes.rbegin(), bytes.rend());
+  // Lines of exactly 15, 16, 17, 31, 32 and 33 characters, and openers and
+  // the two words at and across those edges.
+  for (std::size_t n : {15, 16, 17, 31, 32, 33}) {
+    lines.push_back(std::string(n, 'a'));
+    lines.push_back(std::string(n, ' '));
+    lines.push_back(After(n - 1, 'a', ";"));
+    for (std::string_view tail : {"{", "(*", "(", "asm", "end", "asm x", "end x", "'", "''", "$F", "#1", "1.5"}) {
+      for (std::size_t k : {n - 3, n - 2, n - 1, n}) {
+        lines.push_back(After(k, ' ', tail));
+        lines.push_back(After(k, 'x', tail));
+        lines.push_back(After(k, '.', tail));
+      }
+    }
+  }
+  const std::vector<LexState> starts = StartStates();
+  for (const std::string& line : lines) ExpectFastPathAgrees(line, starts);
+}
+
+TEST(StateAfterTextTest, AgreesWithTheFullLexerOnRealSources) {
+  const std::filesystem::path root = "/usr/share/fpcsrc/3.2.2";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source)";
+  const std::vector<LexState> starts = StartStates();
+  for (const char* name : {"rtl/inc/system.inc", "rtl/i386/i386.inc", "packages/graph/src/go32v2/graph.pp"}) {
+    std::ifstream file(root / name, std::ios::binary);
+    ASSERT_TRUE(file) << name;
+    std::string line;
+    while (std::getline(file, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ExpectFastPathAgrees(line, starts);
+    }
+  }
 }
 
 TEST(KeywordTest, BisectionFindsEveryReservedWordAndNothingElse) {
