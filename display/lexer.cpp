@@ -270,7 +270,8 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
   std::size_t quotes = 0;
   std::size_t lastQuote = 0;
   std::size_t openingQuote = 0;
-  for (const std::uint8_t* q = t; (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', static_cast<std::size_t>(t + end - q)))); ++q) {
+  for (const std::uint8_t* q = t;
+       (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', static_cast<std::size_t>(t + end - q)))); ++q) {
     openingQuote = quotes % 2 == 0 ? static_cast<std::size_t>(q - t) : openingQuote;
     lastQuote = static_cast<std::size_t>(q - t);
     ++quotes;

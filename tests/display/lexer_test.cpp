@@ -272,7 +272,7 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
   lines.emplace_back(bytes.rbegin(), bytes.rend());
   // Lines of exactly 15, 16, 17, 31, 32 and 33 characters, and openers and
   // the two words at and across those edges.
-  for (std::size_t n : {15, 16, 17, 31, 32, 33}) {
+  for (const std::size_t n : {15u, 16u, 17u, 31u, 32u, 33u}) {
     lines.push_back(std::string(n, 'a'));
     lines.push_back(std::string(n, ' '));
     lines.push_back(After(n - 1, 'a', ";"));
