@@ -24,19 +24,19 @@ constexpr std::uint8_t UpperAscii(std::uint8_t c) {
 
 // A reserved word's rewrite in the line copy. Inside an assembler block the
 // caller does not get here: mnemonics and registers stay as written.
-void ReCase(std::span<std::uint8_t> word, std::string_view upper, std::uint8_t caseStyle) {
+void ReCase(std::span<std::uint8_t> word, std::string_view upper, CaseStyle caseStyle) {
   switch (caseStyle) {
-    case 0:
+    case CaseStyle::Upper:
       std::copy(upper.begin(), upper.end(), word.begin());
       break;
-    case 1:
+    case CaseStyle::Lower:
       LowerAscii(word);
       break;
-    case 2:
+    case CaseStyle::Capitalised:
       word[0] = UpperAscii(word[0]);
       if (word.size() > 1) LowerAscii(word.subspan(1));
       break;
-    default:  // 3: as written
+    default:  // as written, and a value the configuration repair let through
       break;
   }
 }
@@ -148,7 +148,7 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
 
   std::size_t i = from;
   while (i < end) {
-    state &= TokenStartMask;
+    state &= kTokenStartMask;
     wordLength = 0;
     if (state & lexbit::BraceComment) {
       // Each character is a token of its own; only a "}" changes anything.
@@ -257,7 +257,7 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
   const PaddedText padded(text);
   const std::size_t end = std::min(processed, padded.length);
   if (end == 0) return state;
-  const LexState carried = state & TokenStartMask;
+  const LexState carried = state & kTokenStartMask;
   if (carried & (lexbit::BraceComment | lexbit::ParenComment) ||
       MayChangeCarriedBits(padded, (carried & lexbit::AsmBlock) != 0)) {
     return SkimTokens(state, padded, 0, end);
@@ -285,7 +285,8 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
   // Most lines end in a one-character symbol or a blank: that is the last
   // token, whatever came before (a closing quote is neither).
   if (startsToken(from))
-    return static_cast<LexState>((state & TokenStartMask) | (kind[t[from]] == kBlank ? lexbit::Blank : lexbit::Symbol));
+    return static_cast<LexState>((state & kTokenStartMask) |
+                                 (kind[t[from]] == kBlank ? lexbit::Blank : lexbit::Symbol));
   if (quotes == 0) {
     while (from > 0 && !startsToken(from)) --from;
   } else {
@@ -303,7 +304,7 @@ void LineCopy::Assign(std::string_view text) {
   bytes[length + 1] = 0;
 }
 
-TokenScan ScanToken(LexState& state, std::uint8_t caseStyle, LineCopy& line, std::size_t pos) {
+TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::size_t pos) {
   const std::size_t length = line.Length();
   const std::uint8_t c = line[pos];
   const std::uint8_t c2 = line[pos + 1];
@@ -402,10 +403,10 @@ std::uint8_t ColourClass(LexState state) {
 
 bool IsReservedWord(std::string_view upperWord) {
   int lo = 0;
-  int hi = static_cast<int>(KeywordTable.size()) - 1;
+  int hi = static_cast<int>(kKeywordTable.size()) - 1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
-    const int order = CompareWords(KeywordTable[static_cast<std::size_t>(mid)], upperWord);
+    const int order = CompareWords(kKeywordTable[static_cast<std::size_t>(mid)], upperWord);
     if (order < 0) {
       lo = mid + 1;
     } else if (order > 0) {

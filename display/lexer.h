@@ -36,11 +36,11 @@ constexpr LexState Without(LexState state, LexState bits) { return static_cast<L
 
 // Applied at every token start: only open comments and an open assembler
 // block (and the unused bits 10-15) carry over to the next token.
-inline constexpr LexState TokenStartMask = 0xFC46;
+inline constexpr LexState kTokenStartMask = 0xFC46;
 
 // The reserved words, upper case, in ascending byte order for the bisection.
 inline constexpr std::size_t kMaxKeywordLength = 14;
-inline constexpr std::array<std::string_view, 62> KeywordTable = {
+inline constexpr std::array<std::string_view, 62> kKeywordTable = {
     "ABSOLUTE",    "AND",
     "ARRAY",       "ASM",
     "ASSEMBLER",   "BEGIN",
@@ -73,8 +73,8 @@ inline constexpr std::array<std::string_view, 62> KeywordTable = {
     "VIRTUAL",     "WHILE",
     "WITH",        "XOR",
 };
-static_assert(std::ranges::is_sorted(KeywordTable));
-static_assert(std::ranges::all_of(KeywordTable, [](std::string_view w) { return w.size() <= kMaxKeywordLength; }));
+static_assert(std::ranges::is_sorted(kKeywordTable));
+static_assert(std::ranges::all_of(kKeywordTable, [](std::string_view w) { return w.size() <= kMaxKeywordLength; }));
 
 // The renderer's writable copy of a shown line, addressed 1-based like the
 // text it copies: bytes[0] is the length, bytes[1..length] the characters,
@@ -99,9 +99,9 @@ struct TokenScan {
 };
 
 // Scans the token starting at pos (1..length) under state, which the caller
-// has already masked with TokenStartMask; sets the token's class bit in state
+// has already masked with kTokenStartMask; sets the token's class bit in state
 // and rewrites a reserved word in line by caseStyle.
-TokenScan ScanToken(LexState& state, std::uint8_t caseStyle, LineCopy& line, std::size_t pos);
+TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::size_t pos);
 
 // The state ScanToken leaves after the first `processed` characters of a
 // line's shown text (the token starts among them, each scan looking as far
@@ -113,7 +113,7 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
 // The colour table index of a state: its lowest set bit, or Plain for none.
 std::uint8_t ColourClass(LexState state);
 
-// Whether an upper-cased word is reserved, by bisection over KeywordTable.
+// Whether an upper-cased word is reserved, by bisection over kKeywordTable.
 bool IsReservedWord(std::string_view upperWord);
 
 // Byte order, the shorter word first where one is a prefix of the other; only

@@ -56,8 +56,8 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
     // opens no comment for the following lines.
     for (std::size_t pos = 1; pos <= length && count < CellLine::kMaxCells; ++pos) {
       if (skip == 0) {
-        state &= TokenStartMask;
-        const TokenScan scan = ScanToken(state, static_cast<std::uint8_t>(settings.caseStyle), copy, pos);
+        state &= kTokenStartMask;
+        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, pos);
         skip = scan.skip;
         hold = scan.hold;
       } else {

@@ -22,8 +22,8 @@ std::vector<int> TokenLengths(std::string_view text) {
   LexState state = 0;
   std::vector<int> lengths;
   for (std::size_t pos = 1; pos <= line.Length();) {
-    state &= TokenStartMask;
-    const TokenScan scan = ScanToken(state, 3, line, pos);
+    state &= kTokenStartMask;
+    const TokenScan scan = ScanToken(state, CaseStyle::AsWritten, line, pos);
     const int length = std::min<int>(scan.skip + 1, static_cast<int>(line.Length() - pos + 1));
     lengths.push_back(length);
     pos += static_cast<std::size_t>(length);
@@ -64,13 +64,13 @@ TEST(ScanTokenTest, ClosingDelimitersHoldTheCommentColour) {
   LineCopy line;
   line.Assign("}*)");
   LexState state = lexbit::BraceComment | lexbit::AsmBlock;
-  TokenScan scan = ScanToken(state, 0, line, 1);
+  TokenScan scan = ScanToken(state, CaseStyle::Upper, line, 1);
   EXPECT_EQ(state, lexbit::AsmBlock);
   EXPECT_EQ(scan.skip, 0);
   EXPECT_EQ(scan.hold, 1);
 
   state = lexbit::ParenComment;
-  scan = ScanToken(state, 0, line, 2);
+  scan = ScanToken(state, CaseStyle::Upper, line, 2);
   EXPECT_EQ(state, 0);
   EXPECT_EQ(scan.skip, 1);
   EXPECT_EQ(scan.hold, 2);
@@ -147,8 +147,8 @@ LexState StateByScanToken(LexState state, std::string_view text, std::size_t pro
   std::size_t skip = 0;
   for (std::size_t pos = 1; pos <= std::min<std::size_t>(processed, line.Length()); ++pos) {
     if (skip == 0) {
-      state &= TokenStartMask;
-      skip = ScanToken(state, 0, line, pos).skip;
+      state &= kTokenStartMask;
+      skip = ScanToken(state, CaseStyle::Upper, line, pos).skip;
     } else {
       --skip;
     }
@@ -304,7 +304,7 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnRealSources) {
 }
 
 TEST(KeywordTest, BisectionFindsEveryReservedWordAndNothingElse) {
-  for (std::string_view word : KeywordTable) EXPECT_TRUE(IsReservedWord(word)) << word;
+  for (std::string_view word : kKeywordTable) EXPECT_TRUE(IsReservedWord(word)) << word;
   for (std::string_view word : {"", "A", "AB", "ABSOLUTEX", "ASMX", "BEGIN_", "begin", "XOR1", "ZZZ", "@END", "AAA"})
     EXPECT_FALSE(IsReservedWord(word)) << word;
 }

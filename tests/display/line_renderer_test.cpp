@@ -73,8 +73,8 @@ TEST_F(LineRendererTest, TextAfterTheCutIsNotLexed) {
   EXPECT_EQ(Render(0).Cells(), 127);
   EXPECT_EQ(Attributes(Render(1)), "I");
   EXPECT_EQ(Attributes(Render(3)), "I");
-  EXPECT_EQ(viewer.lines[1].lexState & TokenStartMask, 0);
-  EXPECT_EQ(viewer.lines[3].lexState & TokenStartMask, 0);
+  EXPECT_EQ(viewer.lines[1].lexState & kTokenStartMask, 0);
+  EXPECT_EQ(viewer.lines[3].lexState & kTokenStartMask, 0);
 }
 
 TEST_F(LineRendererTest, AnsiTranslationBeforeLexing) {
@@ -137,7 +137,7 @@ TEST_F(LineRendererTest, StartStatesAreLexedLazilyOnceInFileOrder) {
   // bits that carry over matter.
   for (int k = 0; k <= 501; ++k) {
     const LexState expected = k > 100 && k <= 300 ? lexbit::BraceComment : 0;
-    ASSERT_EQ(viewer.lines[static_cast<std::size_t>(k)].lexState & TokenStartMask, expected) << "line " << k;
+    ASSERT_EQ(viewer.lines[static_cast<std::size_t>(k)].lexState & kTokenStartMask, expected) << "line " << k;
   }
   EXPECT_EQ(viewer.lines[502].lexState, 0);  // not reached yet: as loaded
 
@@ -158,7 +158,7 @@ TEST_F(LineRendererTest, LineWithoutTextPassesOnItsOwnStartState) {
   Render(1);
   Render(0);  // leaves the open comment as the last state lexed
   EXPECT_EQ(Attributes(Render(3)), "I");
-  EXPECT_EQ(viewer.lines[3].lexState & TokenStartMask, 0);
+  EXPECT_EQ(viewer.lines[3].lexState & kTokenStartMask, 0);
 }
 
 TEST_F(LineRendererTest, SearchMatchIsMarkedByCellNumber) {
