@@ -11,11 +11,6 @@ namespace {
 using testing::ViewerOnPc;
 
 struct Loader : ::testing::Test, ViewerOnPc {
-  Loader() {
-    viewer.lines.Create(256, 256);
-    viewer.document.fileName = "TEST.PAS";
-    viewer.document.displayName = "TEST.PAS";
-  }
   platform::ScriptedPc::File& File(std::string bytes) { return pc.AddFile("TEST.PAS", std::move(bytes)); }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
@@ -74,7 +69,6 @@ TEST_F(Loader, LineRulesAndEndOffsets) {
   };
   for (const Case& c : cases) {
     ViewerOnPc fresh;
-    fresh.viewer.lines.Create(256, 256);
     fresh.viewer.document.fileName = "T";
     fresh.pc.AddFile("T", c.bytes);
     LoadDocument(fresh.viewer);
@@ -120,7 +114,6 @@ TEST_F(Loader, LinesOf127LoadAnd128StopsAfterStoringTheCut) {
   EXPECT_EQ(viewer.lines.Count(), 2);
 
   pc.AddFile("TEST.PAS", "first\n" + std::string(128, 'c') + "\nnever");
-  viewer.lines.Create(256, 256);
   LoadExpectingMessage("Zeile zu lang");
   ASSERT_EQ(viewer.lines.Count(), 2);
   EXPECT_EQ(viewer.lines.Item(1).Text(), std::string(127, 'c'));
@@ -133,13 +126,11 @@ TEST_F(Loader, SixteenThousandThreeHundredSeventyNineLinesIsTheLimit) {
   EXPECT_EQ(viewer.lines.Count(), 16379);
 
   pc.AddFile("TEST.PAS", Lines(16380, "y", "\n"));
-  viewer.lines.Create(256, 256);
   LoadExpectingMessage("Zuviele Zeilen!");
   EXPECT_EQ(viewer.lines.Count(), 16379);
 
   // The final line end makes a 16380th, empty line.
   pc.AddFile("TEST.PAS", Lines(16379, "z", "\n"));
-  viewer.lines.Create(256, 256);
   LoadExpectingMessage("Zuviele Zeilen!");
   EXPECT_EQ(viewer.lines.Count(), 16379);
   EXPECT_EQ(viewer.lines.Item(16378).Text(), "z");
@@ -170,7 +161,6 @@ TEST_F(Loader, AReadFailureKeepsWhatWasReadAndSaysTheLoadIsIncomplete) {
   };
   for (const Case& c : cases) {
     ViewerOnPc fresh;
-    fresh.viewer.lines.Create(256, 256);
     fresh.viewer.document.fileName = "R";
     fresh.pc.AddFile("R", c.bytes).failReadAfter = c.failAfter;
     bool shown = false;
@@ -213,7 +203,6 @@ TEST_F(Loader, AFileRemovedBetweenTheTwoOpensEndsLikeAMissingOne) {
 TEST_F(Loader, AMissingFileOrADirectoryShowsTheBoxThenTheErrorAndEndsWithOne) {
   for (const bool directory : {false, true}) {
     ViewerOnPc fresh;
-    fresh.viewer.lines.Create(256, 256);
     fresh.viewer.document.fileName = "NOTHERE.PAS";
     fresh.viewer.document.displayName = "NOTHERE.PAS";
     if (directory) fresh.pc.AddDirectory("NOTHERE.PAS");
@@ -242,7 +231,6 @@ TEST_F(Loader, TheEarlyDrawHappensOnceWhenTheFirstPageIsIn) {
   EXPECT_EQ(viewer.lines.lexedLines, 0);
 
   pc.AddFile("TEST.PAS", Lines(100, "e", "\n"));
-  viewer.lines.Create(256, 256);
   LoadDocument(viewer);
   // The early draw rendered the first page, so the states moved on.
   EXPECT_GT(viewer.lines.lexedLines, 0);
@@ -252,7 +240,6 @@ TEST_F(Loader, TheEarlyDrawHappensOnceWhenTheFirstPageIsIn) {
 TEST_F(Loader, ProgressShowsOnlyForFilesOverTwentyThousandBytes) {
   const auto shownPercent = [&](std::size_t size) {
     ViewerOnPc fresh;
-    fresh.viewer.lines.Create(256, 256);
     fresh.viewer.document.fileName = "P";
     std::string bytes = Lines(static_cast<int>(size / 10), "123456789", "\n");
     bytes.resize(size, 'x');
