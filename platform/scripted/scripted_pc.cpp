@@ -461,7 +461,7 @@ std::uint16_t ScriptedPc::Random(std::uint16_t bound) {
   if (!queuedRandom_.empty()) {
     const std::uint16_t value = queuedRandom_.front();
     queuedRandom_.pop_front();
-    return bound == 0 ? 0 : static_cast<std::uint16_t>(value % bound);
+    return bound == 0 ? std::uint16_t{0} : static_cast<std::uint16_t>(value % bound);
   }
   // A small fixed-seed linear congruential generator: the same sequence in
   // every test run.
