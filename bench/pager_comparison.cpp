@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "bench_sources.h"
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {

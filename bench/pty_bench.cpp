@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {

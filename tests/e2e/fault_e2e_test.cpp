@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {

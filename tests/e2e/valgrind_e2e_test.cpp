@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {

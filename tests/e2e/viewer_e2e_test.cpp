@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {
