@@ -62,8 +62,7 @@ struct Viewer {
   // Every wait loop of the console polls the idle timer through this.
   const IdleHook idleHook{[this] { IdlePoll(idle, io); }};
   const ConsoleContext io{pc, console, startWindow, mouse, country, vgaPresent, colours, idleHook};
-  const DisplayContext display{io,     lines,        document,  settings, colours,
-                               search, currentState, viewCache, viewport, dragZones};
+  const DisplayContext display{io, lines, document, settings, search, currentState, viewCache, viewport, dragZones};
   const SettingsContext setup{settings, colours, colourCategoryRow, display};
 };
 

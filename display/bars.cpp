@@ -113,7 +113,7 @@ std::string TimeText(const CountryFormat& country, const FileDateTime& time) {
 
 void DrawScreen(const DisplayContext& display) {
   TextConsole& console = display.io.console;
-  console.attribute = display.colours[ColourRole::StatusText];
+  console.attribute = display.io.colours[ColourRole::StatusText];
   console.SetCursor(1, 1);
   {
     const PointerHidden hidden(display.io);
@@ -131,7 +131,7 @@ void DrawScreen(const DisplayContext& display) {
 void ShowPercent(const DisplayContext& display) {
   TextConsole& console = display.io.console;
   const PointerHidden hidden(display.io);
-  console.attribute = display.colours[ColourRole::StatusText];
+  console.attribute = display.io.colours[ColourRole::StatusText];
   console.SetCursor(76, 1);
   const int h = console.window.bottom;
   std::int64_t value = 100;
@@ -155,10 +155,10 @@ void DrawKeyBar(const DisplayContext& display) {
   const PointerHidden hidden(display.io);
   console.SetCursor(1, console.window.bottom + 1);
   for (int key = 1; key <= 10; ++key) {
-    console.attribute = display.colours[ColourRole::KeyNumber];
+    console.attribute = display.io.colours[ColourRole::KeyNumber];
     if (key > 1) console.Write(" ");
     console.WriteInt(key);
-    console.attribute = display.colours[ColourRole::KeyLabel];
+    console.attribute = display.io.colours[ColourRole::KeyLabel];
     console.Write(LabelOf(display, key));
   }
   console.ClearToEndOfLine();

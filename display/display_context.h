@@ -1,5 +1,5 @@
 // What drawing the text, the status bar and the key bar works on: the
-// console, the document, the settings and colours it is drawn in, the
+// console (with the colours), the document, the settings it is drawn in, the
 // search match it marks, and the display's own state (the lexer's current
 // state, the view cache, the viewport and the drag zones).
 #pragma once
@@ -20,8 +20,7 @@ struct DisplayContext {
   const ConsoleContext& io;
   LineStore& lines;  // the renderer records start states in it
   const DocumentInfo& document;
-  const ViewSettings& settings;
-  const ColourTable& colours;
+  const ViewSettings& settings;  // the colours are io.colours
   const SearchState& search;
   LexState& currentState;
   LineViewCache& viewCache;

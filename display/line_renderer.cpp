@@ -28,7 +28,7 @@ std::string_view LineView(const DisplayContext& display, const SourceLine& line)
 
 void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line) {
   const ViewSettings& settings = display.settings;
-  const ColourTable& colours = display.colours;
+  const ColourTable& colours = display.io.colours;
   const bool visible = settings.showControls == Controls::Shown;
   const Glyphs& glyphs = kGlyphSet[visible ? 1 : 0];
   ++display.viewCache.linesRendered;
@@ -138,7 +138,7 @@ void RenderLine(const DisplayContext& display, std::uint16_t n, CellLine& cells)
     const int first = std::max<int>(search.matchColumn, 1);
     const int last = std::min<int>(search.matchColumn + static_cast<int>(search.searchText.size()) - 1, cells.Cells());
     for (int k = first; k <= last; ++k)
-      cells.bytes[static_cast<std::size_t>(2 * k - 1)] = display.colours[ColourRole::StatusText];
+      cells.bytes[static_cast<std::size_t>(2 * k - 1)] = display.io.colours[ColourRole::StatusText];
   }
 }
 

@@ -64,7 +64,7 @@ void RefreshText(const DisplayContext& display) {
 
   {
     const PointerHidden hidden(display.io);
-    display.io.console.attribute = display.colours[ColourRole::Blank];
+    display.io.console.attribute = display.io.colours[ColourRole::Blank];
     const bool sameColumns = view.drawnColumnOffset == view.columnOffset;
     if (sameColumns && view.drawnTopLine + 1 == view.topLine) {
       ScrollOneLine(display, true);
@@ -85,7 +85,7 @@ void PutRowCells(const DisplayContext& display, std::size_t rowOffset, std::span
   const std::size_t width = display.io.console.window.right + 1u;
   for (std::size_t c = cells; c < width; ++c) {
     row[2 * c] = ' ';
-    row[2 * c + 1] = display.colours[ColourRole::Blank];
+    row[2 * c + 1] = display.io.colours[ColourRole::Blank];
   }
 }
 

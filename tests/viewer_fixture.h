@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/loading_screen.h"
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "platform/scripted/scripted_pc.h"
@@ -23,12 +24,6 @@ struct ViewerOnPc {
   platform::ScriptedPc pc;
   Viewer viewer;
 };
-
-}  // namespace spiegel::testing
-
-#include "app/loading_screen.h"
-
-namespace spiegel::testing {
 
 // A viewer showing a file, as the start-up leaves it before the main loop.
 struct ViewerWithFile : ViewerOnPc {
