@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace spiegel::platform {
 
@@ -165,11 +166,10 @@ std::optional<std::uint16_t> NamedKeyCode(Named key, int modifiers) {
 
 // The code page 437 byte of a typed character; none for characters the code
 // page lacks and for its pictures of control codes, which are not typed.
-std::optional<std::uint8_t> Cp437Of(char32_t codePoint) {
-  if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
-  for (std::size_t b = 0x80; b < 0x100; ++b)
-    if (kCp437ToUnicode[b] == codePoint) return static_cast<std::uint8_t>(b);
-  return std::nullopt;
+std::optional<std::uint8_t> TypedCp437(char32_t codePoint) {
+  const auto byte = Cp437Of(codePoint);
+  if (codePoint >= 0x80 && byte && (*byte < 0x20 || *byte == 0x7F)) return std::nullopt;
+  return byte;
 }
 
 enum class Status : std::uint8_t { Done, NeedMore };
@@ -465,7 +465,7 @@ Parsed ParseCharacter(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
   }
   if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
     return Nothing(length);
-  const auto byte = Cp437Of(codePoint);
+  const auto byte = TypedCp437(codePoint);
   if (!byte) return Nothing(length);
   return KeyOf(length, Ax(0, *byte));
 }

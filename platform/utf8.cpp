@@ -1,0 +1,130 @@
+#include "platform/utf8.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace spiegel::platform {
+
+namespace {
+
+// Code points 80h and up with a glyph, sorted, each with its byte: the
+// letters and signs of 80h-FFh and the pictures of 01h-1Fh and 7Fh (no code
+// point is in both).
+struct GlyphEntry {
+  char32_t codePoint;
+  std::uint8_t byte;
+};
+constexpr std::size_t kGlyphCount = 128 + 31 + 1;
+constexpr std::array<GlyphEntry, kGlyphCount> kGlyphIndex = [] {
+  std::array<GlyphEntry, kGlyphCount> index{};
+  std::size_t n = 0;
+  for (std::size_t b = 0x80; b < 0x100; ++b) index[n++] = {kCp437ToUnicode[b], static_cast<std::uint8_t>(b)};
+  for (std::size_t b = 0x01; b < 0x20; ++b) index[n++] = {kCp437ToUnicode[b], static_cast<std::uint8_t>(b)};
+  index[n++] = {kCp437ToUnicode[0x7F], 0x7F};
+  std::sort(index.begin(), index.end(),
+            [](const GlyphEntry& a, const GlyphEntry& b) { return a.codePoint < b.codePoint; });
+  return index;
+}();
+
+}  // namespace
+
+std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  if (lead < 0x80) return Utf8Sequence{lead, 1};
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07u;
+    minimum = 0x10000;
+  } else {
+    return std::nullopt;  // a continuation byte, C0h, C1h or F5h and up
+  }
+  if (text.size() < length) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(text[k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    codePoint = codePoint << 6 | (next & 0x3Fu);
+  }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return std::nullopt;
+  return Utf8Sequence{codePoint, length};
+}
+
+std::optional<std::uint8_t> Cp437Of(char32_t codePoint) {
+  if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
+  const auto end = kGlyphIndex.end();
+  const auto found = std::lower_bound(kGlyphIndex.begin(), end, codePoint,
+                                      [](const GlyphEntry& entry, char32_t cp) { return entry.codePoint < cp; });
+  if (found == end || found->codePoint != codePoint) return std::nullopt;
+  return found->byte;
+}
+
+std::string Cp437FromUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    if (const auto sequence = DecodeUtf8(text.substr(i))) {
+      out += static_cast<char>(Cp437Of(sequence->codePoint).value_or(kNoGlyph));
+      i += sequence->length;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+bool IsMultiByteUtf8(std::string_view text) {
+  bool multiByte = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const auto sequence = DecodeUtf8(text.substr(i));
+    if (!sequence) return false;
+    multiByte = true;
+    i += sequence->length;
+  }
+  return multiByte;
+}
+
+std::string Utf8Of(char32_t codePoint) {
+  std::string out;
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | codePoint >> 6);
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | codePoint >> 12);
+    out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | codePoint >> 18);
+    out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace spiegel::platform

@@ -1,0 +1,47 @@
+// UTF-8 at the edges: file names, a source written in UTF-8, typed
+// characters. Everything inside the system is code page 437, so UTF-8 is
+// decoded here and each code point becomes its code page 437 byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace spiegel::platform {
+
+// One well-formed UTF-8 sequence: its code point and its length in bytes.
+struct Utf8Sequence {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+
+// The well-formed sequence at the start of `text` (shortest form, no
+// surrogate, at most U+10FFFF); none for a byte that begins none, a cut-off
+// sequence included.
+std::optional<Utf8Sequence> DecodeUtf8(std::string_view text);
+
+// The code page 437 byte whose glyph is the code point: ASCII as itself,
+// letters, box drawing, Greek and signs from 80h up, and the PC's pictures
+// of the control bytes (01h-1Fh, 7Fh) last, so that U+2302 is 7Fh; none
+// for a code point the code page lacks.
+std::optional<std::uint8_t> Cp437Of(char32_t codePoint);
+
+// What a code point without a glyph shows as: one cell, a small box that
+// reads as no letter of the source.
+inline constexpr std::uint8_t kNoGlyph = 0xFE;  // ■
+
+// A UTF-8 text as code page 437: each well-formed sequence as the byte of its
+// code point (kNoGlyph where there is none), every other byte as itself, so
+// that nothing is hidden.
+std::string Cp437FromUtf8(std::string_view text);
+
+// The text is well-formed UTF-8 and holds at least one multi-byte sequence.
+// A code page 437 text almost never is: its letters above 7Fh stand alone.
+bool IsMultiByteUtf8(std::string_view text);
+
+// The code point as UTF-8.
+std::string Utf8Of(char32_t codePoint);
+
+}  // namespace spiegel::platform
