@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/startup.h"
 #include "app/viewer.h"
 #include "console/key_codes.h"
 #include "console/mouse_services.h"
@@ -239,8 +240,9 @@ void ScrollByHeldButton(Viewer& viewer) {
     Move(viewer, 0, 2);
 }
 
-// One pass: the idle poll, the redraw after a move, at most one key, then
-// the key bar.
+// One pass: the idle poll, the redraw after a move, a new layout if the
+// screen's room changed, at most one key, then the key bar. A box open
+// during a resize finishes on the old layout; this pass after it follows.
 void MainLoopPass(Viewer& viewer) {
   IdlePoll(viewer.idle, viewer.io);
   Viewport& view = viewer.viewport;
@@ -250,6 +252,7 @@ void MainLoopPass(Viewer& viewer) {
     RefreshText(viewer.display);
     ShowPercent(viewer.display);
   }
+  if (const int rows = viewer.pc.AvailableRows(); rows != viewer.pc.RowsMinusOne() + 1) Relayout(viewer, rows);
   if (viewer.console.KeyPressed()) {
     viewer.idle.idleTicks = 0;
     const std::uint8_t code = viewer.console.ReadKey();

@@ -8,6 +8,7 @@
 #include "app/viewer.h"
 #include "console/mouse_services.h"
 #include "display/bars.h"
+#include "display/viewport.h"
 #include "platform/cp437.h"
 #include "settings/config_file.h"
 
@@ -177,6 +178,22 @@ void StartWithFile(Viewer& viewer) {
   viewer.idle.idleTicks = 0;
   viewer.viewport = Viewport{};
   viewer.quitRequested = false;
+}
+
+void Relayout(Viewer& viewer, int rows) {
+  viewer.pc.SetRows(rows);
+  viewer.console.Init();
+  viewer.startWindow = viewer.console.window;
+  // The range the start-up gave a mouse it found; a host's driver was
+  // reset to the new screen by the mode change.
+  if (viewer.mouse.present && viewer.hostMode != 1)
+    viewer.pc.MouseVerticalRange(0, static_cast<std::uint16_t>(viewer.console.window.bottom * 8));
+  CursorOff(viewer.io);
+  // Video memory was cleared: every text row is drawn.
+  viewer.viewport.drawnColumnOffset = kForceRedraw;
+  DrawScreen(viewer.display);
+  viewer.idle.lastTick = viewer.pc.TickCountLow();
+  viewer.idle.idleTicks = 0;
 }
 
 int RunViewer(Viewer& viewer) {

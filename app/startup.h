@@ -41,6 +41,11 @@ bool StartUp(Viewer& viewer, StartUpEnd end = StartUpEnd::BeforeMainLoop);
 // loaded and the whole screen drawn.
 void StartWithFile(Viewer& viewer);
 
+// The screen switched to a new number of rows and laid out anew as after
+// start-up, the text from the same top line as far as the new height lets
+// it. For the main loop, when no box is open.
+void Relayout(Viewer& viewer, int rows);
+
 // Runs the viewer from start-up to shutdown and returns the exit code. An
 // early end (an unopenable file, Ctrl-Break) leaves by ProgramExit.
 int RunViewer(Viewer& viewer);

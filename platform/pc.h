@@ -102,6 +102,15 @@ class Pc {
   virtual std::uint8_t ReadDisplayCombination() = 0;
   // VGA input status port 3DAh; bit 3 is set during a vertical retrace.
   virtual std::uint8_t ReadStatusPort() = 0;
+  // The rows the screen now has room for: a terminal's height, which the
+  // user may change while the program runs. A PC whose screen keeps its
+  // size answers the rows it has.
+  virtual int AvailableRows() { return RowsMinusOne() + 1; }
+  // Switches the text mode to this many rows, as loading a smaller font
+  // does: the BIOS rows and page size change, the pages move with the page
+  // size, page 0 is active again, and video memory is cleared for the
+  // caller to draw anew.
+  virtual void SetRows(int rows) { static_cast<void>(rows); }
 
   // --- BIOS data area ---
 

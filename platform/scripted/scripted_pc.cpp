@@ -13,7 +13,7 @@ constexpr long kStallLimit = 200000;
 
 }  // namespace
 
-ScriptedPc::ScriptedPc(int rows) : rows_(rows), pageSize_(PageSizeForRows(rows)) {
+ScriptedPc::ScriptedPc(int rows) : rows_(rows), availableRows_(rows), pageSize_(PageSizeForRows(rows)) {
   memory_.fill(kGuardByte);
   std::fill(Video().begin(), Video().end(), std::uint8_t{0});
   FillScreen(' ', 0x07);
@@ -66,6 +66,8 @@ void ScriptedPc::Ticks(int count) {
 
 void ScriptedPc::Break() { script_.push_back(Event{Kind::Break, 0, 0, 0, {}}); }
 
+void ScriptedPc::Resize(int rows) { script_.push_back(Event{Kind::Resize, 0, 0, rows, {}}); }
+
 void ScriptedPc::Checkpoint(std::function<void()> check) {
   script_.push_back(Event{Kind::Checkpoint, 0, 0, 0, std::move(check)});
 }
@@ -90,6 +92,7 @@ bool ScriptedPc::Seen(Kind kind, Query query) const {
       return query == Query::MouseRelease;
     case Kind::Tick:
     case Kind::Break:
+    case Kind::Resize:
     case Kind::Checkpoint:
       return true;
   }
@@ -139,6 +142,9 @@ void ScriptedPc::Apply(Event& event) {
       break;
     case Kind::Break:
       breakFlag_ = true;
+      break;
+    case Kind::Resize:
+      availableRows_ = event.row;
       break;
     case Kind::Checkpoint:
       event.check();
@@ -247,6 +253,20 @@ void ScriptedPc::WillScrollRows(int, int, bool) { ++scrollNotices_; }
 void ScriptedPc::SetVideoMode(std::uint8_t mode) {
   videoMode_ = mode;
   videoModeSets_.push_back(mode);
+}
+
+void ScriptedPc::SetRows(int rows) {
+  rowSets_.push_back(rows);
+  rows_ = rows;
+  pageSize_ = PageSizeForRows(rows);
+  activePage_ = 0;
+  const auto video = Video();
+  for (std::size_t i = 0; i < video.size(); i += 2) {
+    video[i] = ' ';
+    video[i + 1] = 0x07;
+  }
+  // The driver notices the new mode: its range is the whole new screen.
+  driver_.SetVerticalRange(0, static_cast<std::uint16_t>(rows * 8 - 1));
 }
 
 void ScriptedPc::SetCursorShape(std::uint16_t cx) {

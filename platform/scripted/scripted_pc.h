@@ -115,6 +115,9 @@ class ScriptedPc final : public Pc {
   void RightRelease(int column, int row);
   void Ticks(int count);
   void Break();
+  // The screen gets room for this many rows (a terminal resized); the
+  // viewer sees it when it next asks.
+  void Resize(int rows);
   void Checkpoint(std::function<void()> check);
   // A checkpoint that also waits until the viewer is back in a loop that
   // polls the idle timer: it has read the tick byte since the event before
@@ -142,6 +145,7 @@ class ScriptedPc final : public Pc {
   const std::vector<std::uint8_t>& PageSelects() const { return pageSelects_; }
   std::uint8_t ActivePage() const { return activePage_; }
   const std::vector<std::uint8_t>& VideoModeSets() const { return videoModeSets_; }
+  const std::vector<int>& RowSets() const { return rowSets_; }
   int StatusPortReads() const { return statusPortReads_; }
   int ScrollNotices() const { return scrollNotices_; }
   const MouseDriver& Driver() const { return driver_; }
@@ -168,6 +172,8 @@ class ScriptedPc final : public Pc {
   void SelectPage(std::uint8_t page) override;
   std::uint8_t ReadDisplayCombination() override { return vgaPresent_ ? 0x1A : 0x00; }
   std::uint8_t ReadStatusPort() override;
+  int AvailableRows() override { return availableRows_; }
+  void SetRows(int rows) override;
   std::uint8_t TickCountLow() override;
   std::uint16_t PageSize() override { return pageSize_; }
   std::uint16_t PageOffset() override;
@@ -203,7 +209,7 @@ class ScriptedPc final : public Pc {
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
 
  private:
-  enum class Kind { Key, Move, Press, Release, RightPress, RightRelease, Tick, Break, Checkpoint };
+  enum class Kind { Key, Move, Press, Release, RightPress, RightRelease, Tick, Break, Resize, Checkpoint };
   enum class Query { KeyWaiting, ReadKey, MouseState, MousePress, MouseRelease, Tick, Other };
   struct Event {
     Kind kind;
@@ -238,6 +244,8 @@ class ScriptedPc final : public Pc {
   static constexpr std::uint8_t kGuardByte = 0xA5;
 
   int rows_;
+  int availableRows_;
+  std::vector<int> rowSets_;
   std::uint16_t pageSize_;
   std::array<std::uint8_t, kVideoGuard + kVideoMemorySize + kVideoGuard> memory_{};
   mutable int outOfRangeVideoAccesses_ = 0;

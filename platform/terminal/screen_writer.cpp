@@ -125,6 +125,29 @@ void ScreenWriter::Invalidate() {
   cursorColumn_ = cursorRow_ = -1;
 }
 
+void ScreenWriter::SetRows(int rows) {
+  rows_ = rows;
+  shown_.assign(static_cast<std::size_t>(rows * kScreenColumns), kUnknown);
+  rendered_.assign(static_cast<std::size_t>(rows * kScreenColumns * 2), 0);
+  stale_.assign(static_cast<std::size_t>(rows), true);
+  Invalidate();
+}
+
+void ScreenWriter::ShowNotice(std::span<const std::string> lines) {
+  Append("\x1b[0m\x1b[r\x1b[?25l\x1b[2J");
+  const int top = std::max(0, (terminalRows_ - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int column = std::max(0, (terminalColumns_ - static_cast<int>(lines[i].size())) / 2);
+    Append("\x1b[");
+    AppendNumber(top + static_cast<int>(i) + 1);
+    Append(";");
+    AppendNumber(column + 1);
+    Append("H");
+    Append(lines[i]);
+  }
+  Invalidate();
+}
+
 bool ScreenWriter::LooksSame(std::uint32_t shown, std::uint32_t wanted) {
   if (shown == wanted) return true;
   return shown != kUnknown && IsBlank(static_cast<std::uint8_t>(shown)) && IsBlank(static_cast<std::uint8_t>(wanted)) &&

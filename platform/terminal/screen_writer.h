@@ -46,6 +46,13 @@ class ScreenWriter {
   // The terminal's contents are unknown (at the start, after a resize or a
   // stop): the next Render clears it and paints every cell.
   void Invalidate();
+  // The screen has this many rows from now on (a new text mode); the next
+  // Render paints every cell.
+  void SetRows(int rows);
+  // Clears the terminal and shows these lines of ASCII text, centred, in
+  // its default colours, instead of the screen; the next Render paints
+  // every cell again.
+  void ShowNotice(std::span<const std::string> lines);
   // The rows top..bottom (0-based, inclusive) move by one row on the
   // terminal, up or down; the row this frees is painted by the next Render.
   void Scroll(int top, int bottom, bool up);

@@ -139,6 +139,9 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
     return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
+  availableRows_ = rows_;
+  terminalRows_ = size.ws_row;
+  terminalColumns_ = size.ws_col;
   mouseService_ = !LinuxConsoleWithoutMouse(fd);
   session_ = std::make_unique<TerminalSession>(fd);
   writer_ = ScreenWriter(rows_, utf8_, TerminalErasesInColour());
@@ -216,12 +219,39 @@ void TerminalPc::HandleSignals() {
     session_->Enter(mouseService_);
     signals.resized = true;
   }
-  if (signals.resized) {
-    const TerminalSize size = session_->Size();
-    writer_.SetTerminalSize(size.rows > 0 ? size.rows : rows_, size.columns > 0 ? size.columns : kScreenColumns);
-    writer_.Invalidate();
-    idle_.Changed();
+  if (signals.resized) TakeTerminalSize();
+}
+
+void TerminalPc::TakeTerminalSize() {
+  const TerminalSize size = session_->Size();
+  // A terminal that does not say keeps the size last known.
+  if (size.rows > 0) terminalRows_ = size.rows;
+  if (size.columns > 0) terminalColumns_ = size.columns;
+  availableRows_ = std::clamp(terminalRows_, kMinRows, kMaxScreenRows);
+  tooSmall_ = terminalRows_ < kMinRows || terminalColumns_ < kScreenColumns;
+  noticeShown_ = false;
+  writer_.SetTerminalSize(terminalRows_, terminalColumns_);
+  writer_.Invalidate();
+  idle_.Changed();
+}
+
+int TerminalPc::AvailableRows() {
+  HandleSignals();
+  return availableRows_;
+}
+
+void TerminalPc::SetRows(int rows) {
+  rows_ = std::clamp(rows, kMinRows, kMaxScreenRows);
+  activePage_ = 0;
+  for (std::size_t i = 0; i < video_.size(); i += 2) {
+    video_[i] = ' ';
+    video_[i + 1] = 0x07;
   }
+  shown_.assign(static_cast<std::size_t>(rows_ * kScreenColumns * 2), 0);
+  writer_.SetRows(rows_);
+  // The driver notices the new mode: its range is the whole new screen.
+  driver_.SetVerticalRange(0, static_cast<std::uint16_t>(rows_ * 8 - 1));
+  idle_.Changed();
 }
 
 void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
@@ -229,7 +259,15 @@ void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
     idle_.Changed();
     tickOfInterest_.reset();
     if (event.kind == InputEvent::Kind::Key) {
+      // Keys go on to the viewer while the notice shows, so that Esc still
+      // ends it and no burst of unseen keys is let loose later.
       if (keyboard_.size() < kKeyboardLimit) keyboard_.push_back(event.key);
+      continue;
+    }
+    if (tooSmall_) {
+      // The pointer is over the notice, not the screen: only a release
+      // counts, so that no button stays down.
+      if (event.mouse.action == MouseInput::Action::Release) ApplyMouseInput(driver_, event.mouse);
       continue;
     }
     ApplyMouseInput(driver_, event.mouse);
@@ -259,13 +297,26 @@ void TerminalPc::EnterFullScreen() {
   }
   fullScreen_ = true;
   session_->Enter(mouseService_);
-  const TerminalSize size = session_->Size();
-  writer_.SetTerminalSize(size.rows > 0 ? size.rows : rows_, size.columns > 0 ? size.columns : kScreenColumns);
-  writer_.Invalidate();
+  TakeTerminalSize();
+}
+
+void TerminalPc::ShowNotice() {
+  const std::string size = std::to_string(terminalColumns_) + " x " + std::to_string(terminalRows_);
+  const std::array<std::string, 2> lines = {"Fenster zu klein: " + size, "mindestens 80 x 24 Zeichen"};
+  writer_.ShowNotice(lines);
+  session_->Write(writer_.TakeOutput());
+  noticeShown_ = true;
+  idle_.Changed();
 }
 
 void TerminalPc::Flush() {
   if (!fullScreen_) EnterFullScreen();
+  // Video memory stays as it is meanwhile: the screen comes back whole.
+  if (tooSmall_) {
+    if (!noticeShown_) ShowNotice();
+    lastFlush_ = Now();
+    return;
+  }
   const std::size_t offset = static_cast<std::size_t>(activePage_) * PageSize();
   std::copy_n(video_.begin() + static_cast<std::ptrdiff_t>(offset), shown_.size(), shown_.begin());
   // The software pointer: the driver's masks applied to the shown cell,
@@ -289,7 +340,7 @@ void TerminalPc::Flush() {
 }
 
 void TerminalPc::WillScrollRows(int top, int bottom, bool up) {
-  if (fullScreen_ && activePage_ == 0) writer_.Scroll(top, bottom, up);
+  if (fullScreen_ && activePage_ == 0 && !tooSmall_) writer_.Scroll(top, bottom, up);
 }
 
 void TerminalPc::SelectPage(std::uint8_t page) {

@@ -77,6 +77,8 @@ class TerminalPc final : public Pc {
   void SelectPage(std::uint8_t page) override;
   std::uint8_t ReadDisplayCombination() override { return 0x1A; }
   std::uint8_t ReadStatusPort() override;
+  int AvailableRows() override;
+  void SetRows(int rows) override;
   std::uint8_t TickCountLow() override;
   void TicksOfInterest(std::uint16_t ticks) override;
   std::uint16_t PageSize() override { return PageSizeForRows(rows_); }
@@ -126,6 +128,8 @@ class TerminalPc final : public Pc {
   // Takes in signals and input, and the escape delay's end.
   void Pump();
   void HandleSignals();
+  // Takes the terminal's size after a resize or at the start of full screen.
+  void TakeTerminalSize();
   void Dispatch(const std::vector<InputEvent>& events);
   // When the tick count next matters to the loop: the tick it declared its
   // interest in, until that has come or input has.
@@ -133,6 +137,8 @@ class TerminalPc final : public Pc {
   // Sends the active page and the cursor; begins full screen first.
   void Flush();
   void EnterFullScreen();
+  // What shows instead of the screen while the terminal is below 80x24.
+  void ShowNotice();
   // Answers a query (after Pump and Flush), sleeping first when the same
   // answer came last time and nothing changed since.
   template <typename Compute>
@@ -147,6 +153,12 @@ class TerminalPc final : public Pc {
   std::string executablePath_;
   bool utf8_ = true;
   int rows_ = 25;
+  int availableRows_ = 25;
+  // Below 80x24 the terminal shows a notice instead of the screen.
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  int terminalRows_ = 25;
+  int terminalColumns_ = kScreenColumns;
   bool mouseService_ = true;
   std::unique_ptr<TerminalSession> session_;
   ScreenWriter writer_{kMaxScreenRows, true};

@@ -247,9 +247,9 @@ TEST(Terminal, AResizeRepaintsTheScreen) {
   const std::string keyBar = terminal.RowText(24);
   terminal.Resize(30, 100);
   EXPECT_TRUE(terminal.WaitFor([&] { return terminal.Output().rfind("\x1b[2J") != std::string::npos; }));
-  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.RowText(24) == keyBar; })) << terminal.ScreenText();
+  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.RowText(29) == keyBar; })) << terminal.ScreenText();
   EXPECT_NE(terminal.RowText(0).find("demo.pas"), std::string::npos);
-  EXPECT_EQ(terminal.RowText(25), "") << "the geometry found at start stays";
+  EXPECT_NE(terminal.RowText(24), keyBar) << "the screen takes the new height";
 }
 
 TEST(Terminal, StoppedTheProgramGivesTheTerminalBackAndTakesItAgainWhenContinued) {

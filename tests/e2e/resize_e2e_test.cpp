@@ -1,0 +1,101 @@
+// The real program in a pseudo-terminal whose size changes while it runs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "tests/support/pty_terminal.h"
+
+namespace spiegel::e2e {
+namespace {
+
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kPgDn = "\x1b[6~";
+
+// "program Lang;", then line k reads "  WriteLn('Zeile k');", 200 lines in
+// all, in a directory of its own.
+struct LongFile {
+  LongFile() {
+    char pattern[] = "/tmp/spiegel-resize-XXXXXX";
+    directory = ::mkdtemp(pattern);
+    path = directory + "/lang.pas";
+    std::ofstream file(path);
+    file << "program Lang;\n";
+    for (int i = 1; i <= 198; ++i) file << "  WriteLn('Zeile " << i << "');\n";
+    file << "end.\n";
+  }
+  ~LongFile() { std::system(("rm -rf '" + directory + "'").c_str()); }
+  std::string directory;
+  std::string path;
+};
+
+bool Shows(const PtyTerminal& terminal, int row, const std::string& text) {
+  return terminal.RowText(row).find(text) != std::string::npos;
+}
+
+// What line `line` shows (the keyword in the case style of the start).
+std::string Zeile(int line) { return line == 0 ? "PROGRAM Lang;" : "'Zeile " + std::to_string(line) + "'"; }
+
+// Status bar on the first row, key bar on the last, and the text rows in
+// between from `top`.
+bool ShowsLayout(const PtyTerminal& terminal, int rows, int top) {
+  return Shows(terminal, 0, "lang.pas") && terminal.RowText(rows - 1).rfind("1Hilfe", 0) == 0 &&
+         Shows(terminal, rows - 1, "10Quit") && Shows(terminal, 1, Zeile(top)) &&
+         Shows(terminal, rows - 2, Zeile(top + rows - 3));
+}
+
+TEST(Resize, FromHundredByFortyToEightyByTwentyFiveAndBackKeepsTheTopLineAndBothBars) {
+  LongFile file;
+  PtyTerminal terminal(SpawnOptions::Program({file.path}).Size(40, 100));
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 40, 0); })) << terminal.ScreenText();
+  for (int i = 0; i < 5; ++i) terminal.Send(kDown);
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 40, 5); })) << terminal.ScreenText();
+  const std::string percentAtForty = terminal.RowText(0).substr(terminal.RowText(0).rfind(' '));
+
+  terminal.Resize(25, 80);
+  EXPECT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 25, 5); })) << terminal.ScreenText();
+  EXPECT_NE(terminal.RowText(0).substr(terminal.RowText(0).rfind(' ')), percentAtForty)
+      << "the figure is the new last text row's";
+  // A page is now the new height's.
+  terminal.Send(kPgDn);
+  EXPECT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 25, 27); })) << terminal.ScreenText();
+
+  terminal.Resize(40, 100);
+  EXPECT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 40, 27); })) << terminal.ScreenText();
+  EXPECT_TRUE(Shows(terminal, 24, Zeile(50))) << "the old key bar's row is text again";
+  terminal.Send(kPgDn);
+  EXPECT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 40, 64); })) << terminal.ScreenText();
+  terminal.Send("\x1b");
+  EXPECT_EQ(terminal.WaitExit(), 0);
+}
+
+TEST(Resize, BelowEightyByTwentyFourANoticeShowsAndTheViewerGoesOnWhenLargeEnough) {
+  for (const auto& [columns, rows] : {std::pair{79, 30}, std::pair{100, 23}, std::pair{40, 10}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    LongFile file;
+    PtyTerminal terminal(SpawnOptions::Program({file.path}));
+    ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 25, 0); })) << terminal.ScreenText();
+
+    terminal.Resize(rows, columns);
+    EXPECT_TRUE(terminal.WaitForText("Fenster zu klein")) << terminal.ScreenText();
+    EXPECT_TRUE(terminal.WaitForText("80 x 24")) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ScreenText().find("lang.pas"), std::string::npos) << "no cut screen";
+    // Keys still reach the viewer meanwhile.
+    terminal.Send(kDown);
+    terminal.Settle(100ms);
+    EXPECT_TRUE(terminal.Running());
+
+    terminal.Resize(25, 80);
+    EXPECT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, 25, 1); })) << terminal.ScreenText();
+    EXPECT_EQ(terminal.ScreenText().find("Fenster zu klein"), std::string::npos) << terminal.ScreenText();
+    terminal.Send("\x1b");
+    EXPECT_EQ(terminal.WaitExit(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace spiegel::e2e
