@@ -316,7 +316,8 @@ TEST(SaveBox, IsAtLeastFortyFourWideAndGrowsWithTheName) {
   for (const Case& c : {Case{3, 44}, {20, 44}, {30, 44}, {31, 45}, {40, 54}, {62, 76}, {63, 76}}) {
     ViewerOnPc on;
     // "/" and the name without ".CFG".
-    const std::string executable = c.nameLength < 5 ? "" : "/" + std::string(c.nameLength - 5, 'a');
+    std::string executable;
+    if (c.nameLength >= 5) executable.append("/").append(c.nameLength - 5, 'a');
     on.pc.SetExecutablePath(executable);
     const std::string name = ConfigFileName(on.viewer.pc);
     ASSERT_EQ(name.size(), c.nameLength);
