@@ -58,14 +58,12 @@ bool LinuxConsoleWithoutMouse(int fd) {
   return console && ::access("/dev/gpmctl", F_OK) != 0;
 }
 
-// Nearly every terminal fills what it erases or scrolls in with the current
-// background colour; GNU screen does not unless told to, and names itself in
-// STY for the programs it runs and as TERM=screen* for those beyond (tmux,
-// which also may use that name, does erase in colour and sets TMUX).
-bool TerminalErasesInColour() {
-  if (std::getenv("STY") != nullptr) return false;
+// GNU screen names itself in STY for the programs it runs and as TERM=screen*
+// for those beyond (tmux, which also may use that name, sets TMUX).
+bool UnderGnuScreen() {
+  if (std::getenv("STY") != nullptr) return true;
   const char* term = std::getenv("TERM");
-  return term == nullptr || std::strncmp(term, "screen", 6) != 0 || std::getenv("TMUX") != nullptr;
+  return term != nullptr && std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr;
 }
 
 std::int64_t MonotonicNanoseconds() {
@@ -139,9 +137,14 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
     return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
-  mouseService_ = !LinuxConsoleWithoutMouse(fd);
+  // GNU screen holds a lone Esc back, until the next key, whenever any mouse
+  // reporting is on; there, Esc is worth more than the mouse.
+  const bool gnuScreen = UnderGnuScreen();
+  mouseService_ = !LinuxConsoleWithoutMouse(fd) && !gnuScreen;
   session_ = std::make_unique<TerminalSession>(fd);
-  writer_ = ScreenWriter(rows_, utf8_, TerminalErasesInColour());
+  // Nearly every terminal fills what it erases or scrolls in with the
+  // current background colour; GNU screen does not unless told to.
+  writer_ = ScreenWriter(rows_, utf8_, !gnuScreen);
   decoder_ = KeyDecoder(utf8_);
   driver_.Reset(rows_);
   shown_.resize(static_cast<std::size_t>(rows_ * kScreenColumns * 2));

@@ -88,5 +88,65 @@ TEST(Signals, ASignalTheParentIgnoresStaysIgnored) {
   EXPECT_EQ(terminal.WaitExit(), 0);
 }
 
+// GNU screen as it comes (no alternate screen), in a pseudo-terminal of its
+// own; after the program a shell-like prompt waits for a line.
+struct GnuScreen {
+  GnuScreen() {
+    fs::create_directory(scratch.Path("sockets"));
+    ::chmod(scratch.Path("sockets").c_str(), 0700);  // screen insists
+    std::ofstream(scratch.Path("screenrc")) << "startup_message off\n";
+  }
+  ~GnuScreen() {
+    std::system(
+        ("SCREENDIR='" + scratch.Path("sockets") + "' screen -S " + kSession + " -X quit >/dev/null 2>&1").c_str());
+  }
+  static bool Installed() { return ::access(kScreen, X_OK) == 0; }
+  SpawnOptions Options() const {
+    return SpawnOptions::Command({kScreen, "-q", "-c", scratch.Path("screenrc"), "-S", kSession, "/bin/sh", "-c",
+                                  "\"$0\" \"$1\"; printf 'prompt %s$ ' $?; read line", ProgramPath(),
+                                  scratch.Path("demo.pas")})
+        .Env("SCREENDIR=" + scratch.Path("sockets"));
+  }
+  static constexpr const char* kScreen = "/usr/bin/screen";
+  static constexpr const char* kSession = "spiegel-e2e";
+  Scratch scratch;
+};
+
+TEST(UnderGnuScreen, EscClosesTheHelpAtOnceAndTheNextKeyCounts) {
+  if (!GnuScreen::Installed()) GTEST_SKIP() << "GNU screen is not installed (scripts/dependencies.sh installs it)";
+  GnuScreen screen;
+  PtyTerminal terminal(screen.Options());
+  ASSERT_TRUE(ShowsViewer(terminal)) << terminal.ScreenText();
+  terminal.Send("\x1bOP");  // F1
+  ASSERT_TRUE(terminal.WaitForText("Version 1.5")) << terminal.ScreenText();
+  terminal.Send("\x1b");
+  EXPECT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Version 1.5") == std::string::npos; }, 3s))
+      << "the help waits for another key";
+  terminal.Send("\x1b[21~");  // F10, not taken as Alt with the Esc before
+  EXPECT_TRUE(terminal.WaitForText("prompt 0$")) << terminal.ScreenText();
+  terminal.Send("\r");
+  EXPECT_TRUE(terminal.WaitExit());
+}
+
+TEST(UnderGnuScreen, TheEndLeavesAClearScreenInTheShellsColoursWithThePromptAtTheTop) {
+  if (!GnuScreen::Installed()) GTEST_SKIP() << "GNU screen is not installed (scripts/dependencies.sh installs it)";
+  GnuScreen screen;
+  PtyTerminal terminal(screen.Options());
+  ASSERT_TRUE(ShowsViewer(terminal)) << terminal.ScreenText();
+  terminal.Send("\x1b[21~");  // F10
+  ASSERT_TRUE(terminal.WaitForText("prompt 0$")) << terminal.ScreenText();
+  terminal.Settle();
+  EXPECT_EQ(terminal.ScreenText(), "prompt 0$\n" + std::string(24, '\n'));
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column) {
+      const ShownCell cell = terminal.CellAt(column, row);
+      ASSERT_EQ(cell.background, -1) << column << "," << row;
+      ASSERT_EQ(cell.foreground, -1) << column << "," << row;
+    }
+  EXPECT_EQ(terminal.CursorRow(), 0);
+  terminal.Send("\r");
+  EXPECT_TRUE(terminal.WaitExit());
+}
+
 }  // namespace
 }  // namespace spiegel::e2e
