@@ -9,8 +9,8 @@
 #include "platform/terminal/terminal_pc.h"
 
 int main(int argc, char** argv) {
-  // Only the character set (UTF-8 or not) and the date format come from the
-  // locale.
+  // Only the character set (UTF-8, ISO 8859-1 or -15, else ASCII) and the
+  // date format come from the locale.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
   spiegel::platform::TerminalPc pc(argc, argv);

@@ -55,7 +55,7 @@ void CountBytes(benchmark::State& state, std::size_t bytes) {
 // resize).
 void BM_WriterFullScreen(benchmark::State& state) {
   const std::vector<Cells> screens = Screens({100});
-  platform::ScreenWriter writer(kRows, true, true);
+  platform::ScreenWriter writer(kRows, platform::TerminalEncoding::Utf8, true);
   std::size_t bytes = 0;
   for (auto _ : state) {
     writer.Invalidate();
@@ -70,7 +70,7 @@ BENCHMARK(BM_WriterFullScreen);
 // when `scrolled`.
 void Alternating(benchmark::State& state, std::initializer_list<std::int16_t> tops, bool scrolled) {
   const std::vector<Cells> screens = Screens(tops);
-  platform::ScreenWriter writer(kRows, true, true);
+  platform::ScreenWriter writer(kRows, platform::TerminalEncoding::Utf8, true);
   writer.Render(screens[0], kHidden);
   writer.TakeOutput();
   std::size_t bytes = 0;

@@ -24,7 +24,22 @@ install_missing_dependencies() {
   command -v valgrind >/dev/null || missing+=(valgrind)
   # Real Pascal for the end-to-end tests and the benchmarks.
   [ -d /usr/share/fpcsrc ] || missing+=(fpc-source)
+  # GNU screen, which the end-to-end tests run the program in.
+  command -v screen >/dev/null || missing+=(screen)
+  # The locale sources, for the tests of terminals without UTF-8.
+  [ -f /usr/share/i18n/locales/de_DE ] || missing+=(locales)
   install_packages "${missing[@]}"
+  install_missing_locales
+}
+
+# The two ISO 8859 locales the end-to-end tests run the program in.
+install_missing_locales() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  locale -a 2>/dev/null | grep -qx 'de_DE.iso88591' ||
+    $sudo localedef -i de_DE -c -f ISO-8859-1 de_DE.ISO-8859-1 || true
+  locale -a 2>/dev/null | grep -qx 'de_DE.iso885915@euro' ||
+    $sudo localedef -i de_DE@euro -c -f ISO-8859-15 de_DE.ISO-8859-15@euro || true
 }
 
 # The fuzz targets need clang and its runtimes (libFuzzer and the sanitizers);

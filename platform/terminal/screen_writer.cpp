@@ -4,72 +4,17 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace spiegel::platform {
 
 namespace {
 
-// Stand-ins for terminals without UTF-8: the control pictures 00h-1Fh, then
-// 80h-FFh; the letters lose their accents, the lines become + - | =, the
-// blocks #.
-constexpr std::string_view kAsciiLow = " oO****.#o#mfdd*><|!PS_|^v><L-^v";
-constexpr std::string_view kAsciiHigh =
-    "CueaaaaceeeiiiAA"
-    "EaAooouuyOUcLYPf"
-    "aiounNao?--%%!<>"
-    "###|++++++|+++++"
-    "++++-++++++++=++"
-    "+++++++++++#####"
-    "asGpSsutFOOd8fen"
-    "=+><()/~o..vn2# ";
-static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 128);
-
-std::string Utf8Of(char32_t codePoint) {
-  std::string bytes;
-  if (codePoint < 0x80) {
-    bytes += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    bytes += static_cast<char>(0xC0 | codePoint >> 6);
-    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xE0 | codePoint >> 12);
-    bytes += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-  return bytes;
-}
-
-struct GlyphTables {
-  std::array<std::string, 256> utf8;
-  std::array<std::string, 256> ascii;
-  GlyphTables() {
-    for (std::size_t b = 0; b < 256; ++b) {
-      utf8[b] = b == 0 ? std::string(" ") : Utf8Of(kCp437ToUnicode[b]);
-      char stand = static_cast<char>(b);
-      if (b < 0x20) stand = kAsciiLow[b];
-      if (b == 0x7F) stand = '^';
-      if (b >= 0x80) stand = kAsciiHigh[b - 0x80];
-      ascii[b] = std::string(1, stand);
-    }
-  }
-};
-
-const GlyphTables& Glyphs() {
-  static const GlyphTables tables;
-  return tables;
-}
-
 // PC colour order (blue 1, green 2, cyan 3, red 4, ...) to ANSI order (red 1,
 // green 2, yellow 3, blue 4, ...).
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
-
-const std::string& GlyphBytes(std::uint8_t character, bool utf8) {
-  return utf8 ? Glyphs().utf8[character] : Glyphs().ascii[character];
-}
 
 std::string ColourSequence(std::uint8_t attribute) {
   const int foreground = (attribute & 0x08 ? 90 : 30) + kAnsiOfPc[attribute & 0x07];
@@ -99,9 +44,9 @@ constexpr std::uint8_t kBackgroundBits = 0xF0;
 
 }  // namespace
 
-ScreenWriter::ScreenWriter(int rows, bool utf8, bool backColourErase)
+ScreenWriter::ScreenWriter(int rows, TerminalEncoding encoding, bool backColourErase)
     : rows_(rows),
-      utf8_(utf8),
+      encoding_(encoding),
       backColourErase_(backColourErase),
       terminalRows_(rows),
       terminalColumns_(kScreenColumns),
@@ -271,7 +216,7 @@ void ScreenWriter::MoveTo(int column, int row) {
               cells.clear();
               break;
             }
-            cells += GlyphBytes(static_cast<std::uint8_t>(cell), utf8_);
+            cells += GlyphBytes(static_cast<std::uint8_t>(cell), encoding_);
           }
           if (!cells.empty() && cells.size() < moves.size()) moves = cells;
         }
@@ -384,7 +329,7 @@ void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
     MoveTo(column, row);
     const auto character = static_cast<std::uint8_t>(cell);
     if (!DrawsWithPen(cell)) SetPen(PenFor(cells, row, column));
-    Append(GlyphBytes(character, utf8_));
+    Append(GlyphBytes(character, encoding_));
     shown[column] = static_cast<std::uint32_t>(character | *pen_ << 8);
     // After the terminal's last column the cursor stays there or wraps,
     // depending on the terminal: the next cell moves it explicitly.

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/terminal_encoding.h"
+
 namespace spiegel::platform {
 
 struct TerminalCursor {
@@ -26,9 +28,6 @@ struct TerminalCursor {
   int row = 0;
 };
 
-// How a code page 437 byte is sent: its Unicode glyph in UTF-8, or an ASCII
-// stand-in for terminals that take no UTF-8.
-const std::string& GlyphBytes(std::uint8_t character, bool utf8);
 // The terminal's colour setting for a PC attribute: foreground 0-15 and
 // background 0-7 in ANSI order, bit 7 blinking.
 std::string ColourSequence(std::uint8_t attribute);
@@ -37,7 +36,7 @@ class ScreenWriter {
  public:
   // `backColourErase`: the terminal fills what it erases or scrolls in
   // with the current background colour.
-  ScreenWriter(int rows, bool utf8, bool backColourErase = false);
+  ScreenWriter(int rows, TerminalEncoding encoding, bool backColourErase = false);
 
   // The terminal's present size. Cells outside it are not sent (the
   // terminal would pile them onto its last row or column) and are painted
@@ -94,7 +93,7 @@ class ScreenWriter {
   void AppendNumber(int value) { out_ += std::to_string(value); }
 
   int rows_;
-  bool utf8_;
+  TerminalEncoding encoding_;
   bool backColourErase_;
   int terminalRows_;
   int terminalColumns_;

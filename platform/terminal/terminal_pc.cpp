@@ -13,6 +13,7 @@
 #include <linux/kd.h>
 #endif
 
+#include "platform/cp437.h"
 #include "platform/terminal/country_info.h"
 
 namespace spiegel::platform {
@@ -27,9 +28,9 @@ constexpr Nanoseconds kEscapeDelay = kEscapeDelayMs * kMillisecond;
 // A long load shows its progress at this pace.
 constexpr Nanoseconds kReadFlushInterval = 50 * kMillisecond;
 
-bool LocaleIsUtf8() {
+TerminalEncoding LocaleEncoding() {
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return EncodingOfCodeset(codeset != nullptr ? codeset : "");
 }
 
 std::string FindExecutablePath(const char* argument0) {
@@ -58,14 +59,12 @@ bool LinuxConsoleWithoutMouse(int fd) {
   return console && ::access("/dev/gpmctl", F_OK) != 0;
 }
 
-// Nearly every terminal fills what it erases or scrolls in with the current
-// background colour; GNU screen does not unless told to, and names itself in
-// STY for the programs it runs and as TERM=screen* for those beyond (tmux,
-// which also may use that name, does erase in colour and sets TMUX).
-bool TerminalErasesInColour() {
-  if (std::getenv("STY") != nullptr) return false;
+// GNU screen names itself in STY for the programs it runs and as TERM=screen*
+// for those beyond (tmux, which also may use that name, sets TMUX).
+bool UnderGnuScreen() {
+  if (std::getenv("STY") != nullptr) return true;
   const char* term = std::getenv("TERM");
-  return term == nullptr || std::strncmp(term, "screen", 6) != 0 || std::getenv("TMUX") != nullptr;
+  return term != nullptr && std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr;
 }
 
 std::int64_t MonotonicNanoseconds() {
@@ -106,7 +105,7 @@ void ApplyMouseInput(MouseDriver& driver, const MouseInput& mouse) {
 TerminalPc::TerminalPc(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   executablePath_ = FindExecutablePath(argc > 0 ? argv[0] : nullptr);
-  utf8_ = LocaleIsUtf8();
+  encoding_ = LocaleEncoding();
 
   // The screen found at start: blank, light grey on black.
   for (std::size_t i = 0; i < video_.size(); i += 2) {
@@ -117,12 +116,10 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
 
   // Without a usable terminal the program may still print its usage text;
   // it is refused when it first wants the full screen.
-  const char* noTerminal = "spiegel: Kein Terminal gefunden; spiegel l\xc3\xa4uft nur in einem Terminal.\n";
-  const char* noTerminalAscii = "spiegel: Kein Terminal gefunden; spiegel laeuft nur in einem Terminal.\n";
   const int fd =
       ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) ? ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (fd < 0) {
-    refusal_ = utf8_ ? noTerminal : noTerminalAscii;
+    refusal_ = TerminalText("spiegel: Kein Terminal gefunden; spiegel läuft nur in einem Terminal.\n"_cp437);
     return;
   }
   winsize size{};
@@ -133,19 +130,25 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   }
   if (size.ws_col < kScreenColumns || size.ws_row < kMinRows) {
     ::close(fd);
-    refusal_ = "spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
-               std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
-               (utf8_ ? "m\xc3\xbcssen" : "muessen") + " es sein.\n";
+    refusal_ = TerminalText("spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
+                            std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
+                            "müssen es sein.\n"_cp437.str());
     return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
   availableRows_ = rows_;
   terminalRows_ = size.ws_row;
   terminalColumns_ = size.ws_col;
-  mouseService_ = !LinuxConsoleWithoutMouse(fd);
+  // GNU screen holds a lone Esc back, until the next key, whenever any mouse
+  // reporting is on; there, Esc is worth more than the mouse.
+  const bool gnuScreen = UnderGnuScreen();
+  mouseService_ = !LinuxConsoleWithoutMouse(fd) && !gnuScreen;
   session_ = std::make_unique<TerminalSession>(fd);
-  writer_ = ScreenWriter(rows_, utf8_, TerminalErasesInColour());
-  decoder_ = KeyDecoder(utf8_);
+  // Nearly every terminal fills what it erases or scrolls in with the
+  // current background colour; GNU screen does not unless told to.
+  writer_ = ScreenWriter(rows_, encoding_, !gnuScreen);
+  // Typed ISO 8859 characters reach the decoder as UTF-8.
+  decoder_ = KeyDecoder(encoding_ != TerminalEncoding::Ascii);
   driver_.Reset(rows_);
   shown_.resize(static_cast<std::size_t>(rows_ * kScreenColumns * 2));
 }
@@ -162,11 +165,7 @@ void TerminalPc::Finish() {
     PrintRowsAsLines();
 }
 
-std::string TerminalPc::TerminalText(std::string_view text) const {
-  std::string shown;
-  for (const char c : text) shown += GlyphBytes(static_cast<std::uint8_t>(c), utf8_);
-  return shown;
-}
+std::string TerminalPc::TerminalText(std::string_view text) const { return ShellText(text, encoding_); }
 
 void TerminalPc::PrintRowsAsLines() {
   const auto blank = [](std::uint8_t c) { return c == ' ' || c == 0; };
@@ -180,8 +179,9 @@ void TerminalPc::PrintRowsAsLines() {
     int end = kScreenColumns;
     const auto at = [&](int column) { return video_[static_cast<std::size_t>((row * kScreenColumns + column) * 2)]; };
     while (end > 0 && blank(at(end - 1))) --end;
-    for (int column = 0; column < end; ++column) text += GlyphBytes(at(column), utf8_);
-    text += '\n';
+    std::string row437;
+    for (int column = 0; column < end; ++column) row437 += static_cast<char>(at(column));
+    text += ShellText(row437, encoding_) + '\n';
   }
   WriteToStdout(text);
 }
@@ -282,7 +282,7 @@ void TerminalPc::Pump() {
     const std::size_t count = session_->ReadAvailable(buffer);
     if (count == 0) break;
     lastInput_ = Now();
-    Dispatch(decoder_.Feed(std::span(buffer, count)));
+    Dispatch(decoder_.Feed(TypedAsUtf8(std::span(buffer, count), encoding_)));
     if (count < sizeof buffer) break;
   }
   if (decoder_.Pending() && Now() >= lastInput_ + kEscapeDelay) Dispatch(decoder_.Timeout());

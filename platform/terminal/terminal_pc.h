@@ -53,14 +53,15 @@ class TerminalPc final : public Pc {
   // size as the screen's geometry. Without a terminal, or with one too
   // small, the first query that wants the full screen throws
   // TerminalRefused; a run that never wants it (the usage text) still works.
-  // Set the LC_CTYPE and LC_TIME locales before: they decide UTF-8 and the
-  // country.
+  // Set the LC_CTYPE and LC_TIME locales before: they decide the character
+  // set and the country.
   TerminalPc(int argc, const char* const* argv);
   ~TerminalPc() override;
 
   // Restores the terminal, or prints the usage rows; idempotent.
   void Finish();
-  // A code page 437 text as this terminal shows it (UTF-8 or ASCII).
+  // A code page 437 text for the shell in the terminal's character set,
+  // German letters it lacks written the German way (ae, oe, ue, ss).
   std::string TerminalText(std::string_view text) const;
 
   int Rows() const { return rows_; }
@@ -151,7 +152,7 @@ class TerminalPc final : public Pc {
 
   std::vector<std::string> arguments_;
   std::string executablePath_;
-  bool utf8_ = true;
+  TerminalEncoding encoding_ = TerminalEncoding::Utf8;
   int rows_ = 25;
   int availableRows_ = 25;
   // Below 80x24 the terminal shows a notice instead of the screen.
@@ -161,7 +162,7 @@ class TerminalPc final : public Pc {
   int terminalColumns_ = kScreenColumns;
   bool mouseService_ = true;
   std::unique_ptr<TerminalSession> session_;
-  ScreenWriter writer_{kMaxScreenRows, true};
+  ScreenWriter writer_{kMaxScreenRows, TerminalEncoding::Utf8};
   KeyDecoder decoder_;
   MouseDriver driver_;
   std::deque<std::uint16_t> keyboard_;

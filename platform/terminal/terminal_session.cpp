@@ -14,12 +14,19 @@ namespace spiegel::platform {
 
 namespace {
 
-// Turns everything off that Enter() turned on; constants, so that the crash
-// handler can write them.
-constexpr char kRestore[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
-// A crash may come in the middle of a sequence: CAN ends it first.
-constexpr char kCrashRestore[] =
-    "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Turns everything off that Enter() turned on; constants, so that the signal
+// handlers can write them. The screen is cleared in the default colours
+// with the cursor at the top left before the alternate screen is left: where
+// there is none (GNU screen's default, xterm's titeInhibit), the last picture
+// would stay and the shell's prompt would land in it.
+constexpr char kRestore[] =
+    "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[r\x1b[?7h\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
+// A signal may come in the middle of a sequence: CAN ends it first. The
+// status request after the restore lets the handler drop the reports still
+// on the way.
+constexpr char kSignalRestore[] =
+    "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[r\x1b[?7h\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l\x1b[5n";
+static_assert(std::string_view(kSignalRestore).find(kRestore) == 1);
 // The terminal answers this status request ("\x1b[0n") once it has dealt with
 // everything sent before it.
 constexpr char kStatusRequest[] = "\x1b[5n";
@@ -80,11 +87,36 @@ void OnContinue(int) {
   errno = saved;
 }
 
-// Async-signal-safe: write(), tcsetattr() and raise() only.
-void OnCrash(int signal) {
+// Reads and drops the terminal's input up to its answer to the status
+// request, a quarter of a second at most. Async-signal-safe: poll(), read()
+// and clock_gettime() only.
+void DropInputUpToStatusAnswer(int fd) {
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  char last[kStatusAnswer.size()] = {};
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+    pollfd in{fd, POLLIN, 0};
+    if (waited >= 250 || ::poll(&in, 1, static_cast<int>(250 - waited)) <= 0 || !(in.revents & POLLIN)) return;
+    char byte = 0;
+    if (::read(fd, &byte, 1) != 1) return;
+    for (std::size_t i = 0; i + 1 < sizeof last; ++i) last[i] = last[i + 1];
+    last[sizeof last - 1] = byte;
+    if (std::string_view(last, sizeof last) == kStatusAnswer) return;
+  }
+}
+
+// For every signal that ends the process, a crash or not: the terminal as
+// it was found, then the end the signal itself brings (its exit status, a
+// core dump where that is its way). Async-signal-safe: write(), poll(),
+// read(), tcsetattr() and raise() only.
+void OnFatal(int signal) {
   const int fd = handlerState.ttyFd;
   if (handlerState.entered && fd >= 0) {
-    [[maybe_unused]] const ssize_t ignored = ::write(fd, kCrashRestore, sizeof kCrashRestore - 1);
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, kSignalRestore, sizeof kSignalRestore - 1);
+    DropInputUpToStatusAnswer(fd);
     if (handlerState.haveSaved) ::tcsetattr(fd, TCSAFLUSH, &handlerState.saved);
   }
   // The handler was reset on entry (SA_RESETHAND): this ends the process
@@ -96,21 +128,61 @@ struct Installed {
   int signal;
   void (*handler)(int);
   unsigned flags;
+  // By default the signal ends the process; one that a parent set to be
+  // ignored (nohup, a background job) then stays ignored.
+  bool ends = true;
 };
+constexpr unsigned kFatalFlags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
 constexpr Installed kHandlers[] = {
+    // Requests to stop, from the keyboard, a kill or the terminal going
+    // away: Ctrl-Break.
     {SIGINT, OnBreak, SA_RESTART},
     {SIGTERM, OnBreak, SA_RESTART},
     {SIGHUP, OnBreak, SA_RESTART},
-    {SIGWINCH, OnResize, SA_RESTART},
-    {SIGTSTP, OnStop, SA_RESTART},
-    {SIGCONT, OnContinue, SA_RESTART},
-    {SIGSEGV, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
-    {SIGABRT, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
-    {SIGBUS, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
-    {SIGFPE, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
-    {SIGILL, OnCrash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGQUIT, OnBreak, SA_RESTART},
+    {SIGWINCH, OnResize, SA_RESTART, false},
+    {SIGTSTP, OnStop, SA_RESTART, false},
+    {SIGCONT, OnContinue, SA_RESTART, false},
+    // Crashes.
+    {SIGSEGV, OnFatal, kFatalFlags},
+    {SIGABRT, OnFatal, kFatalFlags},
+    {SIGBUS, OnFatal, kFatalFlags},
+    {SIGFPE, OnFatal, kFatalFlags},
+    {SIGILL, OnFatal, kFatalFlags},
+    {SIGSYS, OnFatal, kFatalFlags},
+    {SIGTRAP, OnFatal, kFatalFlags},
+    // Every other signal whose default ends the process. The program writes
+    // to the terminal and to files only, never to a pipe, so a SIGPIPE was
+    // sent by someone and ends it as it would any program.
+    {SIGPIPE, OnFatal, kFatalFlags},
+    {SIGALRM, OnFatal, kFatalFlags},
+    {SIGUSR1, OnFatal, kFatalFlags},
+    {SIGUSR2, OnFatal, kFatalFlags},
+    {SIGXCPU, OnFatal, kFatalFlags},
+    {SIGXFSZ, OnFatal, kFatalFlags},
+    {SIGVTALRM, OnFatal, kFatalFlags},
+    {SIGPROF, OnFatal, kFatalFlags},
+#ifdef SIGPOLL
+    {SIGPOLL, OnFatal, kFatalFlags},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, OnFatal, kFatalFlags},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, OnFatal, kFatalFlags},
+#endif
 };
-constexpr std::size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
+
+void Install(const Installed& installed, std::vector<std::pair<int, struct sigaction>>& previousActions) {
+  struct sigaction previous {};
+  if (::sigaction(installed.signal, nullptr, &previous) != 0) return;
+  if (installed.ends && previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = installed.handler;
+  action.sa_flags = static_cast<int>(installed.flags);
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(installed.signal, &action, &previous) == 0) previousActions.emplace_back(installed.signal, previous);
+}
 
 // The crash handler's own stack, so that a stack overflow still restores.
 constexpr std::size_t kAltStackSize = 64 * 1024;
@@ -160,19 +232,15 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
   stack.ss_sp = altStack_.get();
   stack.ss_size = kAltStackSize;
   ::sigaltstack(&stack, &previousAltStack_);
-  previousActions_.resize(kHandlerCount);
-  for (std::size_t i = 0; i < kHandlerCount; ++i) {
-    struct sigaction action {};
-    action.sa_handler = kHandlers[i].handler;
-    action.sa_flags = static_cast<int>(kHandlers[i].flags);
-    sigemptyset(&action.sa_mask);
-    ::sigaction(kHandlers[i].signal, &action, &previousActions_[i]);
-  }
+  for (const Installed& installed : kHandlers) Install(installed, previousActions_);
+  // The real-time signals end a process too; SIGRTMIN is known only at run
+  // time.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install({signal, OnFatal, kFatalFlags}, previousActions_);
 }
 
 TerminalSession::~TerminalSession() {
   Leave();
-  for (std::size_t i = 0; i < kHandlerCount; ++i) ::sigaction(kHandlers[i].signal, &previousActions_[i], nullptr);
+  for (const auto& [signal, previous] : previousActions_) ::sigaction(signal, &previous, nullptr);
   ::sigaltstack(&previousAltStack_, nullptr);
   handlerState.ttyFd = -1;
   if (handlerState.wakeRead >= 0) ::close(handlerState.wakeRead);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/pacing.h"
@@ -72,7 +73,8 @@ class TerminalSession {
   bool hungUp_ = false;
   bool hangUpTaken_ = false;
   std::optional<std::int64_t> lastMouseReport_;  // monotonic nanoseconds
-  std::vector<struct sigaction> previousActions_;
+  // Each signal handled and its handler before.
+  std::vector<std::pair<int, struct sigaction>> previousActions_;
   std::unique_ptr<char[]> altStack_;
   stack_t previousAltStack_{};
 };

@@ -92,7 +92,7 @@ TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScroll
     // those that do not (the emulator does, so the second never relies on it).
     const bool erasesInColour = run % 2 == 1;
     Emulator emulator;
-    ScreenWriter writer(kRows, true, erasesInColour);
+    ScreenWriter writer(kRows, TerminalEncoding::Utf8, erasesInColour);
     cells.assign(kRows * kColumns * 2, 0);
     for (std::size_t i = 0; i < cells.size(); i += 2) std::tie(cells[i], cells[i + 1]) = anyCell();
     for (int step = 0; step < 200; ++step) {

@@ -17,8 +17,8 @@ constexpr int kRows = 4;
 // A small screen of 4 rows: blank light grey on black, shown once, cursor
 // hidden; each case changes it and looks at what the next Render sends.
 struct Screen {
-  explicit Screen(bool utf8 = true, bool erasesInColour = false)
-      : writer(kRows, utf8, erasesInColour), cells(kRows * 160) {
+  explicit Screen(TerminalEncoding encoding = TerminalEncoding::Utf8, bool erasesInColour = false)
+      : writer(kRows, encoding, erasesInColour), cells(kRows * 160) {
     for (std::size_t i = 0; i < cells.size(); i += 2) {
       cells[i] = ' ';
       cells[i + 1] = 0x07;
@@ -128,7 +128,7 @@ TEST(ScreenWriter, AOneRowScrollBecomesTheTerminalsScrollAndPaintsTheFreedRow) {
 }
 
 TEST(ScreenWriter, ATerminalThatErasesInColourGetsErasesInsteadOfBlanks) {
-  Screen screen(true, true);
+  Screen screen(TerminalEncoding::Utf8, true);
   // Blanks to the end of the row in one background: one erase, once there
   // are enough of them.
   screen.Put(0, 1, "ab" + std::string(78, ' '), 0x1E);
@@ -196,15 +196,15 @@ TEST(ScreenWriter, InvalidateClearsAndPaintsEverything) {
   EXPECT_EQ(std::count(all.begin(), all.end(), ' '), kRows * 80);
 }
 
-TEST(ScreenWriter, WithoutUtf8EveryByteHasAnAsciiStandIn) {
-  for (int b = 0; b < 256; ++b) {
-    const std::string& glyph = GlyphBytes(static_cast<std::uint8_t>(b), false);
-    ASSERT_EQ(glyph.size(), 1u) << b;
-    EXPECT_TRUE(glyph[0] >= 0x20 && glyph[0] < 0x7F) << b;
-  }
-  Screen screen(false);
-  screen.Put(0, 0, "\xc9\xcd\xbb\x81\x01");
-  EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[H+=+uo"));
+TEST(ScreenWriter, WithoutUtf8TheCellsGoOutInTheTerminalsCharacterSet) {
+  // A frame, ü, a smiley, the line end mark: stand-ins in ASCII; in Latin-1
+  // the letter and the mark are themselves.
+  Screen ascii(TerminalEncoding::Ascii);
+  ascii.Put(0, 0, "\xc9\xcd\xbb\x81\x01\x14");
+  EXPECT_EQ(Readable(ascii.Send()), Readable("\x1b[H+=+uo$"));
+  Screen latin1(TerminalEncoding::Latin1);
+  latin1.Put(0, 0, "\xc9\xcd\xbb\x81\x01\x14");
+  EXPECT_EQ(Readable(latin1.Send()), Readable("\x1b[H+=+\xfco\xb6"));
 }
 
 }  // namespace
