@@ -194,7 +194,8 @@ TEST_F(Loader, AFileRemovedBetweenTheTwoOpensEndsLikeAMissingOne) {
     EXPECT_EQ(exit.exitCode, 1);
     EXPECT_EQ(exit.message,
               "Kann Datei nicht \x94"
-              "ffnen: TEST.PAS");
+              "ffnen:");
+    EXPECT_EQ(exit.nameAsGiven, "TEST.PAS");
   }
   EXPECT_TRUE(shown);
   EXPECT_EQ(pc.OpenHandles(), 0);
