@@ -37,7 +37,8 @@ if(NOT result EQUAL 0 OR NOT found STREQUAL page)
   message(FATAL_ERROR "man finds \"${found}\" for spiegel, not ${page}: ${errors}")
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${MAN}" --warnings=all -l "${page}"
+# Every groff warning (w), not only the default ones.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${MAN}" --warnings=w -l "${page}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
 if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "man -l ended with ${result} and warned:\n${warnings}")
