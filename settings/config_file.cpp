@@ -120,10 +120,6 @@ Decision DecideOnePass(const ConsoleContext& io, std::int16_t okColumn, std::int
   return Decision::Pending;
 }
 
-}  // namespace
-
-namespace {
-
 struct ConfigPlace {
   std::string directory;  // ends with its separator; "" is the current one
   std::string name;       // the file's own name
@@ -173,15 +169,6 @@ void MakeDirectoriesFor(platform::Pc& pc, const std::string& file) {
     pc.MakeDirectory(file.substr(0, slash));
 }
 
-}  // namespace
-
-std::string ConfigFileName(platform::Pc& pc) {
-  const ConfigPlace beside = BesideExecutable(pc);
-  return UserConfigFile(pc, beside).value_or(beside.directory + beside.name);
-}
-
-namespace {
-
 // Writes the file where ConfigFileName says; the user's directory is made
 // first where it is missing.
 bool SaveConfigFile(platform::Pc& pc, const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -191,6 +178,11 @@ bool SaveConfigFile(platform::Pc& pc, const std::string& name, std::span<const s
 }
 
 }  // namespace
+
+std::string ConfigFileName(platform::Pc& pc) {
+  const ConfigPlace beside = BesideExecutable(pc);
+  return UserConfigFile(pc, beside).value_or(beside.directory + beside.name);
+}
 
 void LoadConfig(platform::Pc& pc, ViewSettings& settings, ColourTable& colours) {
   // The file F2 writes, where it exists: the user's once the executable's
