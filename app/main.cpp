@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
   spiegel::platform::TerminalPc pc(argc, argv);
   int exitCode = 0;
   std::string message;
+  std::string nameAsGiven;
   try {
     spiegel::Viewer viewer(pc);
     exitCode = spiegel::RunViewer(viewer);
   } catch (const spiegel::ProgramExit& exit) {
     exitCode = exit.exitCode;
     message = exit.message;
+    nameAsGiven = exit.nameAsGiven;
   } catch (const spiegel::platform::TerminalRefused& refused) {
     // No terminal, or one too small for the screen: nothing was sent to it.
     pc.Finish();
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     throw;
   }
   pc.Finish();
-  if (!message.empty()) std::fprintf(stderr, "spiegel: %s\n", pc.TerminalText(message).c_str());
+  // The name goes out as its bytes were given, not through the code page.
+  if (!message.empty())
+    std::fprintf(stderr, "spiegel: %s%s%s\n", pc.TerminalText(message).c_str(), nameAsGiven.empty() ? "" : " ",
+                 nameAsGiven.c_str());
   return exitCode;
 }

@@ -10,6 +10,7 @@
 #include "display/bars.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
+#include "platform/file_name.h"
 #include "settings/config_file.h"
 
 namespace spiegel {
@@ -116,13 +117,16 @@ CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& ar
   if (first.compare(0, 4, "/MEM") == 0) return ReadHandOffBlock(pc, ParseMemValue(std::string_view(first).substr(4)));
   CommandLine result;
   result.fileName = first;
+  result.standardInput = first == "-";
   result.hostMode = args.size() >= 4 && args[2] == kHandOffToken && args[1] == kHandOffWord ? 1 : 0;
   return result;
 }
 
 std::string MakeDisplayName(std::string_view fileName) {
-  if (fileName.size() <= kMaxDisplayName) return std::string(fileName);
-  return std::string(fileName.substr(0, 2)) + "..." + std::string(fileName.substr(fileName.size() - 15));
+  // Shortened by characters on the screen, not by bytes of the name.
+  const std::string shown = platform::ShownFileName(fileName);
+  if (shown.size() <= kMaxDisplayName) return shown;
+  return shown.substr(0, 2) + "..." + shown.substr(shown.size() - 15);
 }
 
 void WriteUsage(TextConsole& console) {
@@ -148,15 +152,18 @@ void Shutdown(Viewer& viewer) {
 bool StartUp(Viewer& viewer, StartUpEnd end) {
   viewer.console.Init();
   const std::vector<std::string> args = viewer.pc.Arguments();
-  if (args.empty()) {
+  // Without an argument a pipe or a file on standard input is the file.
+  if (args.empty() && viewer.pc.StandardInputIsDevice()) {
     WriteUsage(viewer.console);
     return false;
   }
   ReadCountryFormat(viewer.io);
-  const CommandLine commandLine = ReadCommandLine(viewer.pc, args);
+  const CommandLine commandLine = args.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;
+  viewer.document.standardInput = commandLine.standardInput;
   viewer.hostMode = commandLine.hostMode;
-  viewer.document.displayName = MakeDisplayName(viewer.document.fileName);
+  viewer.document.displayName =
+      commandLine.standardInput ? std::string(kStandardInputName) : MakeDisplayName(viewer.document.fileName);
   LoadScheme(viewer.colours, kSchemeA);
   LoadConfig(viewer.pc, viewer.settings, viewer.colours);
   DetectVga(viewer.io);

@@ -17,13 +17,22 @@ class TextConsole;
 struct CommandLine {
   std::string fileName;
   std::uint8_t hostMode = 0;
+  // The file is what arrives on standard input ("-", or no argument while
+  // standard input is a file or a pipe).
+  bool standardInput = false;
 };
+
+// The status bar's name for standard input.
+inline constexpr std::string_view kStandardInputName = "(Standardeingabe)";
 
 // The rest of a "/MEM" argument as a signed 32-bit number: blanks, an
 // optional sign, decimal digits or "$" and hexadecimal digits, and nothing
 // else; anything else gives 0.
 std::int32_t ParseMemValue(std::string_view rest);
+// `args` holds at least one argument.
 CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args);
+// At most 20 characters of the name as the screen shows it (a UTF-8 name
+// as its code page 437 letters).
 std::string MakeDisplayName(std::string_view fileName);
 void WriteUsage(TextConsole& console);
 
@@ -32,8 +41,8 @@ void WriteUsage(TextConsole& console);
 enum class StartUpEnd { BeforeFile, BeforeMainLoop };
 
 // The start-up in its fixed order, on the viewer's PC and with the files it
-// holds; false when there is no argument (the usage text is written and
-// the exit code is 1). An unopenable file or Ctrl-Break leaves by
+// holds; false when there is no argument and standard input is a device
+// such as the terminal (the usage text is written and the exit code is 1). An unopenable file or Ctrl-Break leaves by
 // ProgramExit.
 bool StartUp(Viewer& viewer, StartUpEnd end = StartUpEnd::BeforeMainLoop);
 

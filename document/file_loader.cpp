@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/file_name.h"
 
 namespace spiegel {
 
@@ -17,8 +18,13 @@ constexpr std::size_t kMaxLineLength = 127;
 constexpr std::int64_t kProgressThreshold = 20000;
 
 [[noreturn]] void CannotOpen(const DocumentInfo& document, LoadObserver& observer) {
-  observer.Stopped(kCannotOpen, document.fileName, false);
-  throw ProgramExit{1, std::string(kCannotOpen) + " " + document.fileName};
+  if (document.standardInput) {
+    observer.Stopped(kCannotOpen, document.displayName, false);
+    throw ProgramExit{1, std::string(kCannotOpen) + " " + document.displayName, {}};
+  }
+  // The box shows the name's letters; the shell gets its bytes back as typed.
+  observer.Stopped(kCannotOpen, platform::ShownFileName(document.fileName), false);
+  throw ProgramExit{1, std::string(kCannotOpen), document.fileName};
 }
 
 void StopLoading(LoadObserver& observer, const char* reason) {
@@ -27,7 +33,9 @@ void StopLoading(LoadObserver& observer, const char* reason) {
 
 }  // namespace
 
-LineReader::LineReader(platform::Pc& pc, const std::string& name) : pc_(pc), handle_(pc.Open(name, 0)) {
+LineReader::LineReader(platform::Pc& pc, const std::string& name) : LineReader(pc, pc.Open(name, 0)) {}
+
+LineReader::LineReader(platform::Pc& pc, std::optional<platform::FileHandle> handle) : pc_(pc), handle_(handle) {
   failed_ = !handle_;
 }
 
@@ -77,14 +85,18 @@ FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time) {
 void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer) {
   observer.Started();
 
-  const std::optional<platform::FileHandle> handle = pc.Open(document.fileName, 0);
+  const std::optional<platform::FileHandle> handle =
+      document.standardInput ? pc.OpenStandardInput() : pc.Open(document.fileName, 0);
   if (!handle) CannotOpen(document, observer);
   document.fileSize = pc.FileSize(*handle).value_or(0);
-  const platform::PackedDateTime packed = pc.FileDateTime(*handle).value_or(platform::PackedDateTime{});
+  // What arrives on standard input was made now: it has no date of its own.
+  const platform::PackedDateTime packed =
+      document.standardInput ? pc.CurrentDateTime() : pc.FileDateTime(*handle).value_or(platform::PackedDateTime{});
   document.fileTime = UnpackDateTime(packed.date, packed.time);
-  pc.Close(*handle);
+  // Standard input is read once, on the handle it came with.
+  if (!document.standardInput) pc.Close(*handle);
 
-  LineReader reader(pc, document.fileName);
+  LineReader reader(pc, document.standardInput ? handle : pc.Open(document.fileName, 0));
   // Gone since the first open: nothing of it can be shown.
   if (reader.OpenFailed()) CannotOpen(document, observer);
   lines.lexedLines = 0;

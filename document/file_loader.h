@@ -19,6 +19,8 @@ namespace spiegel {
 class LineReader {
  public:
   LineReader(platform::Pc& pc, const std::string& name);
+  // Over a handle already open (none: the open failed); closed at the end.
+  LineReader(platform::Pc& pc, std::optional<platform::FileHandle> handle);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -62,9 +64,9 @@ class LoadObserver {
   virtual void Stopped(std::string_view message, std::string_view detail, bool opened) = 0;
 };
 
-// Loads document.fileName into lines; the first page is complete once it
-// holds more than pageRows lines. Ends the program (ProgramExit 1) when the
-// file cannot be opened.
+// Loads document.fileName (or standard input) into lines; the first page is
+// complete once it holds more than pageRows lines. Ends the program
+// (ProgramExit 1) when the file cannot be opened.
 void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer);
 
 }  // namespace spiegel

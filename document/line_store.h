@@ -93,6 +93,8 @@ struct FileDateTime {
 struct DocumentInfo {
   std::string fileName;     // as received
   std::string displayName;  // at most 20 characters
+  // Read from standard input, not from a file of that name.
+  bool standardInput = false;
   std::int64_t fileSize = 0;
   FileDateTime fileTime;
 };

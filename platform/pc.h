@@ -25,6 +25,9 @@ struct ProgramExit {
   // What ended it, in code page 437, for the shell once the terminal is
   // given back (the box that said it disappears with the full screen).
   std::string message;
+  // The file name it concerns, bytes as given: printed after the message
+  // unchanged, so the shell shows the name the user typed.
+  std::string nameAsGiven = {};
 };
 
 namespace platform {
@@ -180,6 +183,35 @@ class Pc {
   virtual std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes) = 0;
   virtual bool CommitReplacement(FileHandle handle) = 0;
   virtual void AbandonReplacement(FileHandle handle) = 0;
+
+  // --- Standard input, the clock, the environment, directories ---
+  // A PC without them behaves as one whose standard input is the console,
+  // whose environment is empty and whose directories can all be written.
+
+  // AX = 4400h on handle 0, DX bit 7: standard input is a device (the
+  // console, the null device), not a file or a pipe.
+  virtual bool StandardInputIsDevice() { return true; }
+  // Handle 0 to read like an opened file; none when standard input is the
+  // console (its keys are the viewer's) or cannot be read.
+  virtual std::optional<FileHandle> OpenStandardInput() { return std::nullopt; }
+  // AH = 2Ah and 2Ch: the local date and time now, packed as a directory
+  // entry's.
+  virtual PackedDateTime CurrentDateTime() { return {}; }
+  // The value of an environment variable; none when it is not set.
+  virtual std::optional<std::string> Environment(const std::string& name) {
+    static_cast<void>(name);
+    return std::nullopt;
+  }
+  // A new file could be created in the directory ("" is the current one).
+  virtual bool DirectoryWritable(const std::string& directory) {
+    static_cast<void>(directory);
+    return true;
+  }
+  // AH = 39h: creates one directory; true when it exists afterwards.
+  virtual bool MakeDirectory(const std::string& name) {
+    static_cast<void>(name);
+    return false;
+  }
 
   // --- Memory and randomness ---
 

@@ -22,6 +22,9 @@ install_missing_dependencies() {
   [ -f /usr/include/vterm.h ] || missing+=(libvterm-dev)
   # The memory checker of the end-to-end session without leaks.
   command -v valgrind >/dev/null || missing+=(valgrind)
+  # The install test renders the manual page.
+  command -v man >/dev/null || missing+=(man-db)
+  command -v groff >/dev/null || missing+=(groff-base)
   # Real Pascal for the end-to-end tests and the benchmarks.
   [ -d /usr/share/fpcsrc ] || missing+=(fpc-source)
   # GNU screen, which the end-to-end tests run the program in.

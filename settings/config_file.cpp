@@ -12,6 +12,7 @@
 #include "console/mouse_services.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
+#include "platform/file_name.h"
 #include "settings/settings_context.h"
 
 namespace spiegel {
@@ -119,26 +120,78 @@ Decision DecideOnePass(const ConsoleContext& io, std::int16_t okColumn, std::int
   return Decision::Pending;
 }
 
-}  // namespace
+struct ConfigPlace {
+  std::string directory;  // ends with its separator; "" is the current one
+  std::string name;       // the file's own name
+};
 
-std::string ConfigFileName(platform::Pc& pc) {
+// Beside the executable: its directory, unchanged, and its base name
+// without its last extension, upper-cased, with ".CFG".
+ConfigPlace BesideExecutable(platform::Pc& pc) {
   const std::string path = pc.ExecutablePath();
-  if (path.empty()) return "CFG";
+  if (path.empty()) return {"", "CFG"};
   const std::size_t separator = path.find_last_of("/\\");
   const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-  const std::string directory = path.substr(0, nameStart);
   std::string_view name = std::string_view(path).substr(nameStart);
-  if (name.empty()) return directory + "CFG";
+  if (name.empty()) return {path, "CFG"};
   // A leading dot marks a hidden file, not an extension.
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  // Only the name is upper-cased: the directory must stay as the file
-  // system spells it.
-  return directory + platform::UpperCase437(name) + ".CFG";
+  // Only the name is upper-cased, and only its letters: the directory must
+  // stay as the file system spells it, and a UTF-8 name must stay UTF-8.
+  return {path.substr(0, nameStart), platform::UpperCaseFileName(name) + ".CFG"};
+}
+
+// The user's configuration directory for this program, with its final
+// separator; empty when there is none. A relative XDG_CONFIG_HOME does not
+// count, as the rule for it says.
+std::string UserDirectory(platform::Pc& pc) {
+  const auto absolute = [](const std::optional<std::string>& value) { return value && value->starts_with('/'); };
+  const std::optional<std::string> base = pc.Environment("XDG_CONFIG_HOME");
+  if (absolute(base)) return *base + "/spiegel/";
+  const std::optional<std::string> home = pc.Environment("HOME");
+  if (absolute(home)) return *home + "/.config/spiegel/";
+  return {};
+}
+
+// Where the user's file goes when the executable's directory cannot take it
+// (an installed copy); none while that directory can be written.
+std::optional<std::string> UserConfigFile(platform::Pc& pc, const ConfigPlace& beside) {
+  if (pc.DirectoryWritable(beside.directory)) return std::nullopt;
+  const std::string directory = UserDirectory(pc);
+  if (directory.empty()) return std::nullopt;
+  return directory + beside.name;
+}
+
+// Creates the directories of the path that are missing, each in turn.
+void MakeDirectoriesFor(platform::Pc& pc, const std::string& file) {
+  for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
+    pc.MakeDirectory(file.substr(0, slash));
+}
+
+// Writes the file where ConfigFileName says; the user's directory is made
+// first where it is missing.
+bool SaveConfigFile(platform::Pc& pc, const std::string& name, std::span<const std::uint8_t> bytes) {
+  const ConfigPlace beside = BesideExecutable(pc);
+  if (name != beside.directory + beside.name) MakeDirectoriesFor(pc, name);
+  return WriteConfigFile(pc, name, bytes);
+}
+
+}  // namespace
+
+std::string ConfigFileName(platform::Pc& pc) {
+  const ConfigPlace beside = BesideExecutable(pc);
+  return UserConfigFile(pc, beside).value_or(beside.directory + beside.name);
 }
 
 void LoadConfig(platform::Pc& pc, ViewSettings& settings, ColourTable& colours) {
-  const std::optional<platform::FileHandle> handle = pc.Open(ConfigFileName(pc), 0);
+  // The file F2 writes, where it exists: the user's once the executable's
+  // directory cannot be written; else, or before the first save, the one
+  // beside the executable (which an installer may have put there).
+  const ConfigPlace beside = BesideExecutable(pc);
+  std::optional<platform::FileHandle> handle;
+  if (const std::optional<std::string> user = UserConfigFile(pc, beside)) handle = pc.Open(*user, 0);
+  if (!handle) handle = pc.Open(beside.directory + beside.name, 0);
   if (!handle) {
     if (pc.VideoMemory()[kStartScreenProbe] == kBrightWhiteOnBlue) LoadScheme(colours, kSchemeB);
     return;
@@ -155,7 +208,7 @@ void SaveConfigDialog(const SettingsContext& context) {
   TextConsole& console = io.console;
   const std::string name = ConfigFileName(io.pc);
   // A name too long for the screen is shortened in the box only.
-  const std::string shown = FitText(name, kWidestBox - kBoxMargin);
+  const std::string shown = FitText(platform::ShownFileName(name), kWidestBox - kBoxMargin);
   const auto w = static_cast<std::int16_t>(std::max(shown.size(), kShortestNameRoom) + kBoxMargin);
 
   console.attribute = context.colours[ColourRole::BoxText];
@@ -180,7 +233,8 @@ void SaveConfigDialog(const SettingsContext& context) {
   if (decision == Decision::Accept) {
     RestoreWindow(io);
     const ConfigBytes bytes = MakeConfigBytes(context.settings, context.colours);
-    if (!WriteConfigFile(io.pc, name, bytes)) ShowError(io, "Kann Datei nicht schreiben:", name);
+    if (!SaveConfigFile(io.pc, name, bytes))
+      ShowError(io, "Kann Datei nicht schreiben:", platform::ShownFileName(name));
   }
   RestoreWindow(io);
   RefreshText(context.display);

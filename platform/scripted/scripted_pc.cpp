@@ -38,6 +38,12 @@ void ScriptedPc::AddDirectory(const std::string& name) {
   file.isDirectory = true;
 }
 
+ScriptedPc::File& ScriptedPc::SetStandardInput(std::string bytes) {
+  File& file = AddFile(kStandardInputKey, std::move(bytes));
+  file.reportedSize = 0;
+  return file;
+}
+
 // --- The script ---
 
 void ScriptedPc::Key(std::uint8_t character, std::uint8_t scan) {
@@ -423,8 +429,38 @@ std::optional<PackedDateTime> ScriptedPc::FileDateTime(FileHandle handle) {
   return file.dateTime;
 }
 
+namespace {
+
+// The directory part of a name, with its final separator.
+std::string DirectoryOf(const std::string& name) {
+  const std::size_t separator = name.find_last_of("/\\");
+  return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
+}
+
+}  // namespace
+
+std::optional<FileHandle> ScriptedPc::OpenStandardInput() {
+  if (!files_.contains(kStandardInputKey) || standardInputOpened_) return std::nullopt;
+  standardInputOpened_ = true;
+  constexpr FileHandle kStandardInput = 0;  // DOS's predefined handle
+  handles_[kStandardInput] = OpenFile{kStandardInputKey, 0, false, {}};
+  return kStandardInput;
+}
+
+std::optional<std::string> ScriptedPc::Environment(const std::string& name) {
+  const auto found = environment_.find(name);
+  if (found == environment_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool ScriptedPc::MakeDirectory(const std::string& name) {
+  if (name.empty() || unwritable_.contains(DirectoryOf(name))) return false;
+  madeDirectories_.insert(name);
+  return true;
+}
+
 std::optional<FileHandle> ScriptedPc::CreateReplacement(const std::string& name) {
-  if (failCreate_.count(name) || name.empty()) return std::nullopt;
+  if (failCreate_.count(name) || name.empty() || unwritable_.contains(DirectoryOf(name))) return std::nullopt;
   const FileHandle handle = nextHandle_++;
   handles_[handle] = OpenFile{name, 0, true, {}};
   return handle;

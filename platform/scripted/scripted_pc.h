@@ -101,6 +101,14 @@ class ScriptedPc final : public Pc {
   void FailWriteAfter(std::size_t bytes) { failWriteAfter_ = bytes; }
   // The next commit fails before its rename (an interrupted save).
   void FailCommit() { failCommit_ = true; }
+  // Standard input is a pipe with these bytes (its size reads as 0) rather
+  // than the console.
+  File& SetStandardInput(std::string bytes);
+  void SetCurrentDateTime(PackedDateTime now) { now_ = now; }
+  void SetEnvironment(const std::string& name, std::string value) { environment_[name] = std::move(value); }
+  // Nothing can be created in the directory (named with its final
+  // separator, as a file's name has it): neither a file nor a directory.
+  void SetUnwritableDirectory(const std::string& directory) { unwritable_.insert(directory); }
   // The mouse driver as the host left it (for host hand-off tests).
   MouseDriver& Driver() { return driver_; }
 
@@ -150,6 +158,8 @@ class ScriptedPc final : public Pc {
   int ScrollNotices() const { return scrollNotices_; }
   const MouseDriver& Driver() const { return driver_; }
   std::optional<std::string> FileBytes(const std::string& name) const;
+  // Every directory MakeDirectory was asked for and could create.
+  const std::set<std::string>& MadeDirectories() const { return madeDirectories_; }
   std::uint32_t TickCount() const { return ticks_; }
   // The bound of every Random call, in order.
   const std::vector<std::uint16_t>& RandomBounds() const { return randomBounds_; }
@@ -202,6 +212,12 @@ class ScriptedPc final : public Pc {
   std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
   bool CommitReplacement(FileHandle handle) override;
   void AbandonReplacement(FileHandle handle) override;
+  bool StandardInputIsDevice() override { return !files_.contains(kStandardInputKey); }
+  std::optional<FileHandle> OpenStandardInput() override;
+  PackedDateTime CurrentDateTime() override { return now_; }
+  std::optional<std::string> Environment(const std::string& name) override;
+  bool DirectoryWritable(const std::string& directory) override { return !unwritable_.contains(directory); }
+  bool MakeDirectory(const std::string& name) override;
   std::uint32_t LargestFreeBlock() override;
   std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) override;
   std::uint16_t Random(std::uint16_t bound) override;
@@ -286,6 +302,13 @@ class ScriptedPc final : public Pc {
   std::map<FileHandle, OpenFile> handles_;
   FileHandle nextHandle_ = 5;
   std::set<std::string> failCreate_;
+  // Standard input's bytes are kept as a file under a name no file has.
+  static inline const std::string kStandardInputKey{"\0standard input", 15};
+  bool standardInputOpened_ = false;
+  PackedDateTime now_{};
+  std::map<std::string, std::string> environment_;
+  std::set<std::string> unwritable_;
+  std::set<std::string> madeDirectories_;
   std::optional<std::size_t> failWriteAfter_;
   bool failCommit_ = false;
 

@@ -135,6 +135,32 @@ std::optional<PackedDateTime> DosFiles::FileDateTime(FileHandle handle) {
   return PackDosDateTime(local);
 }
 
+bool DosFiles::StandardInputIsDevice() {
+  struct stat status {};
+  return ::fstat(STDIN_FILENO, &status) != 0 || S_ISCHR(status.st_mode);
+}
+
+std::optional<FileHandle> DosFiles::OpenStandardInput() {
+  struct stat status {};
+  if (open_.contains(STDIN_FILENO) || ::fstat(STDIN_FILENO, &status) != 0 || S_ISDIR(status.st_mode) ||
+      ::isatty(STDIN_FILENO))
+    return std::nullopt;
+  // Redirected from a file, it is read ahead like one; a pipe is read as
+  // it comes (and never parked: it is opened only once).
+  open_.emplace(STDIN_FILENO, S_ISREG(status.st_mode) ? OpenFile{FileRead{}} : OpenFile{Direct{}});
+  return STDIN_FILENO;
+}
+
+bool DosFiles::DirectoryWritable(const std::string& directory) {
+  return ::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+}
+
+bool DosFiles::MakeDirectory(const std::string& name) {
+  if (::mkdir(name.c_str(), 0700) == 0) return true;
+  struct stat status {};
+  return errno == EEXIST && ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::optional<FileHandle> DosFiles::CreateReplacement(const std::string& name) {
   if (name.empty() || name.back() == '/') return std::nullopt;
   const std::size_t slash = name.rfind('/');

@@ -41,6 +41,18 @@ class DosFiles {
   std::optional<std::int64_t> FileSize(FileHandle handle);
   std::optional<PackedDateTime> FileDateTime(FileHandle handle);
 
+  // Standard input: a device (a terminal, the null device) or not, which
+  // is to say a file or a pipe that can be viewed. Open gives handle 0 for
+  // reading, never for a terminal, whose keys belong to the viewer.
+  static bool StandardInputIsDevice();
+  std::optional<FileHandle> OpenStandardInput();
+
+  // Whether a file could be created in the directory ("" is the current
+  // one), and creating one (mode 0700: it is the user's own); true when it
+  // is there afterwards.
+  static bool DirectoryWritable(const std::string& directory);
+  static bool MakeDirectory(const std::string& name);
+
   std::optional<FileHandle> CreateReplacement(const std::string& name);
   std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes);
   bool CommitReplacement(FileHandle handle);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #ifdef __linux__
 #include <linux/kd.h>
 #endif
@@ -115,9 +116,10 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   clockStart_ = MonotonicNanoseconds();
 
   // Without a usable terminal the program may still print its usage text;
-  // it is refused when it first wants the full screen.
-  const int fd =
-      ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) ? ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  // it is refused when it first wants the full screen. Standard input may
+  // be a pipe or a file to view: keys then come from the controlling
+  // terminal, which must be the one output goes to.
+  const int fd = ::isatty(STDOUT_FILENO) ? ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (fd < 0) {
     refusal_ = TerminalText("spiegel: Kein Terminal gefunden; spiegel läuft nur in einem Terminal.\n"_cp437);
     return;
@@ -445,6 +447,19 @@ MouseReport TerminalPc::MouseReleaseInfo(std::uint16_t bx) {
 InterruptVector TerminalPc::GetInterruptVector(std::uint8_t number) {
   if (number == 0x33) return mouseService_ ? InterruptVector{0xC800, 0x0010} : InterruptVector{};
   return InterruptVector{0xF000, 0xFF53};
+}
+
+PackedDateTime TerminalPc::CurrentDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return {};
+  return PackDosDateTime(local).value_or(PackedDateTime{});
+}
+
+std::optional<std::string> TerminalPc::Environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 bool TerminalPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {

@@ -49,7 +49,8 @@ void ApplyMouseInput(MouseDriver& driver, const MouseInput& mouse);
 
 class TerminalPc final : public Pc {
  public:
-  // Opens the terminal (which must also be stdin and stdout) and takes its
+  // Opens the terminal (which must also be stdout; stdin may be a file or a
+  // pipe to view) and takes its
   // size as the screen's geometry. Without a terminal, or with one too
   // small, the first query that wants the full screen throws
   // TerminalRefused; a run that never wants it (the usage text) still works.
@@ -117,6 +118,12 @@ class TerminalPc final : public Pc {
   }
   bool CommitReplacement(FileHandle handle) override { return files_.CommitReplacement(handle); }
   void AbandonReplacement(FileHandle handle) override { files_.AbandonReplacement(handle); }
+  bool StandardInputIsDevice() override { return DosFiles::StandardInputIsDevice(); }
+  std::optional<FileHandle> OpenStandardInput() override { return files_.OpenStandardInput(); }
+  PackedDateTime CurrentDateTime() override;
+  std::optional<std::string> Environment(const std::string& name) override;
+  bool DirectoryWritable(const std::string& directory) override { return DosFiles::DirectoryWritable(directory); }
+  bool MakeDirectory(const std::string& name) override { return DosFiles::MakeDirectory(name); }
   // Ample: the memory test exists for small machines.
   std::uint32_t LargestFreeBlock() override { return 0x7FFFFFFF; }
   std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) override {

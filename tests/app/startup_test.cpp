@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "app/hand_off.h"
 #include "app/viewer.h"
 #include "platform/scripted/scripted_pc.h"
@@ -122,6 +124,36 @@ TEST(DisplayName, TwentyCharactersStayWholeTwentyOneAreShortened) {
   EXPECT_EQ(MakeDisplayName(""), "");
 }
 
+TEST(DisplayName, AUtf8NameShowsItsLettersAndIsShortenedByThem) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e.pas",
+       "Gr\x94\xE1"
+       "e.pas"},
+      // 20 letters in 26 bytes stay whole; 21 letters are shortened.
+      {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C"
+       "abcdefghijklmn",
+       "\x84\x94\x81\x8E\x99\x9A"
+       "abcdefghijklmn"},
+      {"/home/j\xC3\xBCrgen/\xC3\x9C"
+       "bungen/Gr\xC3\xB6\xC3\x9F"
+       "e.pas",
+       "/h...ungen/Gr\x94\xE1"
+       "e.pas"},
+      {"\xE2\x82\xAC.pas", "\xFE.pas"},  // no euro sign in the code page: one stand-in
+      // Not UTF-8 (a Latin-1 name): its bytes, as a PC would show them.
+      {"Gr\xF6\xDF"
+       "e.pas",
+       "Gr\xF6\xDF"
+       "e.pas"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MakeDisplayName(c.name), c.shown) << c.name;
+}
+
 TEST(Startup, WithoutArgumentsWritesTheUsageBelowTheScreenAndEndsWithOne) {
   ScriptedPc pc;
   pc.FillScreen('#', 0x07);
@@ -134,6 +166,84 @@ TEST(Startup, WithoutArgumentsWritesTheUsageBelowTheScreenAndEndsWithOne) {
   EXPECT_EQ(pc.RowText(5).substr(0, 28), "Syntax: spiegel <Dateiname>#");
   EXPECT_TRUE(pc.MouseCalls().empty());
   EXPECT_TRUE(pc.CursorShapeCalls().empty());
+}
+
+TEST(CommandLine, AMinusIsStandardInputButAPathToAFileNamedSoIsNot) {
+  ScriptedPc pc;
+  const std::string word(kHandOffWord);
+  const std::string token(kHandOffToken);
+  EXPECT_TRUE(ReadCommandLine(pc, {"-"}).standardInput);
+  EXPECT_TRUE(ReadCommandLine(pc, {"-", word, token, "x"}).standardInput);
+  EXPECT_FALSE(ReadCommandLine(pc, {"./-"}).standardInput);
+  EXPECT_FALSE(ReadCommandLine(pc, {"--"}).standardInput);
+  pc.SetRealMemory(0x10, std::string("\x01-") + '\0' + '\0' + '\0' + '\0');
+  EXPECT_FALSE(ReadCommandLine(pc, {"/MEM$00010000"}).standardInput) << "a host names a file";
+}
+
+// The status bar of a viewer run to its first screen and ended with Esc.
+struct FirstScreen {
+  explicit FirstScreen(ScriptedPc& pc) : viewer(pc) {
+    std::array<std::uint8_t, 34> country{};  // DD.MM.YY and a 24-hour clock
+    country[0x00] = 1;
+    country[0x0B] = '.';
+    country[0x0D] = ':';
+    country[0x11] = 1;
+    pc.SetCountryInfo(country);
+    pc.Checkpoint([&] { statusBar = pc.RowText(0); });
+    pc.Key(0x1B);
+    exitCode = RunViewer(viewer);
+  }
+  Viewer viewer;
+  std::string statusBar;
+  int exitCode = -1;
+};
+
+TEST(Startup, StandardInputIsViewedUnderItsOwnNameWithTheTimeOfTheStart) {
+  struct Case {
+    std::vector<std::string> args;
+    bool fromStandardInput;
+  };
+  // "-" is also a file here: only "./-" opens it.
+  for (const Case& c : {Case{{}, true}, Case{{"-"}, true}, Case{{"./-"}, false}}) {
+    ScriptedPc pc;
+    pc.SetArguments(c.args);
+    pc.SetStandardInput("program p;\nbegin end.\n");
+    pc.SetCurrentDateTime({static_cast<std::uint16_t>((2026 - 1980) << 9 | 12 << 5 | 24), 9 << 11 | 5 << 5});
+    pc.AddFile("./-", "datei\r\n").dateTime = {static_cast<std::uint16_t>((1995 - 1980) << 9 | 1 << 5 | 2), 0};
+    const FirstScreen run(pc);
+    const std::string what = c.args.empty() ? "no argument" : c.args[0];
+    EXPECT_EQ(run.exitCode, 0) << what;
+    if (c.fromStandardInput) {
+      EXPECT_EQ(run.statusBar.substr(0, 52), "PASCAL: (Standardeingabe) \xB3 24.12.26 09:05 \xB3 0 Bytes") << what;
+      EXPECT_EQ(run.viewer.document.fileTime, (FileDateTime{2026, 12, 24, 9, 5, 0})) << what;
+    } else {
+      EXPECT_EQ(run.statusBar.substr(0, 38), "PASCAL: ./- \xB3 02.01.95 00:00 \xB3 7 Bytes") << what;
+    }
+  }
+}
+
+TEST(Startup, WithoutArgumentAndWithStandardInputADeviceOnlyTheUsageIsWritten) {
+  ScriptedPc pc;
+  pc.AddFile("-", "x");
+  Viewer viewer(pc);
+  EXPECT_EQ(RunViewer(viewer), 1);
+  EXPECT_EQ(pc.RowText(2).substr(0, 27), "Syntax: spiegel <Dateiname>");
+  EXPECT_EQ(viewer.document.fileName, "");
+}
+
+TEST(Startup, TheStatusBarShowsAUtf8NameInItsLetters) {
+  ScriptedPc pc;
+  const std::string name =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e.pas";
+  pc.SetArguments({name});
+  pc.AddFile(name, "program g;\r\n");
+  const FirstScreen run(pc);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.statusBar.substr(0, 19),
+            "PASCAL: Gr\x94\xE1"
+            "e.pas \xB3");
+  EXPECT_EQ(run.viewer.document.fileName, name) << "opened by its bytes";
 }
 
 TEST(Startup, HostModeMakesNoMouseDriverCallBeforeTheFirstUse) {

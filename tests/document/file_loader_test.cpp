@@ -108,6 +108,69 @@ TEST_F(Loader, AFileWhoseSizeReadsZeroStillLoads) {
   EXPECT_EQ(viewer.lines.Count(), 31);
 }
 
+TEST_F(Loader, StandardInputIsReadOnceOnItsOwnHandleAndDatedNow) {
+  pc.SetStandardInput(Lines(300, "zeile", "\n"));
+  pc.SetCurrentDateTime({static_cast<std::uint16_t>((46 << 9) | (12 << 5) | 24), static_cast<std::uint16_t>(9 << 11)});
+  viewer.document.standardInput = true;
+  LoadDocument(viewer);
+  EXPECT_EQ(viewer.lines.Count(), 301);
+  EXPECT_EQ(viewer.lines.Item(299).Text(), "zeile");
+  EXPECT_EQ(viewer.document.fileSize, 0);
+  EXPECT_EQ(viewer.document.fileTime, (FileDateTime{2026, 12, 24, 9, 0, 0}));
+  EXPECT_EQ(pc.OpenHandles(), 0);
+}
+
+TEST_F(Loader, UnopenableNamesShowTheirLettersInTheBoxAndGoToTheShellAsGiven) {
+  struct Case {
+    std::string name;
+    bool standardInput;
+    std::string shown;
+    std::string message;  // after "Kann Datei nicht öffnen:"
+    std::string nameAsGiven;
+  };
+  const Case cases[] = {
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e.pas",
+       false,
+       "Gr\x94\xE1"
+       "e.pas",
+       "",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e.pas"},
+      {"Gr\xF6\xDF"
+       "e.pas",
+       false,
+       "Gr\xF6\xDF"
+       "e.pas",
+       "",
+       "Gr\xF6\xDF"
+       "e.pas"},
+      // "-" while standard input is the terminal: its keys are the viewer's.
+      {"-", true, "(Standardeingabe)", " (Standardeingabe)", ""},
+  };
+  for (const Case& c : cases) {
+    ViewerOnPc fresh;
+    fresh.viewer.document.fileName = c.name;
+    fresh.viewer.document.standardInput = c.standardInput;
+    fresh.viewer.document.displayName = c.standardInput ? "(Standardeingabe)" : "";
+    bool shown = false;
+    fresh.pc.Checkpoint([&] { shown = Shows(fresh.pc, c.shown); });
+    fresh.pc.Key(0x0D);
+    try {
+      LoadDocument(fresh.viewer);
+      ADD_FAILURE() << "no end";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.message,
+                "Kann Datei nicht \x94"
+                "ffnen:" +
+                    c.message)
+          << c.name;
+      EXPECT_EQ(exit.nameAsGiven, c.nameAsGiven) << c.name;
+    }
+    EXPECT_TRUE(shown) << c.name;
+  }
+}
+
 TEST_F(Loader, LinesOf127LoadAnd128StopsAfterStoringTheCut) {
   File(std::string(127, 'a') + "\n" + std::string(127, 'b'));
   LoadDocument(viewer);
@@ -194,7 +257,8 @@ TEST_F(Loader, AFileRemovedBetweenTheTwoOpensEndsLikeAMissingOne) {
     EXPECT_EQ(exit.exitCode, 1);
     EXPECT_EQ(exit.message,
               "Kann Datei nicht \x94"
-              "ffnen: TEST.PAS");
+              "ffnen:");
+    EXPECT_EQ(exit.nameAsGiven, "TEST.PAS");
   }
   EXPECT_TRUE(shown);
   EXPECT_EQ(pc.OpenHandles(), 0);

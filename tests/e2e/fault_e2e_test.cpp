@@ -331,12 +331,13 @@ TEST(Faults, AConfigurationThatCannotBeWrittenIsReportedAndTheOldOneStays) {
       std::ofstream(config, std::ios::binary) << old;
       ::chmod(sandbox.directory.c_str(), 0555);
     }
-    const std::optional<SpawnOptions> options =
-        c.directoryInTheWay ? sandbox.Open(file) : sandbox.OpenUnprivileged(file);
+    std::optional<SpawnOptions> options = c.directoryInTheWay ? sandbox.Open(file) : sandbox.OpenUnprivileged(file);
     if (!options) {
       std::printf("skipped \"%s\": root, and no setpriv to run as nobody\n", c.what);
       continue;
     }
+    // Without a home there is no user's directory to save to instead.
+    options->Env("HOME=");
     PtyTerminal terminal(*options);
     ASSERT_TRUE(ShowsText(terminal)) << c.what;
     terminal.Send("\x1bOS");  // F4: another case style, so there is something to save

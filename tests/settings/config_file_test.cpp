@@ -61,12 +61,113 @@ TEST(ConfigFileName, KeepsTheDirectoryAndUpperCasesTheNameWithoutItsLastExtensio
       {"/usr/bin/", "/usr/bin/CFG"},  // no name at all
       {"c:/dos\\sp", "c:/dos\\SP.CFG"},
       {"/bin/gr\x81n", "/bin/GR\x9AN.CFG"},  // upper-cased in code page 437
+      // A UTF-8 name is upper-cased in UTF-8: only letters with a capital
+      // in the code page change, and no byte of a sequence on its own.
+      {"/opt/spiegel\xC3\xA4", "/opt/SPIEGEL\xC3\x84.CFG"},
+      {"/opt/gr\xC3\xBC\xC3\x9F\xE2\x82\xAC", "/opt/GR\xC3\x9C\xC3\x9F\xE2\x82\xAC.CFG"},
+      {"/home/j\xC3\xBCrgen/spiegel", "/home/j\xC3\xBCrgen/SPIEGEL.CFG"},
   };
   for (const Case& c : cases) {
     ViewerOnPc on;
     on.pc.SetExecutablePath(c.executable);
     EXPECT_EQ(ConfigFileName(on.viewer.pc), c.config) << '"' << c.executable << '"';
   }
+}
+
+// --- An installed copy: the executable's directory cannot be written ---
+
+const std::string kInstalled = "/usr/local/bin/spiegel";
+const std::string kBeside = "/usr/local/bin/SPIEGEL.CFG";
+
+struct Installed : ViewerOnPc {
+  explicit Installed(const std::string& home = "/home/anna") {
+    pc.SetExecutablePath(kInstalled);
+    pc.SetUnwritableDirectory("/usr/local/bin/");
+    if (!home.empty()) pc.SetEnvironment("HOME", home);
+  }
+};
+
+TEST(ConfigFileName, WhereTheExecutablesDirectoryCannotBeWrittenIsTheUsersDirectory) {
+  struct Case {
+    const char* what;
+    bool writable;
+    std::optional<std::string> home;
+    std::optional<std::string> xdg;
+    std::string config;
+  };
+  const std::string user = "/home/anna/.config/spiegel/SPIEGEL.CFG";
+  const Case cases[] = {
+      {"a writable directory keeps its file", true, "/home/anna", "/xdg", kBeside},
+      {"the default", false, "/home/anna", std::nullopt, user},
+      {"an absolute XDG_CONFIG_HOME", false, "/home/anna", "/xdg", "/xdg/spiegel/SPIEGEL.CFG"},
+      {"a relative one is ignored", false, "/home/anna", "xdg", user},
+      {"so is an empty one", false, "/home/anna", "", user},
+      {"without a home", false, std::nullopt, std::nullopt, kBeside},
+      {"with a relative home", false, "anna", std::nullopt, kBeside},
+  };
+  for (const Case& c : cases) {
+    ViewerOnPc on;
+    on.pc.SetExecutablePath(kInstalled);
+    if (!c.writable) on.pc.SetUnwritableDirectory("/usr/local/bin/");
+    if (c.home) on.pc.SetEnvironment("HOME", *c.home);
+    if (c.xdg) on.pc.SetEnvironment("XDG_CONFIG_HOME", *c.xdg);
+    EXPECT_EQ(ConfigFileName(on.viewer.pc), c.config) << c.what;
+  }
+}
+
+TEST(InstalledCopy, SavesToTheUsersDirectoryMakingItAndTheNextStartReadsItBack) {
+  // A UTF-8 home: the box shows its letters, the file has its bytes.
+  const std::string home = "/home/j\xC3\xBCrgen";
+  const std::string user = home + "/.config/spiegel/SPIEGEL.CFG";
+  Installed on(home);
+  // What an installer put beside the program is read until the user saves.
+  on.pc.AddFile(kBeside, Bytes({1}) + SchemeBytes(kSchemeB) + Bytes({0, 8, 0}));
+  LoadConfig(on.viewer.pc, on.viewer.settings, on.viewer.colours);
+  EXPECT_EQ(on.viewer.colours, kSchemeB);
+  on.viewer.settings.tabWidth = 3;
+  std::string box;
+  on.pc.Checkpoint([&] { box = on.pc.RowText(on.viewer.console.window.top + 3); });
+  on.pc.Key(kEnter);
+  SaveConfigDialog(on.viewer.setup);
+  EXPECT_NE(box.find("/home/j\x81rgen/.config/spiegel/SPIEGEL.CFG"), std::string::npos) << box;
+  EXPECT_EQ(on.pc.FileBytes(user).value_or("").size(), kConfigFileSize);
+  EXPECT_TRUE(on.pc.MadeDirectories().contains(home + "/.config"));
+  EXPECT_TRUE(on.pc.MadeDirectories().contains(home + "/.config/spiegel"));
+
+  Installed next(home);
+  next.pc.AddFile(kBeside, Bytes({1}) + SchemeBytes(kSchemeB) + Bytes({0, 8, 0}));
+  next.pc.AddFile(user, *on.pc.FileBytes(user));
+  LoadConfig(next.viewer.pc, next.viewer.settings, next.viewer.colours);
+  EXPECT_EQ(next.viewer.settings.tabWidth, 3);
+}
+
+TEST(InstalledCopy, AWritableDirectoryKeepsItsFileAndNeverReadsTheUsers) {
+  ViewerOnPc on;
+  on.pc.SetExecutablePath(kInstalled);
+  on.pc.SetEnvironment("HOME", "/home/anna");
+  on.pc.AddFile("/home/anna/.config/spiegel/SPIEGEL.CFG", Bytes({0}) + SchemeBytes(kSchemeA) + Bytes({0, 2, 0}));
+  on.pc.AddFile(kBeside, Bytes({0}) + SchemeBytes(kSchemeA) + Bytes({0, 5, 0}));
+  LoadConfig(on.viewer.pc, on.viewer.settings, on.viewer.colours);
+  EXPECT_EQ(on.viewer.settings.tabWidth, 5);
+  on.pc.Key(kEnter);
+  SaveConfigDialog(on.viewer.setup);
+  EXPECT_EQ(on.pc.FileBytes(kBeside).value_or("").size(), kConfigFileSize);
+  EXPECT_TRUE(on.pc.MadeDirectories().empty());
+}
+
+TEST(InstalledCopy, AFailureInTheUsersDirectoryIsReportedWithThatPath) {
+  Installed on;
+  on.pc.SetUnwritableDirectory("/home/anna/.config/spiegel/");
+  bool reported = false;
+  on.pc.Key(kEnter);
+  on.pc.Checkpoint([&] {
+    reported = ScreenShows(on.pc, "Kann Datei nicht schreiben:") &&
+               ScreenShows(on.pc, "/home/anna/.config/spiegel/SPIEGEL.CFG");
+  });
+  on.pc.Key(' ');
+  SaveConfigDialog(on.viewer.setup);
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(on.pc.ScriptDone());
 }
 
 // A 30-byte file: caseStyle 2, colours with blink bits, charSet 1,
@@ -376,7 +477,8 @@ TEST(SaveBox, AfterwardsTheTextIsRedrawnOverTheBox) {
     for (int row = 0; row < 25; ++row) before.push_back(on.pc.RowText(row));
     c.script(on.pc);
     SaveConfigDialog(on.viewer.setup);
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(on.pc.RowText(row), before[static_cast<std::size_t>(row)]) << c.what << ", row " << row;
+    for (int row = 0; row < 25; ++row)
+      EXPECT_EQ(on.pc.RowText(row), before[static_cast<std::size_t>(row)]) << c.what << ", row " << row;
     EXPECT_EQ(on.viewer.console.window, on.viewer.startWindow) << c.what;
     EXPECT_TRUE(on.pc.ScriptDone()) << c.what;
   }

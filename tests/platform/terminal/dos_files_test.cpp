@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +256,82 @@ TEST_F(DosFilesInTempDir, AReplacementClosedOrLeftOpenAtTheEndIsAbandoned) {
   }
   EXPECT_EQ(Contents(name), "old contents");
   EXPECT_EQ(Names(), std::vector<std::string>{"SPIEGEL.CFG"});
+}
+
+// Standard input replaced by another descriptor for the test's length.
+struct StandardInputFrom {
+  explicit StandardInputFrom(int fd) : saved(::dup(STDIN_FILENO)) {
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+  }
+  ~StandardInputFrom() {
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+  }
+  int saved;
+};
+
+TEST_F(DosFilesInTempDir, StandardInputOpensAsHandleZeroUnlessItIsATerminal) {
+  struct Case {
+    const char* what;
+    std::function<int()> open;
+    bool device;
+    std::optional<std::string> read;  // none: it does not open
+  };
+  const std::string text = "program p;\n";
+  int master = -1;
+  const Case cases[] = {
+      {"a pipe",
+       [&] {
+         int ends[2];
+         EXPECT_EQ(::pipe(ends), 0);
+         EXPECT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+         ::close(ends[1]);
+         return ends[0];
+       },
+       false, text},
+      {"a file", [&] { return ::open(File("in.pas", text).c_str(), O_RDONLY); }, false, text},
+      {"the null device", [] { return ::open("/dev/null", O_RDONLY); }, true, ""},
+      {"a terminal",
+       [&] {
+         // The terminal stays one only while its other side is open.
+         master = ::posix_openpt(O_RDWR | O_NOCTTY);
+         ::grantpt(master);
+         ::unlockpt(master);
+         return ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+       },
+       true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    DosFiles own;
+    const StandardInputFrom input(c.open());
+    EXPECT_EQ(DosFiles::StandardInputIsDevice(), c.device) << c.what;
+    const std::optional<FileHandle> handle = own.OpenStandardInput();
+    ASSERT_EQ(handle.has_value(), c.read.has_value()) << c.what;
+    if (!handle) continue;
+    EXPECT_EQ(*handle, 0) << c.what;
+    EXPECT_FALSE(own.OpenStandardInput()) << c.what << ": it is opened once";
+    EXPECT_TRUE(own.WaitReadable(*handle, 1000)) << c.what;
+    std::uint8_t buffer[64];
+    const std::optional<std::size_t> got = own.Read(*handle, buffer);
+    ASSERT_TRUE(got) << c.what;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), *got), *c.read) << c.what;
+    own.Close(*handle);
+  }
+  ::close(master);
+}
+
+TEST_F(DosFilesInTempDir, DirectoriesAreMadeOneAtATimeAndTheirWritabilityIsTold) {
+  const std::string made = path + "/spiegel";
+  EXPECT_TRUE(DosFiles::MakeDirectory(made));
+  struct stat status {};
+  ASSERT_EQ(::stat(made.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u) << "the user's own";
+  EXPECT_TRUE(DosFiles::MakeDirectory(made)) << "already there";
+  EXPECT_FALSE(DosFiles::MakeDirectory(File("plain", "x"))) << "a file in the way";
+  EXPECT_FALSE(DosFiles::MakeDirectory(path + "/missing/spiegel")) << "no parent";
+  EXPECT_TRUE(DosFiles::DirectoryWritable(made + "/"));
+  EXPECT_FALSE(DosFiles::DirectoryWritable(path + "/missing/"));
 }
 
 }  // namespace

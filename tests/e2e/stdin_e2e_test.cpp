@@ -1,0 +1,107 @@
+// What the real program is given to view: standard input from a pipe, with
+// keys and screen still on the terminal, and file names in UTF-8.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/pty_terminal.h"
+
+namespace spiegel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/spiegel-stdin-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string path;
+};
+
+// The program at the end of a shell pipeline: `pipeline | spiegel ARGS`.
+SpawnOptions Piped(const std::string& pipeline, const std::string& arguments = "") {
+  return SpawnOptions::Command({"/bin/sh", "-c", pipeline + " | exec \"$0\" " + arguments, ProgramPath()});
+}
+
+void ExpectRestored(const PtyTerminal& terminal, const std::string& what) {
+  EXPECT_FALSE(terminal.AltScreen()) << what;
+  EXPECT_TRUE(terminal.CursorVisible()) << what;
+  EXPECT_EQ(terminal.MouseMode(), 0) << what;
+  EXPECT_TRUE(terminal.CanonicalMode()) << what;
+}
+
+TEST(StandardInput, APipeIsViewedAndTheTerminalStillGivesTheKeys) {
+  for (const std::string arguments : {"", "-"}) {
+    const std::string what = "spiegel " + arguments;
+    PtyTerminal terminal(Piped("printf 'program p;\\nbegin end.\\n'", arguments));
+    ASSERT_TRUE(terminal.WaitForText("BEGIN END.")) << what << "\n" << terminal.ScreenText();
+    EXPECT_EQ(terminal.RowText(0).rfind("PASCAL: (Standardeingabe) │ ", 0), 0u) << what << "\n" << terminal.RowText(0);
+    EXPECT_NE(terminal.RowText(0).find("│ 0 Bytes │ 3 Zeilen │"), std::string::npos) << terminal.RowText(0);
+    EXPECT_NE(terminal.RowText(1).find("PROGRAM p;"), std::string::npos) << terminal.ScreenText();
+    EXPECT_NE(terminal.RowText(2).find("BEGIN END."), std::string::npos) << terminal.ScreenText();
+    terminal.Send("\x1b");
+    EXPECT_EQ(terminal.WaitExit(), 0) << what;
+    ExpectRestored(terminal, what);
+  }
+}
+
+TEST(StandardInput, ASlowWriterKeepsTheLoadingBoxUpUntilItHasWrittenEverything) {
+  PtyTerminal terminal(Piped("{ printf 'program langsam;\\n'; sleep 1; printf 'end.\\n'; }"));
+  // Before the writer has finished, only the loading box names the input.
+  ASSERT_TRUE(terminal.WaitForText("(Standardeingabe)")) << terminal.ScreenText();
+  EXPECT_NE(terminal.ScreenText().find("Lesen der Datei"), std::string::npos) << terminal.ScreenText();
+  // Reserved words show in capitals.
+  ASSERT_TRUE(terminal.WaitForText("END.")) << terminal.ScreenText();
+  EXPECT_NE(terminal.RowText(0).find("3 Zeilen"), std::string::npos) << terminal.RowText(0);
+  terminal.Send("\x1b[21~");  // F10
+  EXPECT_EQ(terminal.WaitExit(), 0);
+}
+
+TEST(StandardInput, AFileNamedMinusOpensAsDotSlashMinus) {
+  TempDir dir;
+  dir.Write("-", "program minus;\n");
+  PtyTerminal terminal(SpawnOptions::Program({"./-"}).In(dir.path));
+  ASSERT_TRUE(terminal.WaitForText("PROGRAM minus;")) << terminal.ScreenText();
+  EXPECT_EQ(terminal.RowText(0).rfind("PASCAL: ./- │ ", 0), 0u) << terminal.RowText(0);
+  EXPECT_NE(terminal.RowText(1).find("PROGRAM minus;"), std::string::npos) << terminal.ScreenText();
+  terminal.Send("\x1b");
+  EXPECT_EQ(terminal.WaitExit(), 0);
+}
+
+TEST(FileNames, AUtf8NameShowsItsLettersAndTheShellGetsTheNameAsTyped) {
+  TempDir dir;
+  dir.Write("Größe.pas", "program groesse;\n");
+  PtyTerminal shown(SpawnOptions::Program({"Größe.pas"}).In(dir.path));
+  ASSERT_TRUE(shown.WaitForText("Zeilen")) << shown.ScreenText();
+  EXPECT_EQ(shown.RowText(0).rfind("PASCAL: Größe.pas │ ", 0), 0u) << shown.RowText(0);
+  shown.Send("\x1b");
+  EXPECT_EQ(shown.WaitExit(), 0);
+
+  // A UTF-8 name and one in Latin-1 bytes, neither there.
+  for (const std::string name : {"Maß-fehlt.pas", "Ma\xDF-fehlt.pas"}) {
+    PtyTerminal missing(SpawnOptions::Program({name}).In(dir.path));
+    ASSERT_TRUE(missing.WaitForText("Kann Datei nicht öffnen:")) << missing.ScreenText();
+    if (name == "Maß-fehlt.pas") {
+      EXPECT_NE(missing.ScreenText().find("Maß-fehlt.pas"), std::string::npos) << missing.ScreenText();
+    }
+    missing.Send(" ");
+    EXPECT_EQ(missing.WaitExit(), 1);
+    EXPECT_NE(missing.Output().find("spiegel: Kann Datei nicht öffnen: " + name + "\r\n"), std::string::npos)
+        << missing.Output().substr(missing.Output().size() - 80);
+  }
+}
+
+}  // namespace
+}  // namespace spiegel::e2e
