@@ -303,8 +303,6 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
   Pump();
   if (flush) Flush();
   auto value = static_cast<std::uint64_t>(compute());
-  // Mouse reports held back for a later query: that one may answer anew.
-  if (driver_.InputWaiting()) idle_.Changed();
   const Nanoseconds now = Now();
   if (const auto until = idle_.SleepUntil(
           query, value, now,
@@ -371,6 +369,9 @@ MouseReport TerminalPc::AnswerMouse(PcQuery query, Query driverQuery) {
   MouseReport report;
   Answer(query, [&] {
     report = driverQuery();
+    // Reports held back for a later query: that one may answer anew, so
+    // this one must not wait for input.
+    if (driver_.InputWaiting()) idle_.Changed();
     return Packed(report);
   });
   return report;
