@@ -1,7 +1,8 @@
 // Feeds arbitrary terminal input to the key decoder in pieces, with escape
 // timeouts in between, and checks what every decoded event promises: a key,
-// or a mouse event for the left or right button (or the old release of all)
-// in a sane cell; nothing left waiting after a timeout, and never more than
+// the break, or a mouse event for the left or right button (or the old
+// release of all, or a wheel notch) in a sane cell; nothing left waiting
+// after a timeout, and never more than
 // one sequence's worth of bytes waiting. Short inputs must decode the same
 // whole and in any pieces.
 #include <cstddef>
@@ -21,11 +22,11 @@ void Check(bool condition) {
 
 void CheckEvents(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
-    if (event.kind == InputEvent::Kind::Key) continue;
+    if (event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::Break) continue;
     Check(event.kind == InputEvent::Kind::Mouse);
     const MouseInput& mouse = event.mouse;
-    Check(mouse.action == MouseInput::Action::Move || mouse.action == MouseInput::Action::Press ||
-          mouse.action == MouseInput::Action::Release);
+    Check(mouse.action <= MouseInput::Action::WheelDown);
+    Check(WheelKey(mouse) == 0 || mouse.button == 0);
     Check(mouse.button <= 1 ||
           (mouse.button == MouseInput::kAllButtons && mouse.action == MouseInput::Action::Release));
     Check(mouse.column >= 0 && mouse.column <= 9999 && mouse.row >= 0 && mouse.row <= 9999);

@@ -66,6 +66,16 @@ void ScriptedPc::RightPress(int column, int row) { script_.push_back(Event{Kind:
 
 void ScriptedPc::RightRelease(int column, int row) { script_.push_back(Event{Kind::RightRelease, 0, column, row, {}}); }
 
+void ScriptedPc::MouseReports(std::vector<MouseInput> reports) {
+  Event event{Kind::Reports, 0, 0, 0, {}};
+  event.reports = std::move(reports);
+  script_.push_back(std::move(event));
+}
+
+void ScriptedPc::FastClick(int column, int row) {
+  MouseReports({{MouseInput::Action::Press, 0, column, row}, {MouseInput::Action::Release, 0, column, row}});
+}
+
 void ScriptedPc::Ticks(int count) {
   for (int i = 0; i < count; ++i) script_.push_back(Event{Kind::Tick, 0, 0, 0, {}});
 }
@@ -96,6 +106,8 @@ bool ScriptedPc::Seen(Kind kind, Query query) const {
       return query == Query::MousePress;
     case Kind::Release:
       return query == Query::MouseRelease;
+    case Kind::Reports:
+      return driver_.Settled() && keyboard_.empty();
     case Kind::Tick:
     case Kind::Break:
     case Kind::Resize:
@@ -142,6 +154,13 @@ void ScriptedPc::Apply(Event& event) {
     case Kind::RightRelease:
       driver_.MoveTo(x, y);
       driver_.Release(1);
+      break;
+    case Kind::Reports:
+      for (const MouseInput& report : event.reports) {
+        if (const std::uint16_t key = WheelKey(report))
+          for (int i = 0; i < kKeysPerWheelNotch; ++i) keyboard_.push_back(key);
+        driver_.Input(report);
+      }
       break;
     case Kind::Tick:
       ++ticks_;

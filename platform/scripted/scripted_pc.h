@@ -17,6 +17,7 @@
 // later query, so the viewer sees every step of the script. A checkpoint runs
 // when the viewer next asks for a key, or for releases while the left button
 // is held (during a drag): when it has finished reacting to what came before.
+// Reports scripted as one read go through the driver's queue instead.
 // A key the viewer does not read (one scripted while a button is held, in a
 // loop that only follows the button) holds up the events after it. When the
 // script has run out (or is stuck) while the viewer keeps waiting,
@@ -121,6 +122,14 @@ class ScriptedPc final : public Pc {
   void Release(int column, int row);
   void RightPress(int column, int row);
   void RightRelease(int column, int row);
+  // Reports that arrive together, as from one read of the terminal: all go
+  // to the driver's queue at once, which hands them on as the driver's
+  // rule allows; a wheel notch puts its keys into the keyboard buffer. The
+  // next event comes once the queue is empty, the last change of a button
+  // seen and those keys read.
+  void MouseReports(std::vector<MouseInput> reports);
+  // A left click whose press and release arrive together.
+  void FastClick(int column, int row);
   void Ticks(int count);
   void Break();
   // The screen gets room for this many rows (a terminal resized); the
@@ -225,7 +234,7 @@ class ScriptedPc final : public Pc {
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
 
  private:
-  enum class Kind { Key, Move, Press, Release, RightPress, RightRelease, Tick, Break, Resize, Checkpoint };
+  enum class Kind { Key, Move, Press, Release, RightPress, RightRelease, Reports, Tick, Break, Resize, Checkpoint };
   enum class Query { KeyWaiting, ReadKey, MouseState, MousePress, MouseRelease, Tick, Other };
   struct Event {
     Kind kind;
@@ -234,6 +243,7 @@ class ScriptedPc final : public Pc {
     int row = 0;
     std::function<void()> check;
     bool settled = false;
+    std::vector<MouseInput> reports{};
   };
   struct OpenFile {
     std::string name;

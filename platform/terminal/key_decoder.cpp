@@ -69,6 +69,10 @@ constexpr std::uint16_t kEnter = Ax(0x1C, 0x0D);
 constexpr std::uint16_t kBackspace = Ax(0x0E, 0x08);
 constexpr std::uint16_t kTab = Ax(0x0F, 0x09);
 constexpr std::uint16_t kEscape = Ax(0x01, 0x1B);
+// Ctrl-\: the Ctrl-Break of a terminal in raw mode.
+constexpr std::uint8_t kBreakByte = 0x1C;
+// Pause as a key number of the kitty keyboard protocol (CSI 57362 u).
+constexpr int kPauseKeyNumber = 57362;
 
 // A byte below 80h as the PC keyboard reports it. Enter comes as CR or LF,
 // Backspace as DEL or BS; the other control bytes are Ctrl and a key.
@@ -86,8 +90,6 @@ std::uint16_t PlainKey(std::uint8_t byte) {
       return kEscape;
     case 0x00:
       return Ax(0x03, 0x00);  // Ctrl-@ (Ctrl-2)
-    case 0x1C:
-      return Ax(0x2B, 0x1C);
     case 0x1D:
       return Ax(0x1B, 0x1D);
     case 0x1E:
@@ -174,8 +176,13 @@ std::optional<std::uint8_t> TypedCp437(char32_t codePoint) {
 
 enum class Status : std::uint8_t { Done, NeedMore };
 
+// Whether an ESC before a named key's sequence means Alt: in the forms
+// that say no modifiers of their own (rxvt's), not in those that carry a
+// modifier parameter or that no terminal prefixes (the Linux console's F1-F5).
+enum class AltPrefix : std::uint8_t { Taken, Refused };
+
 // One decoded element: a key (a plain key in `event`, or a named key that
-// an ESC before it can still turn into its Alt form), a mouse event, or
+// an ESC before it may turn into its Alt form), a mouse event, the break, or
 // nothing (garbage, or keys without a PC code).
 struct Parsed {
   Status status = Status::Done;
@@ -183,6 +190,7 @@ struct Parsed {
   Named named = Named::None;
   int modifiers = 0;
   std::optional<InputEvent> event;
+  AltPrefix altPrefix = AltPrefix::Refused;
 };
 
 Parsed NeedMore() { return {Status::NeedMore, 0, Named::None, 0, std::nullopt}; }
@@ -190,8 +198,9 @@ Parsed Nothing(std::size_t length) { return {Status::Done, length, Named::None, 
 Parsed KeyOf(std::size_t length, std::uint16_t ax) {
   return {Status::Done, length, Named::None, 0, InputEvent::Key(ax)};
 }
-Parsed NamedOf(std::size_t length, Named key, int modifiers) {
-  Parsed p{Status::Done, length, key, modifiers, std::nullopt};
+Parsed BreakOf(std::size_t length) { return {Status::Done, length, Named::None, 0, InputEvent::Break()}; }
+Parsed NamedOf(std::size_t length, Named key, int modifiers, AltPrefix altPrefix = AltPrefix::Taken) {
+  Parsed p{Status::Done, length, key, modifiers, std::nullopt, altPrefix};
   if (const auto ax = NamedKeyCode(key, modifiers)) p.event = InputEvent::Key(*ax);
   return p;
 }
@@ -232,6 +241,14 @@ int ModifierBits(int parameter) { return parameter >= 2 ? parameter - 1 : 0; }
 // A report's 1-based coordinate as a 0-based cell, kept in a sane range.
 int CellOf(int coordinate) { return std::clamp(coordinate - 1, 0, 9999); }
 
+// A wheel report (button bit 64 without motion): 0 a notch up, 1 down; the
+// sideways notches (2, 3) are only a move.
+Parsed WheelOf(std::size_t length, int b, int column, int row) {
+  if ((b & 3) == 0) return MouseOf(length, MouseInput::Action::WheelUp, 0, column, row);
+  if ((b & 3) == 1) return MouseOf(length, MouseInput::Action::WheelDown, 0, column, row);
+  return MouseOf(length, MouseInput::Action::Move, 0, column, row);
+}
+
 // Precondition: `in` starts at the first byte after ESC [ M. The three
 // bytes that follow are the button and the coordinates, each plus 32.
 Parsed ParseOldMouse(std::span<const std::uint8_t> in) {
@@ -240,6 +257,7 @@ Parsed ParseOldMouse(std::span<const std::uint8_t> in) {
   const int column = CellOf(in[2] - 32);
   const int row = CellOf(in[3] - 32);
   if (cb < 0) return Nothing(4);
+  if ((cb & (32 | 64)) == 64) return WheelOf(4, cb, column, row);
   if ((cb & (32 | 64)) != 0) return MouseOf(4, MouseInput::Action::Move, 0, column, row);
   switch (cb & 3) {
     case 0:
@@ -261,6 +279,7 @@ Parsed SgrMouse(std::size_t length, const std::vector<int>& params, std::uint8_t
   const int column = CellOf(params[1]);
   const int row = CellOf(params[2]);
   const int button = b & 3;
+  if ((b & (32 | 64 | 128)) == 64 && final == 'M') return WheelOf(length, b, column, row);
   if ((b & (32 | 64 | 128)) != 0 || button == 1 || button == 3)
     return MouseOf(length, MouseInput::Action::Move, 0, column, row);
   const auto driverButton = static_cast<std::uint8_t>(button == 0 ? 0 : 1);
@@ -314,7 +333,7 @@ Parsed ParseCsi(std::span<const std::uint8_t> in) {
   if (in.empty()) return NeedMore();
   if (in[0] == '[') {  // Linux console: ESC [ [ A .. ESC [ [ E are F1..F5
     if (in.size() < 2) return NeedMore();
-    if (in[1] >= 'A' && in[1] <= 'E') return NamedOf(2, FunctionKey(in[1] - 'A' + 1), 0);
+    if (in[1] >= 'A' && in[1] <= 'E') return NamedOf(2, FunctionKey(in[1] - 'A' + 1), 0, AltPrefix::Refused);
     return Nothing(in[1] >= 0x20 && in[1] < 0x7F ? 2 : 1);
   }
   if (in[0] == 'M') return ParseOldMouse(in);
@@ -364,7 +383,8 @@ Parsed ParseCsi(std::span<const std::uint8_t> in) {
   const int first = params[0] < 0 ? 1 : params[0];
   const int second = params.size() >= 2 ? params[1] : -1;
   const int modifiers = ModifierBits(second);
-  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers);
+  const AltPrefix altPrefix = params.size() >= 2 ? AltPrefix::Refused : AltPrefix::Taken;
+  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers, altPrefix);
   switch (final) {
     case '~':
     case '^':
@@ -376,10 +396,12 @@ Parsed ParseCsi(std::span<const std::uint8_t> in) {
       if (final == '^') extra |= kCtrl;
       if (final == '$') extra |= kShift;
       if (final == '@') extra |= kCtrl | kShift;
-      return NamedOf(length, key->key, modifiers | extra);
+      return NamedOf(length, key->key, modifiers | extra, altPrefix);
     }
     case 'Z':
-      return NamedOf(length, Named::BackTab, modifiers);
+      return NamedOf(length, Named::BackTab, modifiers, altPrefix);
+    case 'u':  // a key number of the kitty keyboard protocol: Pause only
+      return first == kPauseKeyNumber ? BreakOf(length) : Nothing(length);
     case 'a':  // rxvt: Shift with the cursor keys
       return NamedOf(length, Named::Up, kShift);
     case 'b':
@@ -411,7 +433,8 @@ Parsed ParseSs3(std::span<const std::uint8_t> in) {
   const std::size_t length = i + 1;
   if (length + 2 > kMaxSequence) return Nothing(length);
   const int modifiers = ModifierBits(modifierParameter);
-  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers);
+  const AltPrefix altPrefix = i > 0 ? AltPrefix::Refused : AltPrefix::Taken;
+  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers, altPrefix);
   switch (final) {
     case 'a':  // rxvt: Ctrl with the cursor keys
       return NamedOf(length, Named::Up, kCtrl);
@@ -438,6 +461,7 @@ Parsed ParseSs3(std::span<const std::uint8_t> in) {
 // A character: ASCII or a control byte, or (with utf8) a UTF-8 sequence.
 Parsed ParseCharacter(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
   const std::uint8_t lead = in[0];
+  if (lead == kBreakByte) return BreakOf(1);
   if (lead < 0x80) return KeyOf(1, PlainKey(lead));
   if (!utf8) return Nothing(1);
   std::size_t length = 0;
@@ -486,21 +510,21 @@ Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
     return p;
   }
   if (second == kEsc) {
-    // ESC ESC [ ...: rxvt's Alt with a key sequence; ESC ESC alone is Esc
-    // twice.
+    // ESC ESC [ ...: rxvt's Alt with a key sequence. Before anything else
+    // (a mouse report above all, a key with its own modifiers, an answer of
+    // the terminal) the first ESC is the Esc key; so is ESC ESC alone.
     if (in.size() == 2) return atEnd ? KeyOf(1, kEscape) : NeedMore();
     if (in[2] != '[' && in[2] != 'O') return KeyOf(1, kEscape);
     Parsed inner = ParseEscape(in.subspan(1), utf8, false);
     if (inner.status == Status::NeedMore) return atEnd ? KeyOf(1, kEscape) : inner;
-    if (inner.named == Named::None && !(inner.event && inner.event->kind == InputEvent::Kind::Mouse))
-      return KeyOf(1, kEscape);
-    if (inner.named != Named::None) inner = NamedOf(inner.length, inner.named, inner.modifiers | kAlt);
-    inner.length += 1;
-    return inner;
+    if (inner.named == Named::None || inner.altPrefix != AltPrefix::Taken) return KeyOf(1, kEscape);
+    return NamedOf(inner.length + 1, inner.named, inner.modifiers | kAlt);
   }
-  // ESC and a character: the character with Alt.
+  // ESC and a character: the character with Alt. Ctrl-\ with Alt is still
+  // the break.
   Parsed p = ParseCharacter(in.subspan(1), utf8, atEnd);
   if (p.status == Status::NeedMore) return p;
+  if (p.event && p.event->kind == InputEvent::Kind::Break) return BreakOf(p.length + 1);
   std::optional<InputEvent> alt;
   if (p.event)
     if (const auto ax = AltOfPlain(p.event->key)) alt = InputEvent::Key(*ax);
@@ -542,8 +566,10 @@ std::string Describe(const InputEvent& event) {
   char text[64];
   if (event.kind == InputEvent::Kind::Key) {
     std::snprintf(text, sizeof text, "key %04Xh", event.key);
+  } else if (event.kind == InputEvent::Kind::Break) {
+    std::snprintf(text, sizeof text, "break");
   } else {
-    static constexpr std::array<const char*, 3> kActions = {"move", "press", "release"};
+    static constexpr std::array<const char*, 5> kActions = {"move", "press", "release", "wheel up", "wheel down"};
     std::snprintf(text, sizeof text, "%s %d at %d,%d", kActions[static_cast<std::size_t>(event.mouse.action)],
                   event.mouse.button == MouseInput::kAllButtons ? -1 : event.mouse.button, event.mouse.column,
                   event.mouse.row);

@@ -7,6 +7,9 @@
 // the finals ^ $ @ for Ctrl, Shift and both, ESC prefixes for Alt) and tmux
 // and screen (CSI 1~, CSI 4~). Mouse reports come as SGR (CSI < b;x;y M/m) or
 // in the old three-byte form (CSI M b x y) that the Linux console sends.
+// Ctrl-\ is the Ctrl-Break a person can press in raw mode, where Ctrl-C is
+// a key; so is Pause where a terminal sends it (CSI 57362 u, as terminals
+// speaking the kitty keyboard protocol do even when not asked to).
 //
 // The decoder knows no time: bytes that may begin a longer sequence (a lone
 // ESC above all) wait in the decoder until more bytes come or the owner,
@@ -19,26 +22,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/mouse_input.h"
+
 namespace spiegel::platform {
 
 // How long a lone ESC waits for the rest of a sequence before it counts as
 // the Esc key.
 inline constexpr int kEscapeDelayMs = 25;
 
-struct MouseInput {
-  enum class Action : std::uint8_t { Move, Press, Release };
-  // The old report form does not say which button was released.
-  static constexpr std::uint8_t kAllButtons = 0xFF;
-
-  Action action = Action::Move;
-  std::uint8_t button = 0;  // the driver's numbering: 0 left, 1 right
-  int column = 0;           // 0-based cell
-  int row = 0;
-  bool operator==(const MouseInput&) const = default;
-};
-
 struct InputEvent {
-  enum class Kind : std::uint8_t { Key, Mouse };
+  // Break: the Ctrl-Break key (Ctrl-\, or a Pause key), which the PC
+  // keeps as its break flag rather than in the keyboard buffer.
+  enum class Kind : std::uint8_t { Key, Mouse, Break };
 
   Kind kind = Kind::Key;
   std::uint16_t key = 0;  // AX as the BIOS returns it: scan << 8 | character
@@ -48,10 +43,11 @@ struct InputEvent {
   static InputEvent Mouse(MouseInput::Action action, std::uint8_t button, int column, int row) {
     return {Kind::Mouse, 0, {action, button, column, row}};
   }
+  static InputEvent Break() { return {Kind::Break, 0, {}}; }
   bool operator==(const InputEvent&) const = default;
 };
 
-// For test messages: "key 1C0Dh", "press 0 at 4,2".
+// For test messages: "key 1C0Dh", "press 0 at 4,2", "break".
 std::string Describe(const InputEvent& event);
 // Bytes as readable text: "ESC [ 1 ; 5 D".
 std::string DescribeBytes(std::span<const std::uint8_t> bytes);

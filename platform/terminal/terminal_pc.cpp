@@ -89,20 +89,6 @@ void WriteToStdout(std::string_view bytes) {
 
 }  // namespace
 
-void ApplyMouseInput(MouseDriver& driver, const MouseInput& mouse) {
-  driver.MoveTo(mouse.column * 8, mouse.row * 8);
-  if (mouse.action == MouseInput::Action::Press) {
-    driver.Press(mouse.button);
-  } else if (mouse.action == MouseInput::Action::Release) {
-    if (mouse.button == MouseInput::kAllButtons) {
-      driver.Release(0);
-      driver.Release(1);
-    } else {
-      driver.Release(mouse.button);
-    }
-  }
-}
-
 TerminalPc::TerminalPc(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
   executablePath_ = FindExecutablePath(argc > 0 ? argv[0] : nullptr);
@@ -260,19 +246,28 @@ void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     idle_.Changed();
     tickOfInterest_.reset();
-    if (event.kind == InputEvent::Kind::Key) {
-      // Keys go on to the viewer while the notice shows, so that Esc still
-      // ends it and no burst of unseen keys is let loose later.
-      if (keyboard_.size() < kKeyboardLimit) keyboard_.push_back(event.key);
-      continue;
+    switch (event.kind) {
+      case InputEvent::Kind::Key:
+        // Keys go on to the viewer while the too-small notice shows, so that
+        // Esc still ends it and no burst of unseen keys is let loose later.
+        if (keyboard_.size() < kKeyboardLimit) keyboard_.push_back(event.key);
+        break;
+      case InputEvent::Kind::Break:
+        breakFlag_ = true;
+        break;
+      case InputEvent::Kind::Mouse:
+        if (tooSmall_) {
+          // The pointer is over the notice, not the screen: only a release
+          // counts, so that no button stays down.
+          if (event.mouse.action == MouseInput::Action::Release) driver_.Input(event.mouse);
+          break;
+        }
+        if (const std::uint16_t key = WheelKey(event.mouse))
+          for (int i = 0; i < kKeysPerWheelNotch && keyboard_.size() < kKeyboardLimit; ++i) keyboard_.push_back(key);
+        driver_.Input(event.mouse);
+        mouseReported_ = true;
+        break;
     }
-    if (tooSmall_) {
-      // The pointer is over the notice, not the screen: only a release
-      // counts, so that no button stays down.
-      if (event.mouse.action == MouseInput::Action::Release) ApplyMouseInput(driver_, event.mouse);
-      continue;
-    }
-    ApplyMouseInput(driver_, event.mouse);
   }
 }
 
@@ -322,8 +317,10 @@ void TerminalPc::Flush() {
   const std::size_t offset = static_cast<std::size_t>(activePage_) * PageSize();
   std::copy_n(video_.begin() + static_cast<std::ptrdiff_t>(offset), shown_.size(), shown_.begin());
   // The software pointer: the driver's masks applied to the shown cell,
-  // never to video memory.
-  if (driver_.PointerVisible() && driver_.PointerRow() < rows_ && driver_.PointerColumn() < kScreenColumns) {
+  // never to video memory. Until the terminal has said where the mouse is,
+  // the driver's centre is no place to draw it.
+  if (mouseReported_ && driver_.PointerVisible() && driver_.PointerRow() < rows_ &&
+      driver_.PointerColumn() < kScreenColumns) {
     const auto index = static_cast<std::size_t>((driver_.PointerRow() * kScreenColumns + driver_.PointerColumn()) * 2);
     const std::uint16_t cell = driver_.ApplyPointer(static_cast<std::uint16_t>(shown_[index] | shown_[index + 1] << 8));
     shown_[index] = static_cast<std::uint8_t>(cell & 0xFF);
@@ -425,6 +422,9 @@ MouseReport TerminalPc::AnswerMouse(PcQuery query, Query driverQuery) {
   MouseReport report;
   Answer(query, [&] {
     report = driverQuery();
+    // Reports held back for a later query: that one may answer anew, so
+    // this one must not wait for input.
+    if (driver_.InputWaiting()) idle_.Changed();
     return Packed(report);
   });
   return report;

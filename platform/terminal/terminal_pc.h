@@ -42,11 +42,6 @@ struct TerminalRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A decoded mouse report as the hardware side of the driver sees it: the
-// pointer moves to the cell (8 pixels per cell), then the button goes down
-// or up.
-void ApplyMouseInput(MouseDriver& driver, const MouseInput& mouse);
-
 class TerminalPc final : public Pc {
  public:
   // Opens the terminal (which must also be stdout; stdin may be a file or a
@@ -183,6 +178,7 @@ class TerminalPc final : public Pc {
   std::string refusal_;  // why the full screen cannot start, if it cannot
   bool refused_ = false;
   bool breakFlag_ = false;
+  bool mouseReported_ = false;  // the terminal has sent a mouse report
 
   std::int64_t clockStart_ = 0;
   Nanoseconds lastInput_ = 0;

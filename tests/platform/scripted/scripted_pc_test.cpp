@@ -209,5 +209,30 @@ TEST(ScriptedPcHandOver, AFollowLoopSeesThePressAndEveryMoveOfADrag) {
   EXPECT_TRUE(pc.ScriptDone());
 }
 
+TEST(ScriptedPcHandOver, ReportsOfOneReadHoldTheNextEventUntilTheDriverHasHandedThemOn) {
+  ScriptedPc pc;
+  // The queries the program polls with, as its start-up makes them.
+  pc.MouseGetState();
+  pc.MousePressInfo(0);
+  pc.MouseReleaseInfo(0);
+  pc.MouseReports({{MouseInput::Action::Press, 0, 5, 5},
+                   {MouseInput::Action::Release, 0, 5, 5},
+                   {MouseInput::Action::WheelDown, 0, 6, 5}});
+  pc.Key('a');
+  EXPECT_EQ(pc.MouseGetState().bx, 1) << "all at once into the driver, the press shown";
+  EXPECT_EQ(pc.MouseReleaseInfo(0).bx, 0) << "the release waits for the press to be read";
+  EXPECT_EQ(pc.MousePressInfo(0).bx, 1);
+  const MouseReport state = pc.MouseGetState();
+  EXPECT_EQ(state.bx, 0);
+  EXPECT_EQ(state.cx / 8, 6) << "the wheel report's move came after the release";
+  EXPECT_EQ(pc.MouseReleaseInfo(0).bx, 1);
+  std::vector<std::uint16_t> keys;
+  while (pc.KeyWaiting()) keys.push_back(pc.ReadKey());
+  EXPECT_EQ(keys, std::vector<std::uint16_t>(3, 0x5000)) << "the wheel's keys, and not yet the next event";
+  EXPECT_TRUE(pc.KeyWaiting() || pc.KeyWaiting());
+  EXPECT_EQ(pc.ReadKey(), 'a');
+  EXPECT_TRUE(pc.ScriptDone());
+}
+
 }  // namespace
 }  // namespace spiegel::platform

@@ -179,6 +179,8 @@ TEST(KeyDecoder, LinuxConsole) {
       {"\x1b[M\"*%", {InputEvent::Mouse(Action::Press, 1, 9, 4)}},
       {"\x1b[M#*%", {InputEvent::Mouse(Action::Release, MouseInput::kAllButtons, 9, 4)}},
       {"\x1b[M@+&", {InputEvent::Mouse(Action::Move, 0, 10, 5)}},
+      {"\x1b[M`+&", {InputEvent::Mouse(Action::WheelUp, 0, 10, 5)}},  // the wheel in the old form
+      {"\x1b[Ma+&", {InputEvent::Mouse(Action::WheelDown, 0, 10, 5)}},
   });
 }
 
@@ -206,12 +208,82 @@ TEST(KeyDecoder, SgrMouseReports) {
       {"\x1b[<32;6;3M", {InputEvent::Mouse(Action::Move, 0, 5, 2)}},  // drag
       {"\x1b[<35;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},  // motion, no button
       {"\x1b[<1;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},   // middle: not the driver's
-      {"\x1b[<64;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},  // wheel
-      {"\x1b[<4;5;3M", {InputEvent::Mouse(Action::Press, 0, 4, 2)}},  // with Shift
+      {"\x1b[<64;7;4M", {InputEvent::Mouse(Action::WheelUp, 0, 6, 3)}},
+      {"\x1b[<65;7;4M", {InputEvent::Mouse(Action::WheelDown, 0, 6, 3)}},
+      {"\x1b[<80;7;4M", {InputEvent::Mouse(Action::WheelUp, 0, 6, 3)}},    // with Ctrl
+      {"\x1b[<69;7;4M", {InputEvent::Mouse(Action::WheelDown, 0, 6, 3)}},  // with Shift
+      {"\x1b[<66;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},       // sideways: no keys
+      {"\x1b[<64;7;4m", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},       // a wheel "release"
+      {"\x1b[<96;7;4M", {InputEvent::Mouse(Action::Move, 0, 6, 3)}},       // motion bit too
+      {"\x1b[<4;5;3M", {InputEvent::Mouse(Action::Press, 0, 4, 2)}},       // with Shift
       {"\x1b[<0;500;300M", {InputEvent::Mouse(Action::Press, 0, 499, 299)}},
       {"\x1b[<0;0;0M", {InputEvent::Mouse(Action::Press, 0, 0, 0)}},
       {"\x1b[<0;5M", {}},  // too few parameters
   });
+}
+
+TEST(KeyDecoder, CtrlBackslashAndPauseAreTheBreak) {
+  ExpectTable({
+      {"\x1c", {InputEvent::Break()}},
+      {"\x1b\x1c", {InputEvent::Break()}},  // with Alt
+      {"a\x1c"
+       "b",
+       {Key(0x1E61), InputEvent::Break(), Key(0x3062)}},
+      {"\x1b[57362u", {InputEvent::Break()}},  // Pause as the kitty keyboard protocol's key
+      {"\x1b[57362;5u", {InputEvent::Break()}},
+      {"\x1b[57361u", {}},  // other keys of that protocol have no PC code here
+      {"\x1b[97;5u", {}},
+  });
+}
+
+// An ESC before a sequence is Alt only for a key sequence that says no
+// modifiers itself; before anything else it is the Esc key.
+TEST(KeyDecoder, EscapeBeforeASequenceThatTakesNoAltIsTheEscKey) {
+  const InputEvent esc = Key(0x011B);
+  ExpectTable({
+      {"\x1b\x1b[<35;6;3M", {esc, InputEvent::Mouse(Action::Move, 0, 5, 2)}},
+      {"\x1b\x1b[<0;6;3M", {esc, InputEvent::Mouse(Action::Press, 0, 5, 2)}},
+      {"\x1b\x1b[<0;6;3m", {esc, InputEvent::Mouse(Action::Release, 0, 5, 2)}},
+      {"\x1b\x1b[<65;6;3M", {esc, InputEvent::Mouse(Action::WheelDown, 0, 5, 2)}},
+      {"\x1b\x1b[M#&$", {esc, InputEvent::Mouse(Action::Release, MouseInput::kAllButtons, 5, 3)}},
+      {"\x1b\x1b[1;5D", {esc, Extended(0x73)}},  // a key with its own modifiers
+      {"\x1b\x1b[15;2~", {esc, Extended(0x58)}},
+      {"\x1b\x1bO5D", {esc, Extended(0x73)}},
+      {"\x1b\x1b[[A", {esc, Extended(0x3B)}},  // the Linux console's F1
+      {"\x1b\x1bOM", {esc, Key(0x1C0D)}},      // keypad Enter
+      {"\x1b\x1b[I", {esc}},                   // focus in, never asked for
+      {"\x1b\x1b[200~x", {esc, Key(0x2D78)}},  // a paste bracket
+      {"\x1b\x1b[57362u", {esc, InputEvent::Break()}},
+      {"\x1b\x1b[D", {Extended(0x9B)}},  // rxvt's Alt-Left stays
+      {"\x1b\x1bOd", {Extended(0x9B)}},  // rxvt's Alt-Ctrl-Left: Alt wins
+  });
+}
+
+TEST(KeyDecoder, EscapesAmongDenseMouseMotionAreEveryOneTheEscKey) {
+  // A report every few milliseconds, six Esc presses among them, each read
+  // bringing what came since the last: the Esc alone, or with reports.
+  std::string stream;
+  int escapes = 0;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 10 == 3) {
+      stream += "\x1b";
+      ++escapes;
+    }
+    stream += "\x1b[<35;" + std::to_string(6 + i % 50) + ";3M";
+  }
+  for (const std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{12}, std::size_t{13}, stream.size()}) {
+    KeyDecoder decoder;
+    int seen = 0;
+    int moves = 0;
+    for (std::size_t at = 0; at < stream.size(); at += readSize) {
+      for (const InputEvent& event : decoder.Feed(Bytes(std::string_view(stream).substr(at, readSize)))) {
+        if (event == Key(0x011B)) ++seen;
+        if (event.kind == InputEvent::Kind::Mouse) ++moves;
+      }
+    }
+    EXPECT_EQ(seen, escapes) << "reads of " << readSize;
+    EXPECT_EQ(moves, 60) << "reads of " << readSize;
+  }
 }
 
 TEST(KeyDecoder, ALoneEscapeIsEscOnlyAfterTheDelay) {
@@ -243,6 +315,9 @@ TEST(KeyDecoder, SplitReadsGiveTheSameEvents) {
   all.push_back({"\x1b[1;5D\x1b[[A\x1bOA\x1b\x1b[15~x",
                  {Extended(0x73), Extended(0x3B), Extended(0x48), Extended(0x6C), Key(0x2D78)}});
   all.push_back({"\x1b[M !!\xc3\xa4", {InputEvent::Mouse(Action::Press, 0, 0, 0), Key(0x0084)}});
+  all.push_back({"\x1b\x1b[<35;6;3M\x1c\x1b[<65;6;3M",
+                 {Key(0x011B), InputEvent::Mouse(Action::Move, 0, 5, 2), InputEvent::Break(),
+                  InputEvent::Mouse(Action::WheelDown, 0, 5, 2)}});
   for (const Case& c : all) {
     for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
       KeyDecoder decoder;
