@@ -95,6 +95,8 @@ struct DocumentInfo {
   std::string displayName;  // at most 20 characters
   std::int64_t fileSize = 0;
   FileDateTime fileTime;
+  // The bytes read so far are well-formed UTF-8 with a multi-byte sequence.
+  bool multiByteUtf8 = false;
 };
 
 }  // namespace spiegel
