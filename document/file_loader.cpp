@@ -27,6 +27,13 @@ void StopLoading(LoadObserver& observer, const char* reason) {
   observer.Stopped("Kann Datei nicht komplett laden:", reason, true);
 }
 
+// Without an early exit, so that the compiler takes many bytes a step.
+bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < size; ++i) any |= bytes[i];
+  return (any & 0x80) != 0;
+}
+
 }  // namespace
 
 LineReader::LineReader(platform::Pc& pc, const std::string& name) : pc_(pc), handle_(pc.Open(name, 0)) {
@@ -46,12 +53,15 @@ bool LineReader::Refill() {
   }
   filled_ = *got;
   next_ = 0;
+  bufferHoldsHighBytes_ = HoldsHighBytes(buffer_.data(), filled_);
+  lineMayHoldHighBytes_ = lineMayHoldHighBytes_ || bufferHoldsHighBytes_;
   return true;
 }
 
 void LineReader::ReadLine(std::string& line) {
   if (failed_) return;
   line.clear();
+  lineMayHoldHighBytes_ = bufferHoldsHighBytes_;
   // Bytes are taken up to and including a line feed, 255 at most, in runs
   // straight from the buffer.
   bool lineFeed = false;
@@ -119,7 +129,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     position += static_cast<std::int64_t>(line.size()) + 2;
     // Judged on the bytes as read, before the cut below: a line the reader
     // stopped at its limit may end inside a sequence.
-    if (form != platform::Utf8Form::Malformed) {
+    if (form != platform::Utf8Form::Malformed && reader.LineMayHoldHighBytes()) {
       form = std::max(form, platform::Utf8FormOf(line, line.size() == kMaxReadLength));
       document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
     }

@@ -48,6 +48,10 @@ TEST(Utf8Source, AFileOpenedInAsciiThatIsUtf8OpensInUtf8) {
       // The reader takes 255 bytes of a longer line: the "ö" there is split.
       {"a sequence across the reader's 255 bytes", "\xc3\xa4\r\n" + std::string(254, 'a') + "\xc3\xb6 und mehr\r\n",
        CharSet::Ascii, CharSet::Utf8, true},
+      // The reader's 4096-byte buffers: the only letter lies in the second
+      // one, on a line that begins in the first.
+      {"a letter past the first buffer", std::string(40 * 100, '\n') + std::string(97, 'x') + "\xc3\xb6\r\n",
+       CharSet::Ascii, CharSet::Utf8},
       {"set to ANSI", kGroesse + "\r\n", CharSet::Ansi, CharSet::Ansi},
       {"set to UTF-8, a code page 437 file", kGroesse437 + "\r\n", CharSet::Utf8, CharSet::Utf8},
   };
