@@ -131,9 +131,16 @@ std::size_t Cp437FromUtf8(std::string_view text, std::span<char> out) {
   std::size_t length = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    const std::optional<Utf8Sequence> sequence = byte < 0x80 ? std::nullopt : DecodeUtf8(text.substr(i));
-    if (sequence) {
+    // ASCII runs are copied whole.
+    std::size_t run = i;
+    while (run + 8 <= text.size() && EightAscii(text.data() + run)) run += 8;
+    while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 0x80) ++run;
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(run),
+              out.begin() + static_cast<std::ptrdiff_t>(length));
+    length += run - i;
+    i = run;
+    if (i == text.size()) break;
+    if (const std::optional<Utf8Sequence> sequence = DecodeUtf8(text.substr(i))) {
       out[length++] = static_cast<char>(Cp437Of(sequence->codePoint).value_or(kNoGlyph));
       i += sequence->length;
     } else {
