@@ -21,9 +21,20 @@ void DrawLoadingBox(Viewer& viewer) {
 
 }  // namespace
 
+LoadingScreen::LoadingScreen(Viewer& viewer) : viewer_(viewer), openedIn_(viewer.settings.charSet) {}
+
+void LoadingScreen::ShowDetectedCharSet() {
+  if (openedIn_ != CharSet::Ascii) return;
+  const CharSet shown = viewer_.document.multiByteUtf8 ? CharSet::Utf8 : CharSet::Ascii;
+  if (viewer_.settings.charSet == shown) return;
+  viewer_.settings.charSet = shown;
+  viewer_.lines.lexedLines = 0;  // the lexer saw the other set
+}
+
 void LoadingScreen::Started() { DrawLoadingBox(viewer_); }
 
 void LoadingScreen::FirstPageRead(bool progressFollows) {
+  ShowDetectedCharSet();
   DrawScreen(viewer_.display);
   if (progressFollows) DrawLoadingBox(viewer_);
 }
@@ -36,7 +47,10 @@ void LoadingScreen::Progress(std::int64_t percent) {
 
 void LoadingScreen::Stopped(std::string_view message, std::string_view detail, bool opened) {
   // The lines read so far are shown under the message.
-  if (opened) DrawScreen(viewer_.display);
+  if (opened) {
+    ShowDetectedCharSet();
+    DrawScreen(viewer_.display);
+  }
   ShowError(viewer_.io, message, detail);
 }
 
@@ -44,6 +58,7 @@ void LoadDocument(Viewer& viewer) {
   viewer.lines.Create(256, 256);
   LoadingScreen screen(viewer);
   LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
+  screen.ShowDetectedCharSet();
 }
 
 }  // namespace spiegel

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "document/file_loader.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
@@ -14,14 +15,18 @@ struct Viewer;
 
 class LoadingScreen final : public LoadObserver {
  public:
-  explicit LoadingScreen(Viewer& viewer) : viewer_(viewer) {}
+  explicit LoadingScreen(Viewer& viewer);
   void Started() override;
   void FirstPageRead(bool progressFollows) override;
   void Progress(std::int64_t percent) override;
   void Stopped(std::string_view message, std::string_view detail, bool opened) override;
+  // A file opened in ASCII that reads as UTF-8 is shown as UTF-8, from the
+  // first page on; a malformed byte further down takes that back.
+  void ShowDetectedCharSet();
 
  private:
   Viewer& viewer_;
+  CharSet openedIn_;
 };
 
 // Creates the line store and loads the viewer's file into it behind the

@@ -90,10 +90,12 @@ void BM_RenderEveryLine(benchmark::State& state) {
   state.SetLabel(std::to_string(count) + " lines");
 }
 BENCHMARK(BM_RenderEveryLine)
-    ->ArgNames({"file", "ansi", "controls"})
+    ->ArgNames({"file", "charset", "controls"})
     ->Args({0, 0, 0})
     ->Args({0, 1, 1})
+    ->Args({0, 2, 0})
     ->Args({1, 0, 0})
+    ->Args({1, 2, 0})
     ->Args({2, 0, 0});
 
 // The end-of-file jump in a file of the full 16379 lines: every start state

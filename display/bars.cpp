@@ -19,7 +19,7 @@ namespace {
 constexpr auto kUpperCaseName = "Groß  "_cp437;
 constexpr std::array<std::string_view, 4> kCaseStyleNames = {kUpperCaseName, "Klein ", "Gr./Kl", "Orig. "};
 constexpr auto kBar = "│"_cp437;
-constexpr std::array<std::string_view, 2> kCharSetNames = {"ASCII ", "ANSI  "};
+constexpr std::array<std::string_view, 3> kCharSetNames = {"ASCII ", "ANSI  ", "UTF-8 "};
 
 // Positions (1..8) of year, month and day tens and units, by date order.
 struct DateDigits {
@@ -59,7 +59,7 @@ std::string LabelOf(const DisplayContext& display, int key) {
     case 7:
       return "Suchen";
     case 8:
-      return std::string(kCharSetNames[static_cast<std::size_t>(display.settings.charSet) & 1]);
+      return std::string(kCharSetNames[static_cast<std::size_t>(display.settings.charSet) % kCharSetNames.size()]);
     case 9:
       return "      ";
     default:

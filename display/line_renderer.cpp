@@ -6,6 +6,7 @@
 #include "display/display_context.h"
 #include "display/lexer.h"
 #include "display/search_state.h"
+#include "platform/utf8.h"
 #include "settings/view_settings.h"
 
 namespace spiegel {
@@ -19,11 +20,15 @@ std::string_view LineView(const DisplayContext& display, const SourceLine& line)
   const std::string_view text = line.Text();
   if (charSet == CharSet::Ascii || text.empty()) return text;
   if (!cached) {
-    cache.ansiLength = static_cast<std::uint8_t>(text.size());
-    std::transform(text.begin(), text.end(), cache.ansiBuffer.begin(),
-                   [](char c) { return static_cast<char>(kAnsiTable[static_cast<std::uint8_t>(c)]); });
+    if (charSet == CharSet::Utf8) {
+      cache.length = static_cast<std::uint8_t>(platform::Cp437FromUtf8(text, cache.buffer));
+    } else {
+      cache.length = static_cast<std::uint8_t>(text.size());
+      std::transform(text.begin(), text.end(), cache.buffer.begin(),
+                     [](char c) { return static_cast<char>(kAnsiTable[static_cast<std::uint8_t>(c)]); });
+    }
   }
-  return {cache.ansiBuffer.data(), cache.ansiLength};
+  return {cache.buffer.data(), cache.length};
 }
 
 void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line) {

@@ -60,15 +60,18 @@ inline constexpr std::array<std::uint8_t, 256> kAnsiTable = [] {
 struct LineViewCache {
   std::int32_t endOffset = -1;  // -1: no line
   CharSet charSet = CharSet::Ascii;
-  std::uint8_t ansiLength = 0;
-  std::array<char, 255> ansiBuffer{};  // the ANSI translation of that line
+  std::uint8_t length = 0;
+  std::array<char, 255> buffer{};  // that line translated (ANSI, UTF-8)
   // Lines rendered so far (start-state catch-up included): lets a test or a
   // benchmark see how much lexing a drawing cost.
   std::uint32_t linesRendered = 0;
 };
 
-// The line's text as shown (translated in ANSI mode); empty for a line
-// without text. Valid until the next call for another line.
+// The line's text as shown: as stored in ASCII, through kAnsiTable in ANSI,
+// each UTF-8 sequence as its code page 437 byte in UTF-8; empty for a line
+// without text. Everything that lexes, searches or marks a line works on
+// this text, so its characters are the cells. Valid until the next call for
+// another line.
 std::string_view LineView(const DisplayContext& display, const SourceLine& line);
 // Renders the line from its stored start state; leaves the state after the
 // last character processed in display.currentState (unchanged for a line

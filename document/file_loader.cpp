@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/file_name.h"
+#include "platform/utf8.h"
 
 namespace spiegel {
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr auto kCannotOpen = "Kann Datei nicht öffnen:"_cp437;
 constexpr std::size_t kMaxLineLength = 127;
+constexpr std::size_t kMaxReadLength = 255;
 constexpr std::int64_t kProgressThreshold = 20000;
 
 [[noreturn]] void CannotOpen(const DocumentInfo& document, LoadObserver& observer) {
@@ -29,6 +31,13 @@ constexpr std::int64_t kProgressThreshold = 20000;
 
 void StopLoading(LoadObserver& observer, const char* reason) {
   observer.Stopped("Kann Datei nicht komplett laden:", reason, true);
+}
+
+// Without an early exit, so that the compiler takes many bytes a step.
+bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < size; ++i) any |= bytes[i];
+  return (any & 0x80) != 0;
 }
 
 }  // namespace
@@ -52,19 +61,22 @@ bool LineReader::Refill() {
   }
   filled_ = *got;
   next_ = 0;
+  bufferHoldsHighBytes_ = HoldsHighBytes(buffer_.data(), filled_);
+  lineMayHoldHighBytes_ = lineMayHoldHighBytes_ || bufferHoldsHighBytes_;
   return true;
 }
 
 void LineReader::ReadLine(std::string& line) {
   if (failed_) return;
   line.clear();
+  lineMayHoldHighBytes_ = bufferHoldsHighBytes_;
   // Bytes are taken up to and including a line feed, 255 at most, in runs
   // straight from the buffer.
   bool lineFeed = false;
-  while (!lineFeed && line.size() < 255) {
+  while (!lineFeed && line.size() < kMaxReadLength) {
     if (next_ == filled_ && !Refill()) break;
     const std::uint8_t* start = buffer_.data() + next_;
-    const std::size_t room = std::min(filled_ - next_, 255 - line.size());
+    const std::size_t room = std::min(filled_ - next_, kMaxReadLength - line.size());
     const void* found = std::memchr(start, 0x0A, room);
     const std::size_t take =
         found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - start) + 1 : room;
@@ -105,6 +117,10 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
   std::uint16_t i = 0;
   std::int64_t position = 0;
   std::optional<std::int64_t> shownPercent;
+  // Lines end at line feeds, which no sequence holds, so the file's form is
+  // the greatest form of its lines.
+  platform::Utf8Form form = platform::Utf8Form::Ascii;
+  document.multiByteUtf8 = false;
   std::string line;
   for (;;) {
     if (reader.Failed()) {
@@ -123,6 +139,12 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
       break;
     }
     position += static_cast<std::int64_t>(line.size()) + 2;
+    // Judged on the bytes as read, before the cut below: a line the reader
+    // stopped at its limit may end inside a sequence.
+    if (form != platform::Utf8Form::Malformed && reader.LineMayHoldHighBytes()) {
+      form = std::max(form, platform::Utf8FormOf(line, line.size() == kMaxReadLength));
+      document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
+    }
     const bool tooLong = line.size() > kMaxLineLength;
     if (tooLong) line.resize(kMaxLineLength);
     lines.Insert(0, static_cast<std::int32_t>(position), line);

@@ -31,6 +31,9 @@ class LineReader {
   // The next line without its line feed and one carriage return before it;
   // at most 255 bytes. Leaves the line unchanged once the reader has failed.
   void ReadLine(std::string& line);
+  // False when every buffer the last line came from was ASCII: a cheap test
+  // a buffer at a time saves looking at the bytes of most lines.
+  bool LineMayHoldHighBytes() const { return lineMayHoldHighBytes_; }
 
  private:
   // Fills the empty buffer; false (and the error state) at the end or on a
@@ -44,6 +47,8 @@ class LineReader {
   std::size_t filled_ = 0;
   bool failed_ = false;
   bool readFailed_ = false;
+  bool bufferHoldsHighBytes_ = false;
+  bool lineMayHoldHighBytes_ = false;
 };
 
 // The DOS directory-entry date and time, unpacked.

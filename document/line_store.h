@@ -97,6 +97,8 @@ struct DocumentInfo {
   bool standardInput = false;
   std::int64_t fileSize = 0;
   FileDateTime fileTime;
+  // The bytes read so far are well-formed UTF-8 with a multi-byte sequence.
+  bool multiByteUtf8 = false;
 };
 
 }  // namespace spiegel

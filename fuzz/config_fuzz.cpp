@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc.AddFile(name, bytes);
   StartUp(viewer, StartUpEnd::BeforeFile);
   const ViewSettings& s = viewer.settings;
-  Check(s.caseStyle <= CaseStyle::AsWritten && s.charSet <= CharSet::Ansi && s.showControls <= Controls::Shown &&
+  Check(s.caseStyle <= CaseStyle::AsWritten && s.charSet <= CharSet::Utf8 && s.showControls <= Controls::Shown &&
         s.tabWidth >= 1 && s.tabWidth <= 8);
   for (std::size_t i = 0; i < kColourCount && i + 1 < size; ++i)
     Check(viewer.colours[i] == static_cast<std::uint8_t>(bytes[i + 1]));

@@ -20,6 +20,7 @@
 #include "display/lexer.h"
 #include "display/line_renderer.h"
 #include "platform/scripted/scripted_pc.h"
+#include "platform/utf8.h"
 
 namespace spiegel {
 namespace {
@@ -33,17 +34,20 @@ constexpr std::uint8_t kMatch = '#';
 
 std::uint8_t LowerAsciiByte(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
-// One byte as all four settings: every combination is a byte away.
+// One byte as all four settings: every combination is a byte away. Bit 7
+// is UTF-8, else bit 2 chooses ASCII or ANSI.
 ViewSettings SettingsOf(std::uint8_t byte) {
-  return {static_cast<CaseStyle>(byte & 3), static_cast<CharSet>(byte >> 2 & 1), static_cast<Controls>(byte >> 3 & 1),
+  const CharSet charSet = byte & 0x80 ? CharSet::Utf8 : static_cast<CharSet>(byte >> 2 & 1);
+  return {static_cast<CaseStyle>(byte & 3), charSet, static_cast<Controls>(byte >> 3 & 1),
           static_cast<std::uint8_t>(1 + (byte >> 4 & 7))};
 }
 
 // The characters a line must show, worked out apart from the renderer.
 std::string ExpectedChars(std::string_view text, const ViewSettings& settings) {
   const bool visible = settings.showControls == Controls::Shown;
+  const std::string shown = settings.charSet == CharSet::Utf8 ? platform::Cp437FromUtf8(text) : std::string(text);
   std::string out;
-  for (char ch : text) {
+  for (char ch : shown) {
     if (out.size() >= CellLine::kMaxCells) break;
     std::uint8_t c = static_cast<std::uint8_t>(ch);
     if (settings.charSet == CharSet::Ansi) c = kAnsiTable[c];

@@ -17,6 +17,7 @@
 #include "display/viewport.h"
 #include "document/file_loader.h"
 #include "platform/scripted/scripted_pc.h"
+#include "platform/utf8.h"
 #include "tools/search.h"
 
 namespace spiegel {
@@ -55,6 +56,19 @@ void CheckLoaded(const Viewer& viewer, std::string_view bytes) {
   Check(viewer.document.fileSize == static_cast<std::int64_t>(bytes.size()));
 }
 
+// Opened in ASCII: a file read whole that is UTF-8 with a multi-byte
+// sequence shows in UTF-8; one without a byte above 7Fh, or with a malformed
+// one in a line kept whole, does not.
+void CheckCharSet(const Viewer& viewer, std::string_view bytes) {
+  const bool utf8 = viewer.settings.charSet == CharSet::Utf8;
+  const std::vector<std::string> want = ExpectedLines(bytes);
+  const bool readWhole = want.size() + 1 < LineStore::kMaxEntries && want.back().size() < kLineRoom;
+  if (readWhole && platform::IsMultiByteUtf8(bytes)) Check(utf8);
+  if (platform::Utf8FormOf(bytes, false) == platform::Utf8Form::Ascii) Check(!utf8);
+  for (std::size_t n = 0; utf8 && n + 1 < want.size(); ++n)
+    Check(platform::Utf8FormOf(want[n], false) != platform::Utf8Form::Malformed);
+}
+
 }  // namespace
 }  // namespace spiegel
 
@@ -72,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartUp(viewer, StartUpEnd::BeforeFile);
     LoadDocument(viewer);
     CheckLoaded(viewer, bytes);
+    CheckCharSet(viewer, bytes);
     viewer.settings.showControls = static_cast<Controls>(size % 2);
-    viewer.settings.charSet = static_cast<CharSet>((size / 2) % 2);
+    viewer.settings.charSet = static_cast<CharSet>((size / 2) % 3);
     viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + size % 8);
     DrawScreen(viewer.display);
     for (int top = 0; top < viewer.lines.Count(); top += 22) {

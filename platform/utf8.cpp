@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -27,6 +28,25 @@ constexpr std::array<GlyphEntry, kGlyphCount> kGlyphIndex = [] {
             [](const GlyphEntry& a, const GlyphEntry& b) { return a.codePoint < b.codePoint; });
   return index;
 }();
+
+// Eight bytes of ASCII at once: most of a source is ASCII.
+bool EightAscii(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
+}
+
+// The text is the start of a well-formed sequence that runs past its end.
+// Only the lead and the second byte limit a sequence's form, so filling up
+// with the lowest continuation byte completes it if anything does.
+bool StartsCutSequence(std::string_view text) {
+  if (text.size() >= 4) return false;
+  std::array<char, 7> padded{};
+  std::fill(padded.begin(), padded.end(), '\x80');
+  std::copy(text.begin(), text.end(), padded.begin());
+  const std::optional<Utf8Sequence> sequence = DecodeUtf8({padded.data(), padded.size()});
+  return sequence && sequence->length > text.size();
+}
 
 }  // namespace
 
@@ -105,6 +125,48 @@ bool IsMultiByteUtf8(std::string_view text) {
     i += sequence->length;
   }
   return multiByte;
+}
+
+std::size_t Cp437FromUtf8(std::string_view text, std::span<char> out) {
+  std::size_t length = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // ASCII runs are copied whole.
+    std::size_t run = i;
+    while (run + 8 <= text.size() && EightAscii(text.data() + run)) run += 8;
+    while (run < text.size() && static_cast<std::uint8_t>(text[run]) < 0x80) ++run;
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(run),
+              out.begin() + static_cast<std::ptrdiff_t>(length));
+    length += run - i;
+    i = run;
+    if (i == text.size()) break;
+    if (const std::optional<Utf8Sequence> sequence = DecodeUtf8(text.substr(i))) {
+      out[length++] = static_cast<char>(Cp437Of(sequence->codePoint).value_or(kNoGlyph));
+      i += sequence->length;
+    } else {
+      out[length++] = text[i++];
+    }
+  }
+  return length;
+}
+
+Utf8Form Utf8FormOf(std::string_view text, bool cut) {
+  Utf8Form form = Utf8Form::Ascii;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i + 8 <= text.size() && EightAscii(text.data() + i)) i += 8;
+    if (i == text.size()) break;
+    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    const std::optional<Utf8Sequence> sequence = DecodeUtf8(rest);
+    if (!sequence) return cut && StartsCutSequence(rest) ? form : Utf8Form::Malformed;
+    form = Utf8Form::MultiByte;
+    i += sequence->length;
+  }
+  return form;
 }
 
 std::string Utf8Of(char32_t codePoint) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,18 @@ std::string Cp437FromUtf8(std::string_view text);
 // The text is well-formed UTF-8 and holds at least one multi-byte sequence.
 // A code page 437 text almost never is: its letters above 7Fh stand alone.
 bool IsMultiByteUtf8(std::string_view text);
+
+// Cp437FromUtf8 into `out`, which has room for text.size() bytes (the
+// result is never longer); returns the length written. Allocates nothing.
+std::size_t Cp437FromUtf8(std::string_view text, std::span<char> out);
+
+// What a piece of text is as UTF-8. The order matters: the form of a text
+// read in pieces is the greatest form of its pieces.
+enum class Utf8Form : std::uint8_t { Ascii = 0, MultiByte = 1, Malformed = 2 };
+
+// The form of the text; `cut` when the text stops where its source goes
+// on, so that a sequence the next bytes could complete is no fault.
+Utf8Form Utf8FormOf(std::string_view text, bool cut);
 
 // The code point as UTF-8.
 std::string Utf8Of(char32_t codePoint);

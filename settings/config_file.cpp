@@ -71,7 +71,7 @@ void TakeFields(std::span<const std::uint8_t> bytes, ViewSettings& settings, Col
 // taken as they are, blink bits and all.
 void RepairSettings(ViewSettings& settings) {
   if (Byte(settings.caseStyle) > Byte(CaseStyle::AsWritten)) settings.caseStyle = CaseStyle::Upper;
-  if (Byte(settings.charSet) > Byte(CharSet::Ansi)) settings.charSet = CharSet::Ascii;
+  if (Byte(settings.charSet) > Byte(CharSet::Utf8)) settings.charSet = CharSet::Ascii;
   if (Byte(settings.showControls) > Byte(Controls::Shown)) settings.showControls = Controls::Hidden;
   if (settings.tabWidth == 0 || settings.tabWidth > 8) settings.tabWidth = 8;
 }

@@ -1,6 +1,7 @@
 #include "settings/setting_commands.h"
 
 #include "display/bars.h"
+#include "display/display_context.h"
 #include "display/viewport.h"
 #include "settings/settings_context.h"
 
@@ -24,7 +25,10 @@ void CycleCaseStyle(const SettingsContext& context) {
 
 void ToggleCharSet(const SettingsContext& context) {
   CharSet& charSet = context.settings.charSet;
-  charSet = charSet == CharSet::Ascii ? CharSet::Ansi : CharSet::Ascii;
+  charSet = charSet == CharSet::Ascii ? CharSet::Ansi : charSet == CharSet::Ansi ? CharSet::Utf8 : CharSet::Ascii;
+  // The lexer sees the text in the set shown: a UTF-8 line is shorter, so
+  // more of it may lie before the last cell.
+  context.display.lines.lexedLines = 0;
   RedrawKeyBarAndText(context);
 }
 

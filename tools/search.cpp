@@ -5,6 +5,7 @@
 #include "console/boxes.h"
 #include "console/line_input.h"
 #include "console/text_console.h"
+#include "display/bars.h"
 #include "display/display_context.h"
 #include "display/line_renderer.h"
 #include "display/viewport.h"
@@ -73,6 +74,8 @@ void SearchNext(const DisplayContext& display, SearchState& search) {
   viewport.drawnColumnOffset = kForceRedraw;
   search.highlight = 1;
   RefreshText(display);
+  // The view was drawn here, so the main loop sees no move to show.
+  ShowPercent(display);
 }
 
 }  // namespace spiegel

@@ -8,6 +8,7 @@
 
 #include "display/lexer.h"
 #include "platform/cp437.h"
+#include "settings/setting_commands.h"
 #include "tests/display/render_fixture.h"
 
 namespace spiegel {
@@ -92,6 +93,57 @@ TEST_F(LineRendererTest, AnsiTranslationBeforeLexing) {
   viewer.settings.charSet = CharSet::Ascii;
   EXPECT_EQ(Chars(Render(0)), "\xE4\xA0x");
   EXPECT_EQ(LineView(viewer.display, viewer.lines[1]), "\xC4");
+}
+
+TEST_F(LineRendererTest, Utf8DisplayTextIsWhatIsShownCellByCell) {
+  viewer.settings.charSet = CharSet::Utf8;
+  const struct {
+    const char* what;
+    std::string text;
+    std::string view;
+    std::string cells = "";  // when they differ from the view
+  } cases[] = {
+      {"letters", "Größe Äé", "Größe Äé"_cp437.str()},  // this file is UTF-8
+      {"box drawing", "\xe2\x94\x8c\xe2\x94\x80\xe2\x95\x97", "┌─╗"_cp437.str()},
+      {"Greek and signs", "\xce\xb1\xc2\xb1\xc2\xbd", "α±½"_cp437.str()},
+      {"no glyph: one stand-in", "x\xe2\x82\xacy", "x■y"_cp437.str()},
+      {"a truncated sequence", "\xc3x", "\xc3x"},  // each byte as its own glyph
+      {"an overlong form", "\xc0\xaf", "\xc0\xaf"},
+      {"a lone continuation byte", "\x84", "\x84"},
+      {"bytes above F4h", "\xf5\xff", "\xf5\xff"},
+      {"a tab after a letter counts its cell", "\xc3\xa4\tb", "ä\tb"_cp437.str(), "ä       b"_cp437.str()},
+      // The loader keeps 127 bytes of a line; a sequence cut there shows
+      // its lead byte.
+      {"cut at the end", std::string(126, 'a') + "\xc3", std::string(126, 'a') + "\xc3"},
+  };
+  for (const auto& c : cases) {
+    SetLines({c.text});
+    EXPECT_EQ(LineView(viewer.display, viewer.lines[0]), c.view) << c.what;
+    EXPECT_EQ(Chars(Render(0)), c.cells.empty() ? c.view : c.cells) << c.what;
+  }
+}
+
+TEST_F(LineRendererTest, Utf8LettersAreLexedAsTheirCellsAndF8ComputesStartStatesAnew) {
+  // A string and a comment with umlauts take exactly their cells.
+  viewer.settings.charSet = CharSet::Utf8;
+  SetLines({"s:='\xc3\xa4\xc3\xb6';{\xc3\xbc}x"});
+  EXPECT_EQ(Chars(Render(0)), "s:='äö';{ü}x"_cp437.str());
+  EXPECT_EQ(Attributes(Render(0)), "IYYSSSSYBBBI");
+
+  // Fifteen tabs fill 120 cells; four letters of two bytes then take 8
+  // cells in ASCII, so the "{" lies past the last cell, and 4 in UTF-8,
+  // where it opens a comment for the next line.
+  std::string wide(15, '\t');
+  for (int i = 0; i < 4; ++i) wide += "\xc3\xb6";
+  SetLines({wide + "{", "x"});
+  viewer.settings.charSet = CharSet::Ascii;
+  EXPECT_EQ(Attributes(Render(1)), "I");
+  ToggleCharSet(viewer.setup);  // ANSI: still two cells a letter
+  EXPECT_EQ(Attributes(Render(1)), "I");
+  ToggleCharSet(viewer.setup);  // UTF-8
+  EXPECT_EQ(Attributes(Render(1)), "B");
+  ToggleCharSet(viewer.setup);  // ASCII again
+  EXPECT_EQ(Attributes(Render(1)), "I");
 }
 
 TEST(AnsiTableTest, LowHalfIsIdentityAndHighHalfAsOnScreen) {
@@ -187,7 +239,8 @@ TEST_F(LineRendererTest, SearchMatchIsMarkedByCellNumber) {
 TEST_F(LineRendererTest, LexingALineLeavesTheStateRenderingLeaves) {
   // Pieces that meet every rule of the lexer and its edges: delimiters at the
   // line's end, words that open and close blocks, ANSI bytes that become
-  // letters or blanks, tabs that push the text past the last cell.
+  // letters or blanks, UTF-8 letters whole and cut, tabs that push the text
+  // past the last cell.
   const std::vector<std::string> pieces = {
       "{",
       "}",
@@ -227,6 +280,9 @@ TEST_F(LineRendererTest, LexingALineLeavesTheStateRenderingLeaves) {
       "ABSOLUTE",
       "implementation",
       "destructors",
+      "\xc3\xa4",
+      "\xe2\x94",
+      "\x80",
   };
   const std::vector<LexState> starts = {0,
                                         lexbit::BraceComment,
@@ -250,7 +306,7 @@ TEST_F(LineRendererTest, LexingALineLeavesTheStateRenderingLeaves) {
     if (random() % 8 == 0) text += std::string(random() % 100, 'a');
     text.resize(std::min<std::size_t>(text.size(), 127));
     const LexState start = starts[random() % starts.size()];
-    viewer.settings.charSet = static_cast<CharSet>(random() % 2);
+    viewer.settings.charSet = static_cast<CharSet>(random() % 3);
     viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + random() % 8);
     viewer.settings.caseStyle = static_cast<CaseStyle>(random() % 4);
     if (store.Count() == LineStore::kMaxEntries) store.Create(256, 256);

@@ -21,6 +21,7 @@
 #include "document/file_loader.h"
 #include "platform/scripted/scripted_pc.h"
 #include "platform/terminal/dos_files.h"
+#include "platform/utf8.h"
 #include "tools/search.h"
 #include "viewer_fixture.h"
 
@@ -172,23 +173,23 @@ int FindWord(std::string_view text, std::string_view word) {
 }
 
 void Translate(std::string_view text, CharSet charSet, std::string& view) {
-  view.assign(text);
+  view.assign(charSet == CharSet::Utf8 ? platform::Cp437FromUtf8(text) : std::string(text));
   if (charSet == CharSet::Ansi)
     for (char& c : view) c = static_cast<char>(kAnsiTable[static_cast<std::uint8_t>(c)]);
 }
 
-// The settings: every case style, both character sets, controls hidden and
-// shown, tab widths 8, 3 and 1. Rendering every line under all 48 takes
-// far too long in a sanitizer build, so the files take the combinations in
-// turn: every line is rendered, and every combination meets about two
-// hundred files of every kind.
+// The settings: every case style, the three character sets, controls
+// hidden and shown, tab widths 8, 3 and 1. Rendering every line under all 72
+// takes far too long in a sanitizer build, so the files take the
+// combinations in turn: every line is rendered, and every combination meets
+// over a hundred files of every kind.
 constexpr std::uint8_t kTabWidths[] = {8, 3, 1};
-constexpr int kCombinations = 4 * 2 * 2 * 3;
+constexpr int kCombinations = 4 * 3 * 2 * 3;
 
 ViewSettings SettingsForFile(std::size_t fileIndex) {
   const auto k = static_cast<int>(fileIndex % kCombinations);
-  return ViewSettings{static_cast<CaseStyle>(k % 4), static_cast<CharSet>(k / 4 % 2), static_cast<Controls>(k / 8 % 2),
-                      kTabWidths[k / 16]};
+  return ViewSettings{static_cast<CaseStyle>(k % 4), static_cast<CharSet>(k / 4 % 3), static_cast<Controls>(k / 12 % 2),
+                      kTabWidths[k / 24]};
 }
 
 const char* const kLimitMessages[] = {"Zuwenig Speicher!", "Zuviele Zeilen!", "Zeile zu lang"};
@@ -201,6 +202,7 @@ struct Figures {
   std::map<std::string, long> limits;
   long searchHits = 0;
   long searchMisses = 0;
+  long openedInUtf8 = 0;
   long failures = 0;
 };
 
@@ -274,6 +276,13 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
     if (line.endOffset != expected.endOffsets[static_cast<std::size_t>(k)])
       return "endOffset of line " + std::to_string(k + 1);
   }
+
+  // Opened in ASCII: a file read whole shows in UTF-8 exactly when it is
+  // UTF-8 with a multi-byte sequence.
+  const bool utf8 = viewer.settings.charSet == CharSet::Utf8;
+  figures.openedInUtf8 += utf8 ? 1 : 0;
+  if (expected.limit.empty() && utf8 != platform::IsMultiByteUtf8(bytes))
+    return utf8 ? "opened in UTF-8" : "not opened in UTF-8";
 
   for (int role = 0; role <= static_cast<int>(ColourRole::Plain); ++role)
     viewer.colours[static_cast<std::size_t>(role)] = static_cast<std::uint8_t>(kClassColour + role);
@@ -382,9 +391,9 @@ TEST(CorpusSweep, EveryPascalSourceLoadsRendersAndSearchesAsItsBytesSay) {
       "corpus sweep: %ld files, %ld lines, %lld bytes; limit messages: %ld \"Zuwenig Speicher!\", %ld \"Zuviele "
       "Zeilen!\", %ld \"Zeile zu lang\"; %d setting combinations, one a file, %ld lines rendered; search for \"%s\": "
       "%ld hits, "
-      "%ld misses; %ld failures; %.1f s\n",
+      "%ld misses; %ld opened in UTF-8; %ld failures; %.1f s\n",
       figures.files, figures.lines, figures.bytes, memory, manyLines, longLine, kCombinations, figures.renderedLines,
-      kWord.c_str(), figures.searchHits, figures.searchMisses, figures.failures, seconds);
+      kWord.c_str(), figures.searchHits, figures.searchMisses, figures.openedInUtf8, figures.failures, seconds);
   EXPECT_EQ(figures.failures, 0);
 }
 

@@ -209,10 +209,8 @@ TEST(LoadConfig, RepairsSettingsOutOfRangeAndKeepsTheRest) {
     SettingBytes loaded;
   };
   const Case cases[] = {
-      {{7, 5, 2, 0}, {0, 0, 0, 8}},
-      {{4, 2, 255, 9}, {0, 0, 0, 8}},
-      {{3, 1, 1, 8}, {3, 1, 1, 8}},
-      {{0, 0, 0, 1}, {0, 0, 0, 1}},
+      {{7, 5, 2, 0}, {0, 0, 0, 8}}, {{4, 3, 255, 9}, {0, 0, 0, 8}}, {{3, 1, 1, 8}, {3, 1, 1, 8}},
+      {{0, 0, 0, 1}, {0, 0, 0, 1}}, {{0, 2, 0, 8}, {0, 2, 0, 8}},
   };
   for (const Case& c : cases) {
     ViewerOnPc on;

@@ -76,11 +76,14 @@ TEST_F(Settings, CaseStyleCharSetAndControlsCycleAndRedrawKeyBarThenText) {
   EXPECT_EQ(pc.RowText(24).substr(25, 6), "Orig. ");
   Keys({{0, 0x3E}});
   EXPECT_EQ(BytesOf(viewer.settings).caseStyle, 0);
-  Keys({{0, 0x42}});
-  EXPECT_EQ(BytesOf(viewer.settings).charSet, 1);
-  EXPECT_EQ(pc.RowText(24).substr(57, 6), "ANSI  ");
-  Keys({{0, 0x42}, {0, 0x3D}});
+  for (const std::string_view label : {"ANSI  ", "UTF-8 ", "ASCII "}) {
+    Mark();
+    Keys({{0, 0x42}});
+    EXPECT_EQ(pc.RowText(24).substr(57, 6), label);
+    EXPECT_TRUE(TextRedrawn());
+  }
   EXPECT_EQ(BytesOf(viewer.settings).charSet, 0);
+  Keys({{0, 0x3D}});
   EXPECT_EQ(BytesOf(viewer.settings).showControls, 0);
 }
 

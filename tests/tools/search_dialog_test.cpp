@@ -87,5 +87,21 @@ TEST_F(SearchBox, AnsiModeSearchesTheTranslatedText) {
   EXPECT_EQ(viewer.search.matchColumn, 0);
 }
 
+TEST(SearchPercent, TheStatusBarShowsThePositionOfTheMatch) {
+  const std::string bytes = NumberedLines(1000);
+  ViewerWithFile with(bytes);
+  EXPECT_EQ(with.pc.RowText(0).substr(75, 4), "  1%");
+  with.pc.ExtendedKey(0x41);
+  with.pc.Keys("line 900");
+  with.pc.Key(kEnter);
+  with.pc.Key(kEsc);
+  MainLoop(with.viewer);
+  // The view starts at line 900, so its last row shows line 922.
+  ASSERT_EQ(with.viewer.viewport.topLine, 900);
+  const auto percent = static_cast<int>(bytes.find("line 923\r\n") * 100 / bytes.size());
+  EXPECT_EQ(percent, 92);
+  EXPECT_EQ(with.pc.RowText(0).substr(75, 4), " " + std::to_string(percent) + "%");
+}
+
 }  // namespace
 }  // namespace spiegel

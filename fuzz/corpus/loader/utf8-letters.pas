@@ -1,0 +1,5 @@
+program Größe;
+{ äöü ─┐ }
+begin
+  writeln('Größe');
+end.
