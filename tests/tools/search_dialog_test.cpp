@@ -100,7 +100,7 @@ TEST(SearchPercent, TheStatusBarShowsThePositionOfTheMatch) {
   ASSERT_EQ(with.viewer.viewport.topLine, 900);
   const auto percent = static_cast<int>(bytes.find("line 923\r\n") * 100 / bytes.size());
   EXPECT_EQ(percent, 92);
-  EXPECT_EQ(with.pc.RowText(0).substr(75, 4), " " + std::to_string(percent) + "%");
+  EXPECT_EQ(with.pc.RowText(0).substr(75, 4), " 92%");
 }
 
 }  // namespace
