@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -27,23 +28,7 @@ namespace fs = std::filesystem;
 // A directory of its own with a copy of the program, so that its
 // configuration file is the test's alone.
 struct Sandbox {
-  Sandbox() {
-    char pattern[] = "/tmp/spiegel-fault-XXXXXX";
-    directory = ::mkdtemp(pattern);
-    ::chmod(directory.c_str(), 0755);
-    program = directory + "/spiegel";
-    fs::copy_file(ProgramPath(), program);
-  }
-  ~Sandbox() {
-    std::error_code ignored;
-    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(directory, ignored);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = directory + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  Sandbox() : program(directory.CopyProgram()) { directory.SetMode(0755); }
   SpawnOptions Open(const std::string& file) const { return SpawnOptions::Command({program, file}); }
   // Permissions do not stop root: run as nobody then, for whom the
   // sandbox (owned by root) is read-only.
@@ -53,7 +38,7 @@ struct Sandbox {
     return SpawnOptions::Command({kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", program, file});
   }
   static constexpr const char* kSetpriv = "/usr/bin/setpriv";
-  std::string directory;
+  TempDirectory directory{"fault"};
   std::string program;
 };
 
@@ -81,15 +66,15 @@ bool ShowsText(PtyTerminal& terminal) {
 
 TEST(Faults, WhatCannotBeOpenedIsNamedInTheBoxAndOnTheShell) {
   Sandbox sandbox;
-  const std::string plain = sandbox.Write("plain.pas", "program p;\n");
-  const std::string locked = sandbox.Write("locked.pas", "program geheim;\n");
+  const std::string plain = sandbox.directory.Write("plain.pas", "program p;\n");
+  const std::string locked = sandbox.directory.Write("locked.pas", "program geheim;\n");
   ::chmod(locked.c_str(), 0);
   struct Case {
     const char* what;
     std::string name;
   };
   const Case cases[] = {
-      {"a directory", sandbox.directory},
+      {"a directory", sandbox.directory.Path()},
       {"a path through a file", plain + "/inner.pas"},
       {"a file without read permission", locked},
   };
@@ -145,7 +130,7 @@ TEST(Faults, APipeWithAWriterShowsEverythingTheWriterWrote) {
   // writing when the viewer first looks at the file.
   for (const int count : {20, 3000}) {
     Sandbox sandbox;
-    const std::string fifo = sandbox.directory + "/pipe.pas";
+    const std::string fifo = sandbox.directory.Path("pipe.pas");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string text = PascalLines(count, "Rohr");
     const std::string last = "'Rohr " + std::to_string(count) + "'";
@@ -187,7 +172,7 @@ struct StalledWriter {
 
 TEST(Faults, ALoadWaitingForAStalledWriterShowsWhatCameAndEndsOnABreak) {
   Sandbox sandbox;
-  const std::string fifo = sandbox.directory + "/stall.pas";
+  const std::string fifo = sandbox.directory.Path("stall.pas");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     StalledWriter writer(fifo, PascalLines(30, "Stau"));
@@ -231,7 +216,7 @@ TEST(Faults, ABinaryFileShowsItsBytesAsGlyphsAndCannotSteerTheTerminal) {
   bytes +=
       "\n\x1b]0;title\x07\x1b[?1049l\x1b[2J\x1b"
       "c\n";
-  const std::string path = sandbox.Write("binary.dat", bytes);
+  const std::string path = sandbox.directory.Write("binary.dat", bytes);
   PtyTerminal terminal(sandbox.Open(path));
   ASSERT_TRUE(ShowsText(terminal)) << terminal.ScreenText();
   terminal.Settle(std::chrono::milliseconds(200));
@@ -261,7 +246,7 @@ const Dialog kDialogs[] = {
 
 TEST(Faults, BreakSignalsInTheMiddleOfADialogEndWith255AndGiveTheTerminalBack) {
   Sandbox sandbox;
-  const std::string file = sandbox.Write("demo.pas", PascalLines(40, "Demo"));
+  const std::string file = sandbox.directory.Write("demo.pas", PascalLines(40, "Demo"));
   for (const Dialog& dialog : kDialogs) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
       const std::string what = std::string(dialog.name) + ", " + strsignal(signal);
@@ -274,12 +259,12 @@ TEST(Faults, BreakSignalsInTheMiddleOfADialogEndWith255AndGiveTheTerminalBack) {
       ExpectRestored(terminal, what);
     }
   }
-  EXPECT_FALSE(fs::exists(sandbox.directory + "/SPIEGEL.CFG")) << "a break saves nothing";
+  EXPECT_FALSE(fs::exists(sandbox.directory.Path("SPIEGEL.CFG"))) << "a break saves nothing";
 }
 
 TEST(Faults, WhenTheTerminalGoesAwayTheProgramEndsAtOnceWithoutSpinning) {
   Sandbox sandbox;
-  const std::string file = sandbox.Write("demo.pas", PascalLines(40, "Demo"));
+  const std::string file = sandbox.directory.Write("demo.pas", PascalLines(40, "Demo"));
   const Dialog running = {"running", "", "Zeilen"};
   for (const Dialog& dialog : {running, kDialogs[0], kDialogs[1], kDialogs[2], kDialogs[3], kDialogs[4]}) {
     PtyTerminal terminal(sandbox.Open(file));
@@ -317,8 +302,8 @@ TEST(Faults, AConfigurationThatCannotBeWrittenIsReportedAndTheOldOneStays) {
   };
   for (const Case c : {Case{"a directory in the file's place", true}, Case{"a read-only directory", false}}) {
     Sandbox sandbox;
-    const std::string file = sandbox.Write("demo.pas", PascalLines(40, "Demo"));
-    const std::string config = sandbox.directory + "/SPIEGEL.CFG";
+    const std::string file = sandbox.directory.Write("demo.pas", PascalLines(40, "Demo"));
+    const std::string config = sandbox.directory.Path("SPIEGEL.CFG");
     // Case 3 (as written), kSchemeA, ANSI, tab width 4, controls shown.
     std::string old(1, '\x03');
     for (const int byte : {0x1D, 0x17, 0x17, 0x1F, 0x1D, 0x1E, 0x1A, 0x1C, 0x1B, 0x1B,
@@ -329,7 +314,7 @@ TEST(Faults, AConfigurationThatCannotBeWrittenIsReportedAndTheOldOneStays) {
       fs::create_directory(config);
     } else {
       std::ofstream(config, std::ios::binary) << old;
-      ::chmod(sandbox.directory.c_str(), 0555);
+      sandbox.directory.SetMode(0555);
     }
     std::optional<SpawnOptions> options = c.directoryInTheWay ? sandbox.Open(file) : sandbox.OpenUnprivileged(file);
     if (!options) {
@@ -353,7 +338,7 @@ TEST(Faults, AConfigurationThatCannotBeWrittenIsReportedAndTheOldOneStays) {
     EXPECT_TRUE(terminal.Running()) << c.what << ": the viewer goes on";
     terminal.Send("\x1b[21~");
     EXPECT_EQ(terminal.WaitExit(), 0) << c.what;
-    ::chmod(sandbox.directory.c_str(), 0755);
+    sandbox.directory.SetMode(0755);
     if (c.directoryInTheWay) {
       EXPECT_TRUE(fs::is_directory(config)) << c.what;
       EXPECT_TRUE(fs::is_empty(config)) << c.what;
@@ -362,7 +347,7 @@ TEST(Faults, AConfigurationThatCannotBeWrittenIsReportedAndTheOldOneStays) {
     }
     // No half-written file is left beside it.
     int entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(sandbox.directory)) ++entries;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(sandbox.directory.Path())) ++entries;
     EXPECT_EQ(entries, 3) << c.what << ": the program, the source and the configuration only";
   }
 }

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -18,19 +18,9 @@ namespace fs = std::filesystem;
 // A copy of the program beside a Pascal file of 60 short lines, in a
 // directory of its own, so that a saved configuration lands there.
 struct Sandbox {
-  Sandbox() {
-    char pattern[] = "/tmp/spiegel-input-XXXXXX";
-    directory = ::mkdtemp(pattern);
-    program = directory + "/spiegel";
-    fs::copy_file(ProgramPath(), program);
-    std::ofstream file(directory + "/demo.pas");
-    file << "program Demo;\n";
-    for (int i = 1; i <= 58; ++i) file << "  WriteLn('Zeile " << i << "');\n";
-    file << "end.\n";
-  }
-  ~Sandbox() { fs::remove_all(directory); }
-  SpawnOptions Open() const { return SpawnOptions::Command({program, "demo.pas"}).In(directory); }
-  std::string directory;
+  Sandbox() : program(directory.CopyProgram()) { directory.Write("demo.pas", NumberedSource("Demo", 58)); }
+  SpawnOptions Open() const { return SpawnOptions::Command({program, "demo.pas"}).In(directory.Path()); }
+  TempDirectory directory{"input"};
   std::string program;
 };
 
@@ -95,7 +85,7 @@ TEST(Input, AClickInOneReadOnTheSaveBoxsOkSaves) {
   terminal.Send(ClickInOneWrite(okColumn + 4, okRow));
   ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Konfiguration") == std::string::npos; }))
       << terminal.ScreenText();
-  EXPECT_TRUE(fs::exists(sandbox.directory + "/SPIEGEL.CFG"));
+  EXPECT_TRUE(fs::exists(sandbox.directory.Path("SPIEGEL.CFG")));
   terminal.Send("\x1b");
   EXPECT_EQ(terminal.WaitExit(), 0);
 }

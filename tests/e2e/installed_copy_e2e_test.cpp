@@ -2,15 +2,14 @@
 // user's configuration directory, and the next start reads it from there.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -20,50 +19,36 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
-std::string TempDirectory(const char* tag) {
-  std::string pattern = std::string("/tmp/spiegel-") + tag + "-XXXXXX";
-  return ::mkdtemp(pattern.data());
-}
-
 // A copy of the program in a directory its user cannot write, and a home
 // of the user's own. Root can write anywhere: the program then runs as
 // nobody, for whom the directory (root's) is read-only.
 struct InstalledCopy {
-  InstalledCopy() : bin(TempDirectory("bin")), home(TempDirectory("home")) {
-    program = bin + "/spiegel";
-    fs::copy_file(ProgramPath(), program);
-    source = bin + "/demo.pas";
-    std::ofstream(source) << "program Demo;\nbegin\nend.\n";
-    ::chmod(bin.c_str(), 0555);
-    if (::geteuid() == 0 && ::chown(home.c_str(), kNobody, kNobody) != 0) home.clear();
-  }
-  ~InstalledCopy() {
-    std::error_code ignored;
-    fs::permissions(bin, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(bin, ignored);
-    fs::remove_all(home, ignored);
+  InstalledCopy() : program(bin.CopyProgram()), source(bin.Write("demo.pas", "program Demo;\nbegin\nend.\n")) {
+    bin.SetMode(0555);
+    if (::geteuid() == 0 && ::chown(home.Path().c_str(), kNobody, kNobody) != 0) homeUsable = false;
   }
   std::optional<SpawnOptions> Start() const {
     std::vector<std::string> command = {program, source};
     if (::geteuid() == 0) {
-      if (::access(kSetpriv, X_OK) != 0 || home.empty()) return std::nullopt;
+      if (::access(kSetpriv, X_OK) != 0 || !homeUsable) return std::nullopt;
       command.insert(command.begin(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     SpawnOptions options = SpawnOptions::Command(command);
-    options.Env("HOME=" + home);
+    options.Env("HOME=" + home.Path());
     return options;
   }
-  std::string bin;
-  std::string home;
+  TempDirectory bin{"bin"};
+  TempDirectory home{"home"};
   std::string program;
   std::string source;
+  bool homeUsable = true;
 };
 
 TEST(InstalledCopy, SavesToTheUsersConfigurationDirectoryAndTheNextStartReadsIt) {
   const InstalledCopy installed;
   const std::optional<SpawnOptions> options = installed.Start();
   if (!options) GTEST_SKIP() << "root, and no setpriv to run as nobody";
-  const std::string config = installed.home + "/.config/spiegel/SPIEGEL.CFG";
+  const std::string config = installed.home.Path(".config/spiegel/SPIEGEL.CFG");
   {
     PtyTerminal terminal(*options);
     ASSERT_TRUE(terminal.WaitForText("4Groß")) << terminal.ScreenText();
@@ -81,7 +66,7 @@ TEST(InstalledCopy, SavesToTheUsersConfigurationDirectoryAndTheNextStartReadsIt)
   }
   ASSERT_TRUE(fs::exists(config));
   EXPECT_EQ(fs::file_size(config), 24u);
-  EXPECT_FALSE(fs::exists(installed.bin + "/SPIEGEL.CFG"));
+  EXPECT_FALSE(fs::exists(installed.bin.Path("SPIEGEL.CFG")));
 
   PtyTerminal next(*options);
   EXPECT_TRUE(next.WaitForText("4Klein")) << "the saved case style\n" << next.ScreenText();

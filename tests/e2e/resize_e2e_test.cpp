@@ -1,14 +1,11 @@
 // The real program in a pseudo-terminal whose size changes while it runs.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -18,18 +15,8 @@ constexpr std::string_view kPgDn = "\x1b[6~";
 
 // "program Lang;", then line k reads "  WriteLn('Zeile k');", 200 lines in
 // all, in a directory of its own.
-struct LongFile {
-  LongFile() {
-    char pattern[] = "/tmp/spiegel-resize-XXXXXX";
-    directory = ::mkdtemp(pattern);
-    path = directory + "/lang.pas";
-    std::ofstream file(path);
-    file << "program Lang;\n";
-    for (int i = 1; i <= 198; ++i) file << "  WriteLn('Zeile " << i << "');\n";
-    file << "end.\n";
-  }
-  ~LongFile() { std::system(("rm -rf '" + directory + "'").c_str()); }
-  std::string directory;
+struct LongFile : TempDirectory {
+  LongFile() : TempDirectory("resize"), path(Write("lang.pas", NumberedSource("Lang", 198))) {}
   std::string path;
 };
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -21,18 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A directory of its own with a short Pascal file.
-struct Scratch {
-  Scratch() {
-    char pattern[] = "/tmp/spiegel-session-XXXXXX";
-    directory = ::mkdtemp(pattern);
-    std::ofstream file(directory + "/demo.pas");
-    file << "program Demo;\n";
-    for (int i = 1; i <= 40; ++i) file << "  WriteLn('Zeile " << i << "');\n";
-    file << "end.\n";
-  }
-  ~Scratch() { fs::remove_all(directory); }
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-  std::string directory;
+struct Scratch : TempDirectory {
+  Scratch() : TempDirectory("session") { Write("demo.pas", NumberedSource("Demo", 40)); }
 };
 
 bool ShowsViewer(PtyTerminal& terminal) {
@@ -135,7 +125,7 @@ struct GnuScreen {
   GnuScreen() {
     fs::create_directory(scratch.Path("sockets"));
     ::chmod(scratch.Path("sockets").c_str(), 0700);  // screen insists
-    std::ofstream(scratch.Path("screenrc")) << "startup_message off\n";
+    scratch.Write("screenrc", "startup_message off\n");
   }
   ~GnuScreen() {
     std::system(

@@ -2,33 +2,13 @@
 // keys and screen still on the terminal, and file names in UTF-8.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/spiegel-stdin-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string path;
-};
 
 // The program at the end of a shell pipeline: `pipeline | spiegel ARGS`.
 SpawnOptions Piped(const std::string& pipeline, const std::string& arguments = "") {
@@ -70,9 +50,9 @@ TEST(StandardInput, ASlowWriterKeepsTheLoadingBoxUpUntilItHasWrittenEverything) 
 }
 
 TEST(StandardInput, AFileNamedMinusOpensAsDotSlashMinus) {
-  TempDir dir;
+  TempDirectory dir("stdin");
   dir.Write("-", "program minus;\n");
-  PtyTerminal terminal(SpawnOptions::Program({"./-"}).In(dir.path));
+  PtyTerminal terminal(SpawnOptions::Program({"./-"}).In(dir.Path()));
   ASSERT_TRUE(terminal.WaitForText("PROGRAM minus;")) << terminal.ScreenText();
   EXPECT_EQ(terminal.RowText(0).rfind("PASCAL: ./- │ ", 0), 0u) << terminal.RowText(0);
   EXPECT_NE(terminal.RowText(1).find("PROGRAM minus;"), std::string::npos) << terminal.ScreenText();
@@ -81,9 +61,9 @@ TEST(StandardInput, AFileNamedMinusOpensAsDotSlashMinus) {
 }
 
 TEST(FileNames, AUtf8NameShowsItsLettersAndTheShellGetsTheNameAsTyped) {
-  TempDir dir;
+  TempDirectory dir("stdin");
   dir.Write("Größe.pas", "program groesse;\n");
-  PtyTerminal shown(SpawnOptions::Program({"Größe.pas"}).In(dir.path));
+  PtyTerminal shown(SpawnOptions::Program({"Größe.pas"}).In(dir.Path()));
   ASSERT_TRUE(shown.WaitForText("Zeilen")) << shown.ScreenText();
   EXPECT_EQ(shown.RowText(0).rfind("PASCAL: Größe.pas │ ", 0), 0u) << shown.RowText(0);
   shown.Send("\x1b");
@@ -91,7 +71,7 @@ TEST(FileNames, AUtf8NameShowsItsLettersAndTheShellGetsTheNameAsTyped) {
 
   // A UTF-8 name and one in Latin-1 bytes, neither there.
   for (const std::string name : {"Maß-fehlt.pas", "Ma\xDF-fehlt.pas"}) {
-    PtyTerminal missing(SpawnOptions::Program({name}).In(dir.path));
+    PtyTerminal missing(SpawnOptions::Program({name}).In(dir.Path()));
     ASSERT_TRUE(missing.WaitForText("Kann Datei nicht öffnen:")) << missing.ScreenText();
     if (name == "Maß-fehlt.pas") {
       EXPECT_NE(missing.ScreenText().find("Maß-fehlt.pas"), std::string::npos) << missing.ScreenText();

@@ -4,29 +4,19 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
 
 // A Pascal file of 60 short lines in a directory of its own.
-struct DemoFile {
-  DemoFile() {
-    char pattern[] = "/tmp/spiegel-e2e-XXXXXX";
-    directory = ::mkdtemp(pattern);
-    path = directory + "/demo.pas";
-    std::ofstream file(path);
-    file << "program Demo;\n";
-    for (int i = 1; i <= 58; ++i) file << "  WriteLn('Zeile " << i << "');\n";
-    file << "end.\n";
-  }
-  ~DemoFile() { std::system(("rm -rf '" + directory + "'").c_str()); }
-  std::string directory;
+struct DemoFile : TempDirectory {
+  DemoFile() : TempDirectory("e2e"), path(Write("demo.pas", NumberedSource("Demo", 58))) {}
   std::string path;
 };
 

@@ -6,18 +6,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
-
-namespace fs = std::filesystem;
 
 // What valgrind answers when it found an error of the kinds asked for.
 constexpr int kValgrindFound = 97;
@@ -61,12 +59,10 @@ TEST(UnderValgrind, ASessionThroughEveryBoxLosesNoMemoryAndMakesNoMemoryError) {
 
   // The program in a directory of its own, so that no configuration beside
   // the build's program changes what it shows.
-  char pattern[] = "/tmp/spiegel-valgrind-XXXXXX";
-  const std::string directory = ::mkdtemp(pattern);
-  const std::string program = directory + "/spiegel";
-  const std::string log = directory + "/valgrind.log";
-  fs::copy_file(SPIEGEL_DYNAMIC_BINARY, program);
-  fs::copy_file(SourceDir() + "/samples/beispiel.pas", directory + "/beispiel.pas");
+  const TempDirectory directory("valgrind");
+  const std::string program = directory.CopyProgram(SPIEGEL_DYNAMIC_BINARY);
+  const std::string log = directory.Path("valgrind.log");
+  directory.Copy(SourceDir() + "/samples/beispiel.pas", "beispiel.pas");
 
   std::optional<int> exitCode;
   {
@@ -74,7 +70,7 @@ TEST(UnderValgrind, ASessionThroughEveryBoxLosesNoMemoryAndMakesNoMemoryError) {
                                                 "--error-exitcode=" + std::to_string(kValgrindFound),
                                                 "--log-file=" + log, program, "beispiel.pas"})
                              .Size(25, 80)
-                             .In(directory));
+                             .In(directory.Path()));
     ASSERT_TRUE(terminal.WaitForText("Zeilen", kWait));
     // Scrolling: a line, a page, the end, the start, a column.
     for (const char* key : {"\x1b[B", "\x1b[6~", "\x1b[F", "\x1b[H", "\x1b[C"}) {
@@ -118,7 +114,6 @@ TEST(UnderValgrind, ASessionThroughEveryBoxLosesNoMemoryAndMakesNoMemoryError) {
   const bool noneLost = report.str().find("All heap blocks were freed") != std::string::npos ||
                         report.str().find("definitely lost: 0 bytes") != std::string::npos;
   EXPECT_TRUE(noneLost) << report.str();
-  fs::remove_all(directory);
 }
 
 }  // namespace

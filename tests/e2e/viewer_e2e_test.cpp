@@ -2,8 +2,6 @@
 // real Free Pascal sources, keys as a terminal sends them, the mouse as SGR
 // reports, and the screen as libvterm shows it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -33,16 +32,9 @@ constexpr int kWhite = 15;
 // A copy of the program in a directory of its own, so that no configuration
 // file beside the build's program changes what the tests see, and a test
 // that saves one leaves the others alone.
-struct IsolatedProgram {
-  IsolatedProgram() {
-    char pattern[] = "/tmp/spiegel-e2e-XXXXXX";
-    directory = mkdtemp(pattern);
-    path = directory + "/spiegel";
-    fs::copy_file(ProgramPath(), path);
-  }
-  ~IsolatedProgram() { fs::remove_all(directory); }
+struct IsolatedProgram : TempDirectory {
+  IsolatedProgram() : TempDirectory("e2e"), path(CopyProgram()) {}
   SpawnOptions Open(const std::string& file) const { return SpawnOptions::Command({path, file}).In(kSourceDir); }
-  std::string directory;
   std::string path;
 };
 
@@ -212,12 +204,12 @@ TEST_F(Viewer, SavedSettingsComeBackAtTheNextStart) {
     ASSERT_TRUE(terminal.WaitForText("4Klein"));
     terminal.Send("\x1bOQ");  // F2
     ASSERT_TRUE(terminal.WaitForText("Konfiguration sichern"));
-    EXPECT_NE(terminal.ScreenText().find(program.directory + "/SPIEGEL.CFG"), std::string::npos);
+    EXPECT_NE(terminal.ScreenText().find(program.Path("SPIEGEL.CFG")), std::string::npos);
     terminal.Send("\r");
     ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Konfiguration") == std::string::npos; }));
     Quit(terminal);
   }
-  std::ifstream saved(program.directory + "/SPIEGEL.CFG", std::ios::binary);
+  std::ifstream saved(program.Path("SPIEGEL.CFG"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 24u);
   EXPECT_EQ(bytes[0], 1);
