@@ -43,6 +43,9 @@ void SetTabWidth(const SettingsContext& context, std::int16_t width) {
   tabWidth = static_cast<std::uint8_t>(width & 0xFF);
   if (tabWidth == 0) tabWidth = 8;
   if (tabWidth > 8) tabWidth = 1;
+  // How many characters fit the line's cells, and so are lexed, depends on
+  // the tabs' width.
+  context.display.lines.lexedLines = 0;
   RedrawKeyBarAndText(context);
 }
 

@@ -146,6 +146,17 @@ TEST_F(LineRendererTest, Utf8LettersAreLexedAsTheirCellsAndF8ComputesStartStates
   EXPECT_EQ(Attributes(Render(1)), "I");
 }
 
+TEST_F(LineRendererTest, ANewTabWidthComputesStartStatesAnew) {
+  // Sixteen tabs of 8 fill all 127 cells, so the "{" is past the last one;
+  // at width 7 they take 112 and it opens a comment for the next line.
+  SetLines({std::string(16, '\t') + "{", "x"});
+  EXPECT_EQ(Attributes(Render(1)), "I");
+  SetTabWidth(viewer.setup, 7);
+  EXPECT_EQ(Attributes(Render(1)), "B");
+  SetTabWidth(viewer.setup, 8);
+  EXPECT_EQ(Attributes(Render(1)), "I");
+}
+
 TEST(AnsiTableTest, LowHalfIsIdentityAndHighHalfAsOnScreen) {
   for (std::size_t i = 0; i < 0x80; ++i) EXPECT_EQ(kAnsiTable[i], i);
   EXPECT_EQ(kAnsiTable[0x80], 0x7F);
