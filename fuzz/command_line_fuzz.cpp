@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CommandLine line = ReadCommandLine(pc, args);
   Check(line.hostMode <= 1);
   if (!mem) {
-    Check(line.fileName == args[0]);
+    Check(line.fileName == args[0] && line.standardInput == (args[0] == "-"));
   } else {
     Check(line.fileName.size() <= 255 && line.fileName.find('\0') == std::string::npos);
     if (form != 3) {
@@ -187,7 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  if (fileExists) pc.AddFile(line.fileName, "program p;\r\nbegin { x }\r\nend.\r\n");
+  // "-" names standard input, which exists when something is piped in.
+  const std::string source = "program p;\r\nbegin { x }\r\nend.\r\n";
+  if (fileExists && line.standardInput)
+    pc.SetStandardInput(source);
+  else if (fileExists)
+    pc.AddFile(line.fileName, source);
   pc.Key(0x1B);
   pc.Key(0x1B);
   Viewer viewer(pc);
