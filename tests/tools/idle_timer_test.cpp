@@ -14,6 +14,7 @@ namespace spiegel {
 namespace {
 
 using platform::MouseCall;
+using platform::MouseInput;
 using platform::ScriptedPc;
 using testing::ViewerOnPc;
 
@@ -155,6 +156,16 @@ TEST(IdlePoll, AKeyEndingTheSaverIsDiscardedWithOrWithoutAMouse) {
     EXPECT_FALSE(f.viewer.console.KeyPressed()) << withMouse;  // both bytes of the extended key
     EXPECT_EQ(f.pc.MouseCalls().empty(), !withMouse);          // no mouse: no driver call at all
   }
+}
+
+TEST(IdlePoll, AWheelNotchEndsTheSaverAsItsFirstKey) {
+  Idle f;
+  const Ender turnTheWheel = [](ScriptedPc& pc) { pc.MouseReports({{MouseInput::Action::WheelDown, 0, 40, 12}}); };
+  EXPECT_EQ(TicksUntilSaver(f, 4000, turnTheWheel), 3277);
+  EXPECT_EQ(f.pc.ActivePage(), 0);
+  // The saver's end empties the keyboard: all three Down keys of the notch
+  // went with it, as keys typed at once would.
+  EXPECT_FALSE(f.viewer.console.KeyPressed());
 }
 
 TEST(IdlePoll, AButtonPressEndingTheSaverStaysForTheCaller) {
