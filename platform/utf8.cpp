@@ -36,7 +36,8 @@ bool EightAscii(const char* bytes) {
   return (word & 0x8080808080808080u) == 0;
 }
 
-// The text is the start of a well-formed sequence that runs past its end.
+}  // namespace
+
 // Only the lead and the second byte limit a sequence's form, so filling up
 // with the lowest continuation byte completes it if anything does.
 bool StartsCutSequence(std::string_view text) {
@@ -47,8 +48,6 @@ bool StartsCutSequence(std::string_view text) {
   const std::optional<Utf8Sequence> sequence = DecodeUtf8({padded.data(), padded.size()});
   return sequence && sequence->length > text.size();
 }
-
-}  // namespace
 
 std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -92,40 +91,12 @@ std::optional<std::uint8_t> Cp437Of(char32_t codePoint) {
 }
 
 std::string Cp437FromUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (byte < 0x80) {
-      out += text[i++];
-      continue;
-    }
-    if (const auto sequence = DecodeUtf8(text.substr(i))) {
-      out += static_cast<char>(Cp437Of(sequence->codePoint).value_or(kNoGlyph));
-      i += sequence->length;
-    } else {
-      out += text[i++];
-    }
-  }
+  std::string out(text.size(), '\0');
+  out.resize(Cp437FromUtf8(text, out));
   return out;
 }
 
-bool IsMultiByteUtf8(std::string_view text) {
-  bool multiByte = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const auto sequence = DecodeUtf8(text.substr(i));
-    if (!sequence) return false;
-    multiByte = true;
-    i += sequence->length;
-  }
-  return multiByte;
-}
+bool IsMultiByteUtf8(std::string_view text) { return Utf8FormOf(text, false) == Utf8Form::MultiByte; }
 
 std::size_t Cp437FromUtf8(std::string_view text, std::span<char> out) {
   std::size_t length = 0;

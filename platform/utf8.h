@@ -23,6 +23,10 @@ struct Utf8Sequence {
 // sequence included.
 std::optional<Utf8Sequence> DecodeUtf8(std::string_view text);
 
+// The text is the start of a well-formed sequence that runs past its end:
+// bytes still to come may complete it.
+bool StartsCutSequence(std::string_view text);
+
 // The code page 437 byte whose glyph is the code point: ASCII as itself,
 // letters, box drawing, Greek and signs from 80h up, and the PC's pictures
 // of the control bytes (01h-1Fh, 7Fh) last, so that U+2302 is 7Fh; none

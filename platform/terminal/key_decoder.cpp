@@ -459,39 +459,19 @@ Parsed ParseSs3(std::span<const std::uint8_t> in) {
 }
 
 // A character: ASCII or a control byte, or (with utf8) a UTF-8 sequence.
+// A byte that begins no sequence is dropped alone: the bytes after it are
+// looked at anew.
 Parsed ParseCharacter(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
   const std::uint8_t lead = in[0];
   if (lead == kBreakByte) return BreakOf(1);
   if (lead < 0x80) return KeyOf(1, PlainKey(lead));
   if (!utf8) return Nothing(1);
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1F;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0F;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07;
-    minimum = 0x10000;
-  } else {
-    return Nothing(1);  // a stray continuation byte or no UTF-8 at all
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= in.size()) return atEnd ? Nothing(1) : NeedMore();
-    if ((in[k] & 0xC0) != 0x80) return Nothing(k);
-    codePoint = codePoint << 6 | (in[k] & 0x3F);
-  }
-  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-    return Nothing(length);
-  const auto byte = TypedCp437(codePoint);
-  if (!byte) return Nothing(length);
-  return KeyOf(length, Ax(0, *byte));
+  const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
+  const std::optional<Utf8Sequence> sequence = DecodeUtf8(text);
+  if (!sequence) return !atEnd && StartsCutSequence(text) ? NeedMore() : Nothing(1);
+  const auto byte = TypedCp437(sequence->codePoint);
+  if (!byte) return Nothing(sequence->length);
+  return KeyOf(sequence->length, Ax(0, *byte));
 }
 
 // Precondition: in[0] is ESC.
