@@ -38,12 +38,14 @@ bool EightAscii(const char* bytes) {
 
 }  // namespace
 
-// Only the lead and the second byte limit a sequence's form, so filling up
-// with the lowest continuation byte completes it if anything does.
+// Only the lead and the second byte limit a sequence's form: completed with
+// the lowest second byte its lead allows (A0h after E0h, 90h after F0h) and
+// the lowest continuation bytes after it, a sequence that can go on does.
 bool StartsCutSequence(std::string_view text) {
-  if (text.size() >= 4) return false;
-  std::array<char, 7> padded{};
-  std::fill(padded.begin(), padded.end(), '\x80');
+  if (text.empty() || text.size() >= 4) return false;
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  const char second = lead == 0xE0 ? '\xA0' : lead == 0xF0 ? '\x90' : '\x80';
+  std::array<char, 4> padded = {text[0], second, '\x80', '\x80'};
   std::copy(text.begin(), text.end(), padded.begin());
   const std::optional<Utf8Sequence> sequence = DecodeUtf8({padded.data(), padded.size()});
   return sequence && sequence->length > text.size();

@@ -26,6 +26,8 @@ TEST(Utf8FormOfTest, PlainMultiByteOrMalformedWithACutEndForgiven) {
       {"an open sequence where the text ends", "ab\xe2\x94", false, Utf8Form::Malformed},
       {"the same, cut", "ab\xe2\x94", true, Utf8Form::Ascii},
       {"a sequence, then one cut", "\xc3\xa4\xf0\x9f\x98", true, Utf8Form::MultiByte},
+      {"cut after a lead whose second byte is not the lowest", "ab\xe0", true, Utf8Form::Ascii},
+      {"the same beyond the basic plane", "ab\xf0", true, Utf8Form::Ascii},
       {"cut, but no sequence could go on so", "ab\xe0\x80", true, Utf8Form::Malformed},
       {"cut, but the bad byte is not the last", "\xe2z", true, Utf8Form::Malformed},
       {"cut after a lone continuation byte", "ab\x80", true, Utf8Form::Malformed},
