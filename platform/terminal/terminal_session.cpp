@@ -87,24 +87,31 @@ void OnContinue(int) {
   errno = saved;
 }
 
+// Async-signal-safe: clock_gettime() only.
+std::int64_t NowNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Reads and drops the terminal's input up to its answer to the status
 // request, a quarter of a second at most. Async-signal-safe: poll(), read()
-// and clock_gettime() only.
+// and clock_gettime() only, on the stack alone.
 void DropInputUpToStatusAnswer(int fd) {
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  char last[kStatusAnswer.size()] = {};
+  const std::int64_t deadline = NowNanoseconds() + 250'000'000;
+  char last[kStatusAnswer.size()] = {};  // the last bytes read
   for (;;) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+    const std::int64_t left = deadline - NowNanoseconds();
     pollfd in{fd, POLLIN, 0};
-    if (waited >= 250 || ::poll(&in, 1, static_cast<int>(250 - waited)) <= 0 || !(in.revents & POLLIN)) return;
-    char byte = 0;
-    if (::read(fd, &byte, 1) != 1) return;
-    for (std::size_t i = 0; i + 1 < sizeof last; ++i) last[i] = last[i + 1];
-    last[sizeof last - 1] = byte;
-    if (std::string_view(last, sizeof last) == kStatusAnswer) return;
+    if (left <= 0 || ::poll(&in, 1, static_cast<int>(left / 1'000'000) + 1) <= 0 || !(in.revents & POLLIN)) return;
+    char discard[512];
+    const ssize_t count = ::read(fd, discard, sizeof discard);
+    if (count <= 0) return;
+    for (ssize_t k = 0; k < count; ++k) {
+      for (std::size_t i = 0; i + 1 < sizeof last; ++i) last[i] = last[i + 1];
+      last[sizeof last - 1] = discard[k];
+      if (std::string_view(last, sizeof last) == kStatusAnswer) return;
+    }
   }
 }
 
@@ -186,12 +193,6 @@ void Install(const Installed& installed, std::vector<std::pair<int, struct sigac
 
 // The crash handler's own stack, so that a stack overflow still restores.
 constexpr std::size_t kAltStackSize = 64 * 1024;
-
-std::int64_t NowNanoseconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 void WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -285,19 +286,7 @@ void TerminalSession::Leave() {
   // a second.
   const bool reportsOnTheWay = lastMouseReport_ && NowNanoseconds() - *lastMouseReport_ < kMouseStillNanoseconds;
   Write(reportsOnTheWay ? std::string(kRestore) + kStatusRequest : std::string(kRestore));
-  const std::int64_t deadline = NowNanoseconds() + 250'000'000;
-  std::string seen;
-  while (reportsOnTheWay && !hungUp_ && seen.find(kStatusAnswer) == std::string::npos) {
-    const std::int64_t left = deadline - NowNanoseconds();
-    pollfd in{fd_, POLLIN, 0};
-    if (left <= 0 || ::poll(&in, 1, static_cast<int>(left / 1'000'000) + 1) <= 0 || !(in.revents & POLLIN)) break;
-    char discard[512];
-    const ssize_t count = ::read(fd_, discard, sizeof discard);
-    if (count <= 0) break;
-    // Only the end can still hold the start of the answer.
-    if (seen.size() > kStatusAnswer.size()) seen.erase(0, seen.size() - kStatusAnswer.size());
-    seen.append(discard, static_cast<std::size_t>(count));
-  }
+  if (reportsOnTheWay && !hungUp_) DropInputUpToStatusAnswer(fd_);
   // The modes apply at once: what was written is already past them, and
   // waiting until the terminal has read it would only delay the end.
   if (haveSaved_) ::tcsetattr(fd_, TCSANOW, &saved_);
