@@ -95,10 +95,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   encoding_ = LocaleEncoding();
 
   // The screen found at start: blank, light grey on black.
-  for (std::size_t i = 0; i < video_.size(); i += 2) {
-    video_[i] = ' ';
-    video_[i + 1] = 0x07;
-  }
+  BlankVideoMemory();
   clockStart_ = MonotonicNanoseconds();
 
   // Without a usable terminal the program may still print its usage text;
@@ -124,7 +121,6 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
     return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
-  availableRows_ = rows_;
   terminalRows_ = size.ws_row;
   terminalColumns_ = size.ws_col;
   // GNU screen holds a lone Esc back, until the next key, whenever any mouse
@@ -215,26 +211,30 @@ void TerminalPc::TakeTerminalSize() {
   // A terminal that does not say keeps the size last known.
   if (size.rows > 0) terminalRows_ = size.rows;
   if (size.columns > 0) terminalColumns_ = size.columns;
-  availableRows_ = std::clamp(terminalRows_, kMinRows, kMaxScreenRows);
-  tooSmall_ = terminalRows_ < kMinRows || terminalColumns_ < kScreenColumns;
   noticeShown_ = false;
   writer_.SetTerminalSize(terminalRows_, terminalColumns_);
   writer_.Invalidate();
   idle_.Changed();
 }
 
+bool TerminalPc::TooSmall() const { return terminalRows_ < kMinRows || terminalColumns_ < kScreenColumns; }
+
 int TerminalPc::AvailableRows() {
   HandleSignals();
-  return availableRows_;
+  return std::clamp(terminalRows_, kMinRows, kMaxScreenRows);
+}
+
+void TerminalPc::BlankVideoMemory() {
+  for (std::size_t i = 0; i < video_.size(); i += 2) {
+    video_[i] = ' ';
+    video_[i + 1] = 0x07;
+  }
 }
 
 void TerminalPc::SetRows(int rows) {
   rows_ = std::clamp(rows, kMinRows, kMaxScreenRows);
   activePage_ = 0;
-  for (std::size_t i = 0; i < video_.size(); i += 2) {
-    video_[i] = ' ';
-    video_[i + 1] = 0x07;
-  }
+  BlankVideoMemory();
   shown_.assign(static_cast<std::size_t>(rows_ * kScreenColumns * 2), 0);
   writer_.SetRows(rows_);
   // The driver notices the new mode: its range is the whole new screen.
@@ -256,7 +256,7 @@ void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
         breakFlag_ = true;
         break;
       case InputEvent::Kind::Mouse:
-        if (tooSmall_) {
+        if (TooSmall()) {
           // The pointer is over the notice, not the screen: only a release
           // counts, so that no button stays down.
           if (event.mouse.action == MouseInput::Action::Release) driver_.Input(event.mouse);
@@ -309,7 +309,7 @@ void TerminalPc::ShowNotice() {
 void TerminalPc::Flush() {
   if (!fullScreen_) EnterFullScreen();
   // Video memory stays as it is meanwhile: the screen comes back whole.
-  if (tooSmall_) {
+  if (TooSmall()) {
     if (!noticeShown_) ShowNotice();
     lastFlush_ = Now();
     return;
@@ -339,7 +339,7 @@ void TerminalPc::Flush() {
 }
 
 void TerminalPc::WillScrollRows(int top, int bottom, bool up) {
-  if (fullScreen_ && activePage_ == 0 && !tooSmall_) writer_.Scroll(top, bottom, up);
+  if (fullScreen_ && activePage_ == 0 && !TooSmall()) writer_.Scroll(top, bottom, up);
 }
 
 void TerminalPc::SelectPage(std::uint8_t page) {

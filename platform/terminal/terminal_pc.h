@@ -140,8 +140,12 @@ class TerminalPc final : public Pc {
   // Sends the active page and the cursor; begins full screen first.
   void Flush();
   void EnterFullScreen();
+  // Below 80x24 the terminal shows a notice instead of the screen.
+  bool TooSmall() const;
   // What shows instead of the screen while the terminal is below 80x24.
   void ShowNotice();
+  // Every cell of both pages blank, light grey on black.
+  void BlankVideoMemory();
   // Answers a query (after Pump and Flush), sleeping first when the same
   // answer came last time and nothing changed since.
   template <typename Compute>
@@ -156,9 +160,6 @@ class TerminalPc final : public Pc {
   std::string executablePath_;
   TerminalEncoding encoding_ = TerminalEncoding::Utf8;
   int rows_ = 25;
-  int availableRows_ = 25;
-  // Below 80x24 the terminal shows a notice instead of the screen.
-  bool tooSmall_ = false;
   bool noticeShown_ = false;
   int terminalRows_ = 25;
   int terminalColumns_ = kScreenColumns;
