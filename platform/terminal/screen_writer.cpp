@@ -49,10 +49,9 @@ ScreenWriter::ScreenWriter(int rows, TerminalEncoding encoding, bool backColourE
       encoding_(encoding),
       backColourErase_(backColourErase),
       terminalRows_(rows),
-      terminalColumns_(kScreenColumns),
-      shown_(static_cast<std::size_t>(rows * kScreenColumns), kUnknown),
-      rendered_(static_cast<std::size_t>(rows * kScreenColumns * 2)),
-      stale_(static_cast<std::size_t>(rows), true) {}
+      terminalColumns_(kScreenColumns) {
+  SetRows(rows);
+}
 
 void ScreenWriter::SetTerminalSize(int rows, int columns) {
   terminalRows_ = rows;
@@ -290,7 +289,8 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
 void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
   constexpr std::size_t kRowBytes = kScreenColumns * 2;
   const auto videoRow = cells.subspan(static_cast<std::size_t>(row) * kRowBytes, kRowBytes);
-  const auto renderedRow = rendered_.begin() + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(kRowBytes);
+  const auto renderedRow =
+      rendered_.begin() + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(kRowBytes);
   if (!stale_[static_cast<std::size_t>(row)] && std::equal(videoRow.begin(), videoRow.end(), renderedRow)) return;
   std::copy(videoRow.begin(), videoRow.end(), renderedRow);
   stale_[static_cast<std::size_t>(row)] = false;
