@@ -42,8 +42,6 @@ bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
 
 }  // namespace
 
-LineReader::LineReader(platform::Pc& pc, const std::string& name) : LineReader(pc, pc.Open(name, 0)) {}
-
 LineReader::LineReader(platform::Pc& pc, std::optional<platform::FileHandle> handle) : pc_(pc), handle_(handle) {
   failed_ = !handle_;
 }

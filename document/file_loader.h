@@ -18,7 +18,6 @@ namespace spiegel {
 // two failures are told apart from the end, which is no error.
 class LineReader {
  public:
-  LineReader(platform::Pc& pc, const std::string& name);
   // Over a handle already open (none: the open failed); closed at the end.
   LineReader(platform::Pc& pc, std::optional<platform::FileHandle> handle);
   ~LineReader();
