@@ -199,7 +199,7 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
       SearchDialog(viewer.display, viewer.search);
       break;
     case Action::SearchAgain:
-      SearchNext(viewer.display, viewer.search);
+      SearchNext(viewer.display, viewer.search, SearchCommand::SearchAgain);
       break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);

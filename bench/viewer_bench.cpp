@@ -136,7 +136,7 @@ void BM_SearchNextThroughTheFile(benchmark::State& state) {
   for (auto _ : state) {
     loaded.viewer.viewport.topLine = 0;
     loaded.viewer.viewport.drawnTopLine = 0;
-    SearchNext(loaded.viewer.display, loaded.viewer.search);
+    SearchNext(loaded.viewer.display, loaded.viewer.search, SearchCommand::Search);
     if (loaded.viewer.search.matchColumn == 0) {
       state.SkipWithError("the search word was not found");
       return;

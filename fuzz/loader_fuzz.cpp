@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       viewer.viewport.topLine = -1;
       viewer.search.searchText.assign(reinterpret_cast<const char*>(data), 2);
       pc.Key(' ');
-      SearchNext(viewer.display, viewer.search);
+      SearchNext(viewer.display, viewer.search, SearchCommand::Search);
     }
   } catch (const platform::ScriptStalled&) {
     // A message box waited for more keys than were queued: not a fault.

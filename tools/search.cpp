@@ -1,5 +1,6 @@
 #include "tools/search.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/boxes.h"
@@ -46,15 +47,19 @@ void SearchDialog(const DisplayContext& display, SearchState& search) {
   const bool accepted = EditLine(io, search.searchText, kMaxSearchText);
   RestoreWindow(io);
   RefreshText(display);
-  if (accepted && !search.searchText.empty()) SearchNext(display, search);
+  if (accepted && !search.searchText.empty()) SearchNext(display, search, SearchCommand::Search);
 }
 
-void SearchNext(const DisplayContext& display, SearchState& search) {
+void SearchNext(const DisplayContext& display, SearchState& search, SearchCommand command) {
   if (search.searchText.empty()) return;
   const std::string pattern = UpperCase437(search.searchText);
   const int count = display.lines.Count();
   Viewport& viewport = display.viewport;
-  int line = viewport.topLine + 1;
+  // A match in the last screenful stays below the top line; after a miss the
+  // match line lies past the end, so searching again misses again until the
+  // view moves.
+  const bool fromMatch = command == SearchCommand::SearchAgain && search.highlight != 0;
+  int line = (fromMatch ? std::max<int>(viewport.topLine, search.matchLine) : viewport.topLine) + 1;
   search.matchColumn = 0;
   for (; line < count; ++line) {
     const std::string_view text = LineView(display, display.lines[static_cast<std::size_t>(line)]);

@@ -326,7 +326,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
     wantLine = k;
   }
   try {
-    SearchNext(viewer.display, viewer.search);
+    SearchNext(viewer.display, viewer.search, SearchCommand::Search);
   } catch (const platform::ScriptStalled& stalled) {
     return std::string("the search waited for more input: ") + stalled.what();
   }

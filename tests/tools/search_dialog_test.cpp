@@ -83,7 +83,7 @@ TEST_F(SearchBox, AnsiModeSearchesTheTranslatedText) {
   viewer.settings.charSet = CharSet::Ascii;
   viewer.viewport.topLine = 0;
   pc.Key(' ');
-  SearchNext(viewer.display, viewer.search);
+  SearchNext(viewer.display, viewer.search, SearchCommand::Search);
   EXPECT_EQ(viewer.search.matchColumn, 0);
 }
 

@@ -62,9 +62,9 @@ struct Search : ::testing::Test, ViewerWithFile {
             std::string(69, ' ') + "fifteen_letters" + "\r\n"  // 55
             + "tail 0\r\ntail 1\r\ntail 2\r\ntail 3\r\n"       // 56..59
             + "the marker\r\n") {}                             // 60, then an empty 61
-  void Find(const std::string& text) {
+  void Find(const std::string& text, SearchCommand command = SearchCommand::Search) {
     viewer.search.searchText = text;
-    SearchNext(viewer.display, viewer.search);
+    SearchNext(viewer.display, viewer.search, command);
   }
 };
 
@@ -78,7 +78,8 @@ TEST_F(Search, StartsBelowTheTopLineAndTakesOneMatchPerLine) {
   EXPECT_EQ(pc.Attr(15, 1), viewer.colours[ColourRole::StatusText]);
   EXPECT_NE(pc.Attr(16, 1), viewer.colours[ColourRole::StatusText]);
   EXPECT_EQ(viewer.viewport.drawnTopLine, viewer.viewport.topLine);
-  Find("BEGIN");
+  // Searching again from a match on the top line starts below it, as F7 does.
+  Find("BEGIN", SearchCommand::SearchAgain);
   EXPECT_EQ(viewer.search.matchLine, 2);
   EXPECT_EQ(viewer.search.matchColumn, 8);  // the second match in the line is skipped
 }
@@ -107,9 +108,10 @@ TEST_F(Search, AMatchInTheLastScreenfulKeepsTheScreenFull) {
   // The highlight is drawn on the match's row all the same.
   EXPECT_EQ(pc.Attr(4, 60 - 39 + 1), viewer.colours[ColourRole::StatusText]);
   EXPECT_EQ(pc.RowText(22).substr(0, 10), "the marker");
-  // The next search starts below the corrected top line and finds it again.
+  // A new search starts below the corrected top line and finds it again.
   Find("marker");
   EXPECT_EQ(viewer.search.matchLine, 60);
+  EXPECT_EQ(viewer.search.highlight, 1);
 }
 
 TEST_F(Search, AMissShowsTheTextAsTypedAndLeavesTheView) {
@@ -127,6 +129,86 @@ TEST_F(Search, AMissShowsTheTextAsTypedAndLeavesTheView) {
   EXPECT_EQ(viewer.search.matchColumn, 0);
   EXPECT_EQ(viewer.search.matchLine, viewer.lines.Count());
   EXPECT_EQ(pc.RowText(11).substr(0, 6), "line 8");  // the box is gone
+}
+
+// Two matches in the last screenful, one above it; the screen keeps lines
+// 23 to 45 once the view reaches the end.
+struct SearchAtTheEnd : ::testing::Test, ViewerWithFile {
+  static constexpr int kLastTop = 46 - 23;
+  SearchAtTheEnd()
+      : ViewerWithFile("ziel null\r\n" + NumberedLines(40) +                 // 0, then 1..40
+                       "ziel eins\r\nmitte\r\nziel zwei\r\nschluss\r\n") {}  // 41..44, then an empty 45
+  bool MissShown() const {
+    return pc.RowText(10).find("Konnte Zeichenkette nicht finden:") != std::string::npos &&
+           pc.RowText(11).find("\"ziel\"") != std::string::npos;
+  }
+  // The row of a line on the screen, counted from 0 with the status bar.
+  int RowOf(int line) const { return 1 + line - viewer.viewport.topLine; }
+  void ExpectMatch(int line) {
+    EXPECT_EQ(viewer.viewport.drawnTopLine, kLastTop);
+    EXPECT_EQ(viewer.search.matchLine, line);
+    EXPECT_EQ(viewer.search.highlight, 1);
+    EXPECT_EQ(pc.Attr(0, RowOf(line)), viewer.colours[ColourRole::StatusText]) << line;
+  }
+  void SearchFor(const std::string& text) {
+    pc.ExtendedKey(0x41);  // F7; the first letter typed replaces the text shown
+    pc.Keys(text);
+    pc.Key(0x0D);
+  }
+};
+
+TEST_F(SearchAtTheEnd, ShiftF7GoesOnThroughTheLastScreenfulAndThenReportsTheEnd) {
+  SearchFor("ziel");
+  pc.Checkpoint([&] { ExpectMatch(41); });
+  pc.ExtendedKey(0x5A);  // Shift-F7: the second match on the same screen
+  pc.Checkpoint([&] {
+    ExpectMatch(43);
+    EXPECT_NE(pc.Attr(0, RowOf(41)), viewer.colours[ColourRole::StatusText]);
+  });
+  // Past the last match: the end, and again on every further Shift-F7.
+  int misses = 0;
+  for (int k = 0; k < 3; ++k) {
+    pc.ExtendedKey(0x5A);
+    pc.Checkpoint([&] { misses += MissShown() ? 1 : 0; });
+    pc.Key(0x0D);
+    pc.SettledCheckpoint([&] {
+      EXPECT_EQ(viewer.viewport.drawnTopLine, kLastTop);
+      EXPECT_FALSE(MissShown());
+      // No row keeps the highlight once nothing more was found.
+      for (int line = kLastTop; line < 46; ++line)
+        EXPECT_NE(pc.Attr(0, RowOf(line)), viewer.colours[ColourRole::StatusText]) << line;
+    });
+  }
+  // Once the view moves, Shift-F7 searches below the top line again.
+  pc.ExtendedKey(0x48);  // Up
+  pc.ExtendedKey(0x5A);
+  pc.Checkpoint([&] { ExpectMatch(41); });
+  pc.Key(0x1B);
+  MainLoop(viewer);
+  EXPECT_EQ(misses, 3);
+  EXPECT_TRUE(pc.ScriptDone());
+}
+
+TEST_F(SearchAtTheEnd, F7StillStartsBelowTheTopLineAndFindsWhatTheScreenShowsAfterAMiss) {
+  SearchFor("ziel");
+  pc.Checkpoint([&] { ExpectMatch(41); });
+  // F7 with the same text while the match is shown: the same line again.
+  SearchFor("ziel");
+  pc.Checkpoint([&] { ExpectMatch(41); });
+  pc.ExtendedKey(0x5A);
+  pc.ExtendedKey(0x5A);
+  bool missed = false;
+  pc.Checkpoint([&] { missed = MissShown(); });
+  pc.Key(0x0D);
+  // The box drops keys typed ahead while it closes.
+  pc.SettledCheckpoint([] {});
+  // After the miss a new text is looked for from the view, on this screen.
+  SearchFor("mitte");
+  pc.Checkpoint([&] { ExpectMatch(42); });
+  pc.Key(0x1B);
+  MainLoop(viewer);
+  EXPECT_TRUE(missed);
+  EXPECT_TRUE(pc.ScriptDone());
 }
 
 TEST_F(Search, ShiftF7BeforeAnyTextDoesNothingAtAll) {
