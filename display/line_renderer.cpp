@@ -14,11 +14,13 @@ namespace spiegel {
 std::string_view LineView(const DisplayContext& display, const SourceLine& line) {
   LineViewCache& cache = display.viewCache;
   const CharSet charSet = display.settings.charSet;
+  const std::string_view text = line.Text();
+  if (charSet == CharSet::Ascii || text.empty()) return text;
+  // Only lines with text are keyed: each takes bytes of the file, so their
+  // ends differ, while an empty last line ends where the line before it does.
   const bool cached = cache.endOffset == line.endOffset && cache.charSet == charSet;
   cache.endOffset = line.endOffset;
   cache.charSet = charSet;
-  const std::string_view text = line.Text();
-  if (charSet == CharSet::Ascii || text.empty()) return text;
   if (!cached) {
     if (charSet == CharSet::Utf8) {
       cache.length = static_cast<std::uint8_t>(platform::Cp437FromUtf8(text, cache.buffer));

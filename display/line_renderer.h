@@ -55,8 +55,8 @@ inline constexpr std::array<std::uint8_t, 256> kAnsiTable = [] {
   return table;
 }();
 
-// The view of the line whose view was made last, keyed by its endOffset and
-// valid only while charSet is what it was then.
+// The view of the line with text whose view was translated last, keyed by
+// its endOffset and valid only while charSet is what it was then.
 struct LineViewCache {
   std::int32_t endOffset = -1;  // -1: no line
   CharSet charSet = CharSet::Ascii;

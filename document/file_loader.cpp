@@ -80,6 +80,7 @@ void LineReader::ReadLine(std::string& line) {
         found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - start) + 1 : room;
     line.append(reinterpret_cast<const char*>(start), take);
     next_ += take;
+    position_ += static_cast<std::int64_t>(take);
     lineFeed = found != nullptr;
   }
   if (lineFeed) line.pop_back();
@@ -113,7 +114,6 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
   const bool showsProgress = document.fileSize > kProgressThreshold;
   bool firstPageShown = false;
   std::uint16_t i = 0;
-  std::int64_t position = 0;
   std::optional<std::int64_t> shownPercent;
   // Lines end at line feeds, which no sequence holds, so the file's form is
   // the greatest form of its lines.
@@ -136,7 +136,8 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
       StopLoading(observer, "Zuviele Zeilen!");
       break;
     }
-    position += static_cast<std::int64_t>(line.size()) + 2;
+    // Where the line ends in the file, its own line end counted as it is.
+    const std::int64_t position = reader.Position();
     // Judged on the bytes as read, before the cut below: a line the reader
     // stopped at its limit may end inside a sequence.
     if (form != platform::Utf8Form::Malformed && reader.LineMayHoldHighBytes()) {

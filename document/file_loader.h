@@ -33,6 +33,9 @@ class LineReader {
   // False when every buffer the last line came from was ASCII: a cheap test
   // a buffer at a time saves looking at the bytes of most lines.
   bool LineMayHoldHighBytes() const { return lineMayHoldHighBytes_; }
+  // The bytes taken from the file so far, line ends included: the file
+  // position after the last line read.
+  std::int64_t Position() const { return position_; }
 
  private:
   // Fills the empty buffer; false (and the error state) at the end or on a
@@ -44,6 +47,7 @@ class LineReader {
   std::array<std::uint8_t, 4096> buffer_{};
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  std::int64_t position_ = 0;
   bool failed_ = false;
   bool readFailed_ = false;
   bool bufferHoldsHighBytes_ = false;

@@ -29,7 +29,10 @@ class SourceLine {
   bool HasText() const { return text_ != nullptr; }
 
   LexState lexState = 0;       // state at the start of the line
-  std::int32_t endOffset = 0;  // file position just past the line, line ends counted as 2
+  // File position just past the line and its own line end (none after a
+  // last line without one, so the empty line after a final line end shares
+  // the position of the line before it).
+  std::int32_t endOffset = 0;
 
  private:
   const std::uint8_t* text_ = nullptr;

@@ -2,7 +2,9 @@
 // search run, on the scripted PC. Any crash, sanitizer report or hang is a
 // fault; a limit message is answered by a queued key. What loads must be the
 // file's lines as a line feed ends them (one carriage return before it
-// dropped), up to the first line too long to hold, which is kept cut.
+// dropped), up to the first line too long to hold, which is kept cut, each
+// ending at the file position after its line end.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,30 +31,42 @@ void Check(bool condition) {
 
 constexpr std::size_t kLineRoom = 127;
 
-std::vector<std::string> ExpectedLines(std::string_view bytes) {
-  std::vector<std::string> lines;
+struct ExpectedLine {
+  std::string text;
+  std::size_t end;  // the file position after the line as the reader takes it
+};
+
+std::vector<ExpectedLine> ExpectedLines(std::string_view bytes) {
+  std::vector<ExpectedLine> lines;
   for (std::size_t start = 0; start <= bytes.size() && lines.size() + 1 < LineStore::kMaxEntries;) {
     std::size_t end = bytes.find('\n', start);
+    // The reader takes a line feed with its line, and 255 bytes at most.
+    const std::size_t taken =
+        std::min<std::size_t>(end == std::string_view::npos ? bytes.size() - start : end - start + 1, 255);
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view text = bytes.substr(start, end - start);
     if (!text.empty() && text.back() == '\r' && text.size() <= 255) text.remove_suffix(1);
-    lines.emplace_back(text.substr(0, kLineRoom));
+    lines.push_back({std::string(text.substr(0, kLineRoom)), start + taken});
     if (text.size() > kLineRoom) break;
     start = end + 1;
   }
   return lines;
 }
 
+// No limit stopped the load.
+bool ReadWhole(const std::vector<ExpectedLine>& want) {
+  return want.size() + 1 < LineStore::kMaxEntries && want.back().text.size() < kLineRoom;
+}
+
 void CheckLoaded(const Viewer& viewer, std::string_view bytes) {
-  const std::vector<std::string> want = ExpectedLines(bytes);
+  const std::vector<ExpectedLine> want = ExpectedLines(bytes);
   const LineStore& lines = viewer.lines;
   Check(static_cast<std::size_t>(lines.Count()) == want.size());
-  std::int32_t previousEnd = 0;
   for (std::size_t n = 0; n < want.size(); ++n) {
-    Check(lines[n].Text() == want[n] && lines[n].HasText() == !want[n].empty());
-    Check(lines[n].endOffset >= previousEnd + static_cast<std::int32_t>(want[n].size()) + 2);
-    previousEnd = lines[n].endOffset;
+    Check(lines[n].Text() == want[n].text && lines[n].HasText() == !want[n].text.empty());
+    Check(lines[n].endOffset == static_cast<std::int32_t>(want[n].end));
   }
+  if (ReadWhole(want)) Check(lines[want.size() - 1].endOffset == static_cast<std::int32_t>(bytes.size()));
   Check(viewer.document.fileSize == static_cast<std::int64_t>(bytes.size()));
 }
 
@@ -61,12 +75,11 @@ void CheckLoaded(const Viewer& viewer, std::string_view bytes) {
 // one in a line kept whole, does not.
 void CheckCharSet(const Viewer& viewer, std::string_view bytes) {
   const bool utf8 = viewer.settings.charSet == CharSet::Utf8;
-  const std::vector<std::string> want = ExpectedLines(bytes);
-  const bool readWhole = want.size() + 1 < LineStore::kMaxEntries && want.back().size() < kLineRoom;
-  if (readWhole && platform::IsMultiByteUtf8(bytes)) Check(utf8);
+  const std::vector<ExpectedLine> want = ExpectedLines(bytes);
+  if (ReadWhole(want) && platform::IsMultiByteUtf8(bytes)) Check(utf8);
   if (platform::Utf8FormOf(bytes, false) == platform::Utf8Form::Ascii) Check(!utf8);
   for (std::size_t n = 0; utf8 && n + 1 < want.size(); ++n)
-    Check(platform::Utf8FormOf(want[n], false) != platform::Utf8Form::Malformed);
+    Check(platform::Utf8FormOf(want[n].text, false) != platform::Utf8Form::Malformed);
 }
 
 }  // namespace
@@ -97,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       RefreshText(viewer.display);
       ShowPercent(viewer.display);
     }
+    // The end of a file read whole is exactly 100%, whatever its line ends.
+    viewer.viewport.topLine = LineStore::kMaxEntries;
+    RefreshText(viewer.display);
+    ShowPercent(viewer.display);
+    if (ReadWhole(ExpectedLines(bytes))) Check(pc.RowText(0).substr(75, 4) == "100%");
     if (size > 2) {
       viewer.viewport.topLine = -1;
       viewer.search.searchText.assign(reinterpret_cast<const char*>(data), 2);

@@ -103,24 +103,60 @@ TEST(DragZones, FollowTheScreenSize) {
   EXPECT_EQ(on50.viewer.dragZones.rowTwoThirds, 32);
 }
 
-TEST(Percent, CountsLineEndsAsTwoBytesAndIsNotCapped) {
+// The percentage after the view is moved to a top line and drawn.
+std::string PercentAt(ViewerWithFile& on, std::int16_t topLine) {
+  on.viewer.viewport.topLine = topLine;
+  RefreshText(on.viewer.display);
+  ShowPercent(on.viewer.display);
+  return on.pc.RowText(0).substr(75, 4);
+}
+
+TEST(Percent, TheLineEndsCountAsTheyAreAndTheEndIsAHundred) {
+  // 100 lines of 7 characters; the first screen ends after line 23, one
+  // page down after line 46 (with a byte per line end: 25% and 51% at the
+  // top, 112% at the end, if each end counted two).
+  const auto lines = [](const std::string& even, const std::string& odd, bool finalEnd) {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += "zeile" + std::to_string(10 + i % 90) + (i % 2 == 0 ? even : odd);
+    if (!finalEnd) bytes.resize(bytes.size() - odd.size());  // line 100 is odd
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* top;
+    const char* pageDown;
+  };
+  const Case cases[] = {
+      {"CR LF", lines("\r\n", "\r\n", true), " 23%", " 46%"},     // 207 and 414 of 900
+      {"LF", lines("\n", "\n", true), " 23%", " 46%"},            // 184 and 368 of 800
+      {"mixed", lines("\r\n", "\n", true), " 23%", " 46%"},       // 196 and 391 of 850
+      {"no final LF", lines("\n", "\n", false), " 23%", " 46%"},  // 184 and 368 of 799
+      {"no final CR LF", lines("\r\n", "\r\n", false), " 23%", " 46%"},
+  };
+  for (const Case& c : cases) {
+    ViewerWithFile on(c.bytes);
+    EXPECT_EQ(on.pc.RowText(0).substr(75, 4), c.top) << c.what;
+    EXPECT_EQ(PercentAt(on, 23), c.pageDown) << c.what;
+    EXPECT_EQ(PercentAt(on, 16380), "100%") << c.what;
+  }
+  // A small file: its last line and line end no longer pass the size.
+  ViewerWithFile small(NumberedLines(24, "\n") + "x");
+  EXPECT_EQ(PercentAt(small, 16380), "100%");
+}
+
+TEST(Percent, CrLfFilesShowWhatTheyAlwaysShowed) {
   const std::string line48(48, 'p');
   std::string lines;
   for (int i = 0; i < 100; ++i) lines += line48 + "\r\n";
   ViewerWithFile crlf(lines);
-  EXPECT_EQ(crlf.pc.RowText(0).substr(75, 4), " 23%");
-  crlf.viewer.viewport.topLine = 16380;
-  RefreshText(crlf.viewer.display);
-  ShowPercent(crlf.viewer.display);
-  EXPECT_EQ(crlf.pc.RowText(0).substr(75, 4), "100%");
+  EXPECT_EQ(crlf.pc.RowText(0).substr(75, 4), " 23%");  // line 22 ends at 1150 of 5000
+  EXPECT_EQ(PercentAt(crlf, 16380), "100%");
 
   std::string lf;
   for (int i = 0; i < 100; ++i) lf += line48 + "\n";
   ViewerWithFile unix(lf);
-  unix.viewer.viewport.topLine = 16380;
-  RefreshText(unix.viewer.display);
-  ShowPercent(unix.viewer.display);
-  EXPECT_EQ(unix.pc.RowText(0).substr(75, 5), "102% ");
+  EXPECT_EQ(PercentAt(unix, 16380), "100%");
 }
 
 TEST(Percent, ATenLineFileShowsAHundredAndTheFieldClearsColumnEighty) {

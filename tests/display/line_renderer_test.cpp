@@ -95,6 +95,25 @@ TEST_F(LineRendererTest, AnsiTranslationBeforeLexing) {
   EXPECT_EQ(LineView(viewer.display, viewer.lines[1]), "\xC4");
 }
 
+TEST(LineViewCache, TheEmptyLastLineSharingItsEndDoesNotMixUpTheLinesBeforeIt) {
+  // As loaded: line 1 ends at 6, and so does the empty line 2 after it.
+  for (const CharSet charSet : {CharSet::Ansi, CharSet::Utf8}) {
+    const bool ansi = charSet == CharSet::Ansi;
+    testing::ViewerWithFile on(ansi ? "a\xE4\nb\xF6\n" : "a\xC3\xA4\nb\xC3\xB6\n");
+    const LineStore& lines = on.viewer.lines;
+    ASSERT_EQ(lines.Count(), 3);
+    ASSERT_EQ(lines[2].endOffset, lines[1].endOffset);
+    on.viewer.settings.charSet = charSet;
+    const std::string first = "aä"_cp437.str();
+    const std::string second = "bö"_cp437.str();
+    EXPECT_EQ(LineView(on.viewer.display, lines[0]), first);
+    EXPECT_EQ(LineView(on.viewer.display, lines[2]), "");
+    EXPECT_EQ(LineView(on.viewer.display, lines[1]), second) << ansi;
+    EXPECT_EQ(LineView(on.viewer.display, lines[2]), "");
+    EXPECT_EQ(LineView(on.viewer.display, lines[0]), first) << ansi;
+  }
+}
+
 TEST_F(LineRendererTest, Utf8DisplayTextIsWhatIsShownCellByCell) {
   viewer.settings.charSet = CharSet::Utf8;
   const struct {

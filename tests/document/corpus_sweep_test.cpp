@@ -126,8 +126,10 @@ Expected ExpectedLoad(const std::string& bytes) {
     // The reader hands over at most 255 bytes at a time; only the first 127
     // of such a line are ever kept, so the oracle takes 255 as well.
     if (text.size() > 255) text.resize(255);
+    // The line ends in the file after its line feed, or after those 255.
+    const std::size_t taken = feed == std::string::npos ? bytes.size() - start : feed - start + 1;
+    position += static_cast<std::int64_t>(std::min<std::size_t>(taken, 255));
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    position += static_cast<std::int64_t>(text.size()) + 2;
     const bool tooLong = text.size() > kMaxStored;
     if (tooLong) text.resize(kMaxStored);
     expected.texts.push_back(text);
@@ -271,7 +273,9 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
     if (line.Text() != expected.texts[static_cast<std::size_t>(k)])
       return "line " + std::to_string(k + 1) + " differs from the file";
     if (line.HasText() == line.Text().empty()) return "line " + std::to_string(k + 1) + ": empty text stored";
-    if (k > 0 && line.endOffset <= lines[static_cast<std::size_t>(k - 1)].endOffset)
+    // Only the empty line after a final line end takes no byte of the file.
+    if (k > 0 && line.endOffset <= lines[static_cast<std::size_t>(k - 1)].endOffset &&
+        (k + 1 < count || line.HasText()))
       return "endOffset does not grow at line " + std::to_string(k + 1);
     if (line.endOffset != expected.endOffsets[static_cast<std::size_t>(k)])
       return "endOffset of line " + std::to_string(k + 1);

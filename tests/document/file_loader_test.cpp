@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/viewer.h"
 #include "viewer_fixture.h"
 
@@ -57,15 +59,18 @@ TEST_F(Loader, LineRulesAndEndOffsets) {
     std::vector<std::string> texts;
     std::vector<std::int32_t> endOffsets;
   };
+  // Each line ends where the next one starts in the file: its line end is
+  // counted as it is, and the empty line after a final one ends there too.
   const Case cases[] = {
-      {"", {""}, {2}},
-      {"a", {"a"}, {3}},
-      {"a\n", {"a", ""}, {3, 5}},
-      {"a\r\nbc\r\n", {"a", "bc", ""}, {3, 7, 9}},
-      {"a\nbc", {"a", "bc"}, {3, 7}},
-      {"a\rb\r\r\n", {"a\rb\r", ""}, {6, 8}},
-      {"x\x1Ay\n\x1A", {"x\x1Ay", "\x1A"}, {5, 8}},
-      {std::string("\t\0z", 3), {std::string("\t\0z", 3)}, {5}},
+      {"", {""}, {0}},
+      {"a", {"a"}, {1}},
+      {"a\n", {"a", ""}, {2, 2}},
+      {"a\r\nbc\r\n", {"a", "bc", ""}, {3, 7, 7}},
+      {"a\nbc", {"a", "bc"}, {2, 4}},
+      {"a\r\nb\nc\r\n\n", {"a", "b", "c", "", ""}, {3, 5, 8, 9, 9}},
+      {"a\rb\r\r\n", {"a\rb\r", ""}, {6, 6}},
+      {"x\x1Ay\n\x1A", {"x\x1Ay", "\x1A"}, {4, 5}},
+      {std::string("\t\0z", 3), {std::string("\t\0z", 3)}, {3}},
   };
   for (const Case& c : cases) {
     ViewerOnPc fresh;
@@ -180,7 +185,7 @@ TEST_F(Loader, LinesOf127LoadAnd128StopsAfterStoringTheCut) {
   LoadExpectingMessage("Zeile zu lang");
   ASSERT_EQ(viewer.lines.Count(), 2);
   EXPECT_EQ(viewer.lines.Item(1).Text(), std::string(127, 'c'));
-  EXPECT_EQ(viewer.lines.Item(1).endOffset, 7 + 130);
+  EXPECT_EQ(viewer.lines.Item(1).endOffset, 6 + 129);  // the whole line as read, its line feed included
 }
 
 TEST_F(Loader, SixteenThousandThreeHundredSeventyNineLinesIsTheLimit) {
@@ -314,6 +319,34 @@ TEST_F(Loader, ProgressShowsOnlyForFilesOverTwentyThousandBytes) {
   };
   EXPECT_FALSE(shownPercent(20000));
   EXPECT_TRUE(shownPercent(20001));
+}
+
+// The figures the loading box would show.
+struct ProgressRecorder : LoadObserver {
+  void Started() override {}
+  void FirstPageRead(bool) override {}
+  void Progress(std::int64_t percent) override { shown.push_back(percent); }
+  void Stopped(std::string_view, std::string_view, bool) override {}
+  std::vector<std::int64_t> shown;
+};
+
+TEST(LoaderProgress, RisesToExactlyAHundredWhateverTheLineEnds) {
+  for (const std::string end : {"\r\n", "\n"}) {
+    for (const bool finalEnd : {true, false}) {
+      ViewerOnPc on;
+      std::string bytes = Lines(3000, "1234567", end);
+      if (!finalEnd) bytes.resize(bytes.size() - end.size());
+      on.pc.AddFile(testing::kTestFile, bytes);
+      on.viewer.document.fileName = testing::kTestFile;
+      on.viewer.lines.Create(256, 256);
+      ProgressRecorder progress;
+      LoadFile(on.pc, on.viewer.document, on.viewer.lines, 24, progress);
+      const std::string what = std::to_string(end.size()) + (finalEnd ? " with" : " without") + " final end";
+      ASSERT_FALSE(progress.shown.empty()) << what;
+      EXPECT_TRUE(std::is_sorted(progress.shown.begin(), progress.shown.end())) << what;
+      EXPECT_EQ(progress.shown.back(), 100) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -92,9 +92,8 @@ TEST_F(Viewer, ScrollsByLinePageEndsAndColumns) {
   ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, 1, "  m640x480x16 "); }));
   terminal.Send("\x1b[F");  // End: the last line on the last text row
   ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(22) == "END." && terminal.RowText(23).empty(); }));
-  // Line feeds alone, counted as two bytes each, and the empty line after
-  // the last one take the end past the file's size.
-  EXPECT_EQ(terminal.RowText(0).substr(terminal.RowText(0).size() - 4), "103%");
+  // Line feeds alone count as the one byte they are: the end is the size.
+  EXPECT_EQ(terminal.RowText(0).substr(terminal.RowText(0).size() - 4), "100%");
   terminal.Send("\x1b[H");  // Home
   ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, 1, "{"); }));
   terminal.Send("\x1b[1;5C");                                                 // Ctrl-Right: eight columns
