@@ -111,7 +111,10 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
   // Gone since the first open: nothing of it can be shown.
   if (reader.OpenFailed()) CannotOpen(document, observer);
   lines.lexedLines = 0;
-  const bool showsProgress = document.fileSize > kProgressThreshold;
+  // Progress is measured against the size found at the open; standard
+  // input's size is what it has given so far.
+  const std::int64_t sizeAtOpen = document.fileSize;
+  const bool showsProgress = sizeAtOpen > kProgressThreshold;
   bool firstPageShown = false;
   std::uint16_t i = 0;
   std::optional<std::int64_t> shownPercent;
@@ -138,6 +141,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     }
     // Where the line ends in the file, its own line end counted as it is.
     const std::int64_t position = reader.Position();
+    if (document.standardInput) document.fileSize = position;
     // Judged on the bytes as read, before the cut below: a line the reader
     // stopped at its limit may end inside a sequence.
     if (form != platform::Utf8Form::Malformed && reader.LineMayHoldHighBytes()) {
@@ -156,7 +160,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
       firstPageShown = true;
     }
     if (showsProgress) {
-      const std::int64_t percent = position * 100 / document.fileSize;
+      const std::int64_t percent = position * 100 / sizeAtOpen;
       if (percent != shownPercent) {
         observer.Progress(percent);
         shownPercent = percent;

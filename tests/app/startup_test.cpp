@@ -214,7 +214,8 @@ TEST(Startup, StandardInputIsViewedUnderItsOwnNameWithTheTimeOfTheStart) {
     const std::string what = c.args.empty() ? "no argument" : c.args[0];
     EXPECT_EQ(run.exitCode, 0) << what;
     if (c.fromStandardInput) {
-      EXPECT_EQ(run.statusBar.substr(0, 52), "PASCAL: (Standardeingabe) \xB3 24.12.26 09:05 \xB3 0 Bytes") << what;
+      // A pipe's size reads 0; the bar shows the bytes it gave.
+      EXPECT_EQ(run.statusBar.substr(0, 53), "PASCAL: (Standardeingabe) \xB3 24.12.26 09:05 \xB3 22 Bytes") << what;
       EXPECT_EQ(run.viewer.document.fileTime, (FileDateTime{2026, 12, 24, 9, 5, 0})) << what;
     } else {
       EXPECT_EQ(run.statusBar.substr(0, 38), "PASCAL: ./- \xB3 02.01.95 00:00 \xB3 7 Bytes") << what;

@@ -120,9 +120,19 @@ TEST_F(Loader, StandardInputIsReadOnceOnItsOwnHandleAndDatedNow) {
   LoadDocument(viewer);
   EXPECT_EQ(viewer.lines.Count(), 301);
   EXPECT_EQ(viewer.lines.Item(299).Text(), "zeile");
-  EXPECT_EQ(viewer.document.fileSize, 0);
+  // A pipe's size reads 0: the size is what it gave.
+  EXPECT_EQ(viewer.document.fileSize, 300 * 6);
   EXPECT_EQ(viewer.document.fileTime, (FileDateTime{2026, 12, 24, 9, 0, 0}));
   EXPECT_EQ(pc.OpenHandles(), 0);
+}
+
+TEST_F(Loader, StandardInputStoppedAtALimitMeasuresWhatWasKept) {
+  pc.SetStandardInput("first\n" + std::string(128, 'c') + "\nnever\n");
+  viewer.document.standardInput = true;
+  LoadExpectingMessage("Zeile zu lang");
+  EXPECT_EQ(viewer.document.fileSize, 6 + 129);
+  // The bar behind the message already shows it.
+  EXPECT_NE(pc.RowText(0).find(" 135 Bytes "), std::string::npos) << pc.RowText(0);
 }
 
 TEST_F(Loader, UnopenableNamesShowTheirLettersInTheBoxAndGoToTheShellAsGiven) {

@@ -28,13 +28,27 @@ TEST(StandardInput, APipeIsViewedAndTheTerminalStillGivesTheKeys) {
     PtyTerminal terminal(Piped("printf 'program p;\\nbegin end.\\n'", arguments));
     ASSERT_TRUE(terminal.WaitForText("BEGIN END.")) << what << "\n" << terminal.ScreenText();
     EXPECT_EQ(terminal.RowText(0).rfind("PASCAL: (Standardeingabe) │ ", 0), 0u) << what << "\n" << terminal.RowText(0);
-    EXPECT_NE(terminal.RowText(0).find("│ 0 Bytes │ 3 Zeilen │"), std::string::npos) << terminal.RowText(0);
+    EXPECT_NE(terminal.RowText(0).find("│ 22 Bytes │ 3 Zeilen │"), std::string::npos) << terminal.RowText(0);
     EXPECT_NE(terminal.RowText(1).find("PROGRAM p;"), std::string::npos) << terminal.ScreenText();
     EXPECT_NE(terminal.RowText(2).find("BEGIN END."), std::string::npos) << terminal.ScreenText();
     terminal.Send("\x1b");
     EXPECT_EQ(terminal.WaitExit(), 0) << what;
     ExpectRestored(terminal, what);
   }
+}
+
+TEST(StandardInput, ThePercentageCountsAgainstTheBytesThePipeGave) {
+  // 9 lines of 2 bytes, 90 of 3, one of 4: 292 bytes; the first screen ends
+  // after line 23, at byte 60.
+  PtyTerminal terminal(Piped("seq 1 100"));
+  ASSERT_TRUE(terminal.WaitForText("Zeilen")) << terminal.ScreenText();
+  EXPECT_NE(terminal.RowText(0).find("│ 292 Bytes │ 101 Zeilen │"), std::string::npos) << terminal.RowText(0);
+  EXPECT_EQ(terminal.RowText(0).substr(terminal.RowText(0).size() - 4), " 20%") << terminal.RowText(0);
+  terminal.Send("\x1b[F");  // End
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(22) == "100"; })) << terminal.ScreenText();
+  EXPECT_EQ(terminal.RowText(0).substr(terminal.RowText(0).size() - 4), "100%") << terminal.RowText(0);
+  terminal.Send("\x1b");
+  EXPECT_EQ(terminal.WaitExit(), 0);
 }
 
 TEST(StandardInput, ASlowWriterKeepsTheLoadingBoxUpUntilItHasWrittenEverything) {
