@@ -31,17 +31,33 @@ void LoadingScreen::ShowDetectedCharSet() {
   viewer_.lines.lexedLines = 0;  // the lexer saw the other set
 }
 
-void LoadingScreen::Started() { DrawLoadingBox(viewer_); }
+void LoadingScreen::Started() {
+  DrawLoadingBox(viewer_);
+  boxShown_ = true;
+}
 
 void LoadingScreen::FirstPageRead(bool progressFollows) {
   ShowDetectedCharSet();
   DrawScreen(viewer_.display);
+  boxShown_ = progressFollows;
   if (progressFollows) DrawLoadingBox(viewer_);
 }
 
 void LoadingScreen::Progress(std::int64_t percent) {
   TextConsole& console = viewer_.console;
   CentreLine(viewer_.io, std::to_string(percent) + "%");
+  console.SetCursor(1, console.CursorRow() - 1);
+}
+
+void LoadingScreen::LongLoadProgress(std::optional<std::int64_t> percent, std::int64_t bytes) {
+  if (!boxShown_) {
+    DrawLoadingBox(viewer_);
+    boxShown_ = true;
+  }
+  // A pipe has no size to measure against: its bytes so far, as the status
+  // bar counts them.
+  TextConsole& console = viewer_.console;
+  CentreLine(viewer_.io, percent ? std::to_string(*percent) + "%" : std::to_string(bytes) + " Bytes");
   console.SetCursor(1, console.CursorRow() - 1);
 }
 
@@ -55,7 +71,8 @@ void LoadingScreen::Stopped(std::string_view message, std::string_view detail, b
 }
 
 void LoadDocument(Viewer& viewer) {
-  viewer.lines.Create(256, 256);
+  viewer.lines.Create(256, 256, !viewer.document.noLimits);
+  viewer.viewCache.Forget();
   LoadingScreen screen(viewer);
   LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
   screen.ShowDetectedCharSet();

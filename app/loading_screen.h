@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "document/file_loader.h"
@@ -19,6 +20,7 @@ class LoadingScreen final : public LoadObserver {
   void Started() override;
   void FirstPageRead(bool progressFollows) override;
   void Progress(std::int64_t percent) override;
+  void LongLoadProgress(std::optional<std::int64_t> percent, std::int64_t bytes) override;
   void Stopped(std::string_view message, std::string_view detail, bool opened) override;
   // A file opened in ASCII that reads as UTF-8 is shown as UTF-8, from the
   // first page on; a malformed byte further down takes that back.
@@ -27,6 +29,7 @@ class LoadingScreen final : public LoadObserver {
  private:
   Viewer& viewer_;
   CharSet openedIn_;
+  bool boxShown_ = false;  // the loading box is on the screen
 };
 
 // Creates the line store and loads the viewer's file into it behind the

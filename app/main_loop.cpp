@@ -20,7 +20,7 @@ namespace spiegel {
 namespace {
 
 // The last row of the file's store: End goes there and lets the clamp find
-// the last page.
+// the last page. Without limits the store has no last row; its count does.
 constexpr std::int16_t kEndLine = 16380;
 
 // What a key does.
@@ -36,6 +36,8 @@ enum class Action : std::uint8_t {
   PageDown,
   FileStart,
   FileEnd,
+  LineStarts,
+  LineEnds,
   Help,
   SaveConfig,
   ToggleControls,
@@ -96,6 +98,8 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Scan(key::kCtrlPgUp), Action::FileStart},
     {Scan(key::kEnd), Action::FileEnd},
     {Scan(key::kCtrlPgDn), Action::FileEnd},
+    {Scan(key::kCtrlHome), Action::LineStarts},
+    {Scan(key::kCtrlEnd), Action::LineEnds},
     {Scan(key::kF1), Action::Help},
     {Scan(key::kF2), Action::SaveConfig},
     {Scan(key::kF3), Action::ToggleControls},
@@ -111,9 +115,14 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Scan(key::kF10), Action::Quit},
 });
 
-Action ActionOf(KeyCode key) {
-  for (const KeyBinding& binding : kKeyTable)
-    if (binding.key == key) return binding.action;
+// Ctrl-Home and Ctrl-End move sideways only in a file without limits; a
+// limited file keeps the specification's keys.
+Action ActionOf(const Viewer& viewer, KeyCode key) {
+  for (const KeyBinding& binding : kKeyTable) {
+    if (binding.key != key) continue;
+    const bool sideways = binding.action == Action::LineStarts || binding.action == Action::LineEnds;
+    return sideways && !viewer.document.noLimits ? Action::None : binding.action;
+  }
   return Action::None;
 }
 
@@ -121,11 +130,11 @@ std::int16_t PageStep(const Viewer& viewer) { return static_cast<std::int16_t>(v
 
 void Move(Viewer& viewer, int lines, int columnBytes) {
   Viewport& view = viewer.viewport;
-  view.topLine = static_cast<std::int16_t>(view.topLine + lines);
-  view.columnOffset = static_cast<std::int16_t>(view.columnOffset + columnBytes);
+  view.topLine += lines;
+  view.columnOffset += columnBytes;
 }
 
-void GoTo(Viewer& viewer, std::int16_t topLine) {
+void GoTo(Viewer& viewer, std::int64_t topLine) {
   viewer.viewport.topLine = topLine;
   viewer.viewport.columnOffset = 0;
 }
@@ -163,7 +172,13 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
       GoTo(viewer, 0);
       break;
     case Action::FileEnd:
-      GoTo(viewer, kEndLine);
+      GoTo(viewer, viewer.document.noLimits ? viewer.lines.Count() : kEndLine);
+      break;
+    case Action::LineStarts:
+      viewer.viewport.columnOffset = 0;
+      break;
+    case Action::LineEnds:
+      viewer.viewport.columnOffset = LineEndsOffset(viewer.display);
       break;
     case Action::Help:
       HelpScreen(viewer.display);
@@ -210,7 +225,7 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
   }
 }
 
-void Dispatch(Viewer& viewer, KeyCode key) { Perform(viewer, ActionOf(key), key); }
+void Dispatch(Viewer& viewer, KeyCode key) { Perform(viewer, ActionOf(viewer, key), key); }
 
 // Field k of the key bar is the function key Fk: the same command, also
 // none for F9; 255 (released elsewhere) is no field. A key of the same pass

@@ -48,7 +48,7 @@ struct ViewerWithFile {
     }
   }
   void ForgetStartStates() {
-    for (std::int16_t n = 0; n < viewer.lines.Count(); ++n) viewer.lines[static_cast<std::size_t>(n)].lexState = 0;
+    for (std::int64_t n = 0; n < viewer.lines.Count(); ++n) viewer.lines.SetLexState(n, 0);
     viewer.lines.lexedLines = 0;
   }
   platform::ScriptedPc pc;

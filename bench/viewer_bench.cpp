@@ -152,7 +152,7 @@ void BM_SearchMissOverTheWholeFile(benchmark::State& state) {
   Loaded loaded(bench::GeneratedPascal(bench::kMostLines, "\r\n"));
   const std::string pattern = UpperCase437("nowhere to be found");
   for (auto _ : state) {
-    int found = 0;
+    std::int64_t found = 0;
     for (int i = 0; i < loaded.viewer.lines.Count(); ++i)
       found += FindUpperCase437(loaded.viewer.lines[static_cast<std::size_t>(i)].Text(), pattern);
     benchmark::DoNotOptimize(found);

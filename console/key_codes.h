@@ -43,6 +43,8 @@ inline constexpr std::uint8_t kShiftF7 = 0x5A;
 inline constexpr std::uint8_t kAltF5 = 0x6C;
 inline constexpr std::uint8_t kCtrlLeft = 0x73;
 inline constexpr std::uint8_t kCtrlRight = 0x74;
+inline constexpr std::uint8_t kCtrlEnd = 0x75;
+inline constexpr std::uint8_t kCtrlHome = 0x77;
 inline constexpr std::uint8_t kCtrlPgDn = 0x76;
 inline constexpr std::uint8_t kCtrlPgUp = 0x84;
 

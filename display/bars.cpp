@@ -67,22 +67,20 @@ std::string LabelOf(const DisplayContext& display, int key) {
   }
 }
 
-// File name, date, time, size and line count; the percentage follows.
+// File name, date, time, size and line count; the percentage follows. A
+// text longer than the row (large counts) ends at the row's end instead of
+// running on into the text rows.
 void WriteStatusBar(const DisplayContext& display) {
   TextConsole& console = display.io.console;
   const std::string bar(kBar);
-  console.Write("PASCAL: ");
-  console.Write(display.document.displayName);
-  console.Write(" " + bar + " ");
-  console.Write(DateText(display.io.country, display.document.fileTime));
-  console.Write(" ");
-  console.Write(TimeText(display.io.country, display.document.fileTime));
-  console.Write(" " + bar + " ");
-  console.WriteInt(display.document.fileSize);
-  console.Write(" Bytes " + bar + " ");
-  console.WriteInt(display.lines.Count());
-  console.Write(" Zeilen " + bar);
-  console.ClearToEndOfLine();
+  const std::string text = "PASCAL: " + display.document.displayName + " " + bar + " " +
+                           DateText(display.io.country, display.document.fileTime) + " " +
+                           TimeText(display.io.country, display.document.fileTime) + " " + bar + " " +
+                           std::to_string(display.document.fileSize) + " Bytes " + bar + " " +
+                           std::to_string(display.lines.Count()) + " Zeilen " + bar;
+  const std::size_t width = console.window.right - console.window.left + 1u;
+  console.Write(std::string_view(text).substr(0, width));
+  if (text.size() < width) console.ClearToEndOfLine();
 }
 
 }  // namespace

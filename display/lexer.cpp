@@ -88,11 +88,19 @@ constexpr CharTables kCharTables = [] {
 // sixteen bytes be read at a time.
 struct PaddedText {
   static constexpr std::size_t kPadding = 32;
-  explicit PaddedText(std::string_view text) : length(std::min<std::size_t>(text.size(), 255)) {
-    std::memcpy(bytes.data(), text.data(), length);
-    std::memset(bytes.data() + length, 0, kPadding);
+  explicit PaddedText(std::string_view text) : length(text.size()) {
+    // Lines of a file loaded without limits may be of any length.
+    if (length > kShort) {
+      heap.resize(length + kPadding);
+      data = heap.data();
+    }
+    std::memcpy(data, text.data(), length);
+    std::memset(data + length, 0, kPadding);
   }
-  std::array<std::uint8_t, 255 + kPadding> bytes;
+  static constexpr std::size_t kShort = 255;
+  std::array<std::uint8_t, kShort + kPadding> bytes;
+  std::vector<std::uint8_t> heap;
+  std::uint8_t* data = bytes.data();
   std::size_t length;
 };
 
@@ -101,7 +109,7 @@ struct PaddedText {
 // inside one, closes it. Without them only the last token matters for the
 // state at the end.
 bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
-  const std::uint8_t* t = text.bytes.data();
+  const std::uint8_t* t = text.data;
   const char* word = inAsmBlock ? "end" : "asm";
 #if defined(__SSE2__)  // End on a full file: 0.63 ms with, 1.0 ms without, x86-64
   const __m128i caseBit = _mm_set1_epi8(0x20);
@@ -133,7 +141,7 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
 // ScanToken's steps from the token that starts at `from` to the first one
 // at or past `end`, on the state alone.
 LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, std::size_t end) {
-  const std::uint8_t* const t = text.bytes.data();
+  const std::uint8_t* const t = text.data;
   const std::size_t length = text.length;
   const auto& kind = kCharTables.kind;
   const auto& part = kCharTables.part;
@@ -266,7 +274,7 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
   // or one-character symbol (a "." may belong to a number) after the last
   // string. Strings pair their quotes in order; one left open runs to the
   // line's end and is the last token.
-  const std::uint8_t* const t = padded.bytes.data();
+  const std::uint8_t* const t = padded.data;
   std::size_t quotes = 0;
   std::size_t lastQuote = 0;
   std::size_t openingQuote = 0;
@@ -298,10 +306,11 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
 }
 
 void LineCopy::Assign(std::string_view text) {
-  const std::size_t length = std::min<std::size_t>(text.size(), 255);
-  bytes[0] = static_cast<std::uint8_t>(length);
-  std::copy_n(text.begin(), length, bytes.begin() + 1);
-  bytes[length + 1] = 0;
+  length_ = text.size();
+  if (bytes_.size() < length_ + 2) bytes_.resize(std::max<std::size_t>(length_ + 2, 257));
+  std::copy_n(text.begin(), length_, bytes_.begin() + 1);
+  bytes_[0] = static_cast<std::uint8_t>(std::min<std::size_t>(length_, 255));
+  bytes_[length_ + 1] = 0;
 }
 
 TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::size_t pos) {
@@ -368,7 +377,7 @@ TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::s
   } else if (IsWordStart(c)) {
     extendWhile(IsWordPart);
     const std::size_t wordLength = last - pos + 1;
-    const std::span<std::uint8_t> word(line.bytes.data() + pos, wordLength);
+    const std::span<std::uint8_t> word(line.Data() + pos, wordLength);
     // No reserved word is longer than the table's slots, so a longer word
     // need not be upper-cased to be found wanting.
     std::array<char, kMaxKeywordLength> upperBytes;
@@ -393,7 +402,7 @@ TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::s
     state |= lexbit::Symbol;
   }
 
-  scan.skip = static_cast<std::uint8_t>(last - pos);
+  scan.skip = last - pos;
   return scan;
 }
 

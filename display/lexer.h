@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "document/line_store.h"
 #include "settings/view_settings.h"
@@ -77,24 +78,27 @@ static_assert(std::ranges::is_sorted(kKeywordTable));
 static_assert(std::ranges::all_of(kKeywordTable, [](std::string_view w) { return w.size() <= kMaxKeywordLength; }));
 
 // The renderer's writable copy of a shown line, addressed 1-based like the
-// text it copies: bytes[0] is the length, bytes[1..length] the characters,
-// and a 0 byte follows the last one so that the two-character tests at the
-// last position need no bounds check.
+// text it copies: the characters are at 1..Length(), and a 0 byte follows
+// the last one so that the two-character tests at the last position need no
+// bounds check. Its room grows to the longest line copied and is kept.
 struct LineCopy {
-  std::array<std::uint8_t, 257> bytes;  // filled by Assign
+  void Assign(std::string_view text);
+  std::size_t Length() const { return length_; }
+  std::uint8_t* Data() { return bytes_.data(); }
+  std::uint8_t& operator[](std::size_t pos) { return bytes_[pos]; }
+  std::uint8_t operator[](std::size_t pos) const { return bytes_[pos]; }
+  std::string_view Text() const { return {reinterpret_cast<const char*>(bytes_.data() + 1), length_}; }
 
-  void Assign(std::string_view text);  // keeps at most 255 characters
-  std::uint8_t Length() const { return bytes[0]; }
-  std::uint8_t& operator[](std::size_t pos) { return bytes[pos]; }
-  std::uint8_t operator[](std::size_t pos) const { return bytes[pos]; }
-  std::string_view Text() const { return {reinterpret_cast<const char*>(bytes.data() + 1), bytes[0]}; }
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t length_ = 0;
 };
 
 // What one step found: the token's characters after the first (skip), and how
 // many characters from this one keep the colour in force before the step
 // (hold: 1 for a closing "}", 2 for a closing "*)").
 struct TokenScan {
-  std::uint8_t skip = 0;
+  std::size_t skip = 0;
   std::uint8_t hold = 0;
 };
 

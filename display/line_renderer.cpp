@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <span>
 
 #include "display/display_context.h"
 #include "display/lexer.h"
@@ -11,21 +13,154 @@
 
 namespace spiegel {
 
+namespace {
+
+// Marks are set a token start at least this many characters apart, on
+// lines longer than that.
+constexpr std::size_t kMarkStep = 4096;
+// Long lines whose marks are kept: more than a screen has rows.
+constexpr std::size_t kMarkedLines = 128;
+// Characters copied past the last one that can reach the screen: every
+// token there is classed by its first few characters (a reserved word has
+// at most 14, the two-character symbols 2), so the ones in view are
+// coloured and cased as in the whole line.
+constexpr std::size_t kLookahead = 64;
+
+LineMarks& MarksOf(const DisplayContext& display, const SourceLine& line) {
+  LineViewCache& cache = display.viewCache;
+  const ViewSettings& settings = display.settings;
+  ++cache.uses;
+  LineMarks* oldest = nullptr;
+  for (LineMarks& marks : cache.longLines) {
+    if (marks.text == line.text.data() && marks.size == line.text.size() && marks.charSet == settings.charSet &&
+        marks.tabWidth == settings.tabWidth && marks.start == line.lexState) {
+      marks.used = cache.uses;
+      return marks;
+    }
+    if (!oldest || marks.used < oldest->used) oldest = &marks;
+  }
+  if (cache.longLines.size() < kMarkedLines || !oldest) oldest = &cache.longLines.emplace_back();
+  *oldest = LineMarks{line.text.data(), line.text.size(), settings.charSet,        settings.tabWidth,
+                      line.lexState,    cache.uses,       std::move(oldest->marks)};
+  oldest->marks.clear();
+  return *oldest;
+}
+
+// The cells of a line loaded without limits, from firstCell on: lexed from
+// the last mark before that cell, as far as the CellLine holds.
+void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine& line, std::int64_t firstCell) {
+  const ViewSettings& settings = display.settings;
+  const ColourTable& colours = display.io.colours;
+  const bool visible = settings.showControls == Controls::Shown;
+  const Glyphs& glyphs = kGlyphSet[visible ? 1 : 0];
+  ++display.viewCache.linesRendered;
+
+  cells.firstCell = firstCell;
+  const std::int64_t endCell = firstCell + CellLine::kMaxCells;
+  std::uint8_t* out = cells.bytes.data();
+  int held = 0;
+  std::int64_t cell = 0;
+  auto put = [&](std::uint8_t character, std::uint8_t attribute) {
+    if (cell >= firstCell && cell < endCell) {
+      *out++ = character;
+      *out++ = attribute;
+      ++held;
+    }
+    ++cell;
+  };
+
+  const std::string_view view = LineView(display, line);
+  bool ended = true;
+  if (!view.empty()) {
+    LineMarks* marks = view.size() > kMarkStep ? &MarksOf(display, line) : nullptr;
+    RenderMark from{1, 0, line.lexState, line.lexState};
+    if (marks && !marks->marks.empty()) {
+      const auto after = std::upper_bound(marks->marks.begin(), marks->marks.end(), firstCell,
+                                          [](std::int64_t c, const RenderMark& m) { return c < m.cell; });
+      if (after != marks->marks.begin()) from = *(after - 1);
+    }
+    std::size_t nextMark = marks && !marks->marks.empty() ? marks->marks.back().pos + kMarkStep : kMarkStep;
+    cell = from.cell;
+    // Every character makes at least one cell, so no character past this
+    // one reaches the CellLine.
+    const std::size_t begin = from.pos - 1;
+    const auto reach = static_cast<std::size_t>(std::max<std::int64_t>(endCell - from.cell, 0)) + kLookahead;
+    const std::size_t end = view.size() - begin > reach ? begin + reach : view.size();
+    LineCopy& copy = display.viewCache.copy;
+    copy.Assign(view.substr(begin, end - begin));
+    const std::size_t length = copy.Length();
+
+    LexState state = from.state;
+    LexState remembered = from.remembered;
+    std::uint8_t colour = ColourClass(remembered);
+    std::size_t skip = 0;
+    std::uint8_t hold = 0;
+    std::size_t at = 1;
+    for (; at <= length && cell < endCell; ++at) {
+      if (skip == 0) {
+        if (marks && begin + at >= nextMark) {
+          marks->marks.push_back(RenderMark{begin + at, cell, state, remembered});
+          nextMark = begin + at + kMarkStep;
+        }
+        state &= kTokenStartMask;
+        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, at);
+        skip = scan.skip;
+        hold = scan.hold;
+      } else {
+        --skip;
+      }
+      if (hold == 0) {
+        if (state != remembered) {
+          colour = ColourClass(state);
+          remembered = state;
+        }
+      } else {
+        --hold;
+      }
+      const std::uint8_t attribute = colours[colour];
+      const std::uint8_t c = copy[at];
+      if (c == '\t') {
+        put(glyphs.tabFirst, attribute);
+        while (cell % settings.tabWidth != 0) put(glyphs.tabFurther, attribute);
+      } else if (c == ' ') {
+        put(glyphs.space, attribute);
+      } else {
+        put(c, attribute);
+      }
+    }
+    ended = at > length && end == view.size();
+    display.currentState = state;
+  }
+  if (visible && ended) put(glyphs.endOfLine, colours[ColourRole::Blank]);
+  cells.length = static_cast<std::uint8_t>(2 * held);
+}
+
+}  // namespace
+
 std::string_view LineView(const DisplayContext& display, const SourceLine& line) {
   LineViewCache& cache = display.viewCache;
   const CharSet charSet = display.settings.charSet;
   const std::string_view text = line.Text();
   if (charSet == CharSet::Ascii || text.empty()) return text;
-  // Only lines with text are keyed: each takes bytes of the file, so their
-  // ends differ, while an empty last line ends where the line before it does.
-  const bool cached = cache.endOffset == line.endOffset && cache.charSet == charSet;
-  cache.endOffset = line.endOffset;
-  cache.charSet = charSet;
+  // Keyed by the stored bytes: every line with text has bytes of its own,
+  // while an empty last line ends where the line before it does.
+  const bool cached = cache.source == text.data() && cache.sourceSize == text.size() && cache.charSet == charSet;
   if (!cached) {
+    cache.source = text.data();
+    cache.sourceSize = text.size();
+    cache.charSet = charSet;
+    try {
+      if (cache.buffer.size() < text.size()) cache.buffer.resize(std::max<std::size_t>(text.size(), 255));
+    } catch (const std::bad_alloc&) {
+      // A line as long as the memory left (a load without limits that
+      // stopped there) is shown as its bytes rather than not at all.
+      cache.source = nullptr;
+      return text;
+    }
     if (charSet == CharSet::Utf8) {
-      cache.length = static_cast<std::uint8_t>(platform::Cp437FromUtf8(text, cache.buffer));
+      cache.length = platform::Cp437FromUtf8(text, std::span<char>(cache.buffer.data(), text.size()));
     } else {
-      cache.length = static_cast<std::uint8_t>(text.size());
+      cache.length = text.size();
       std::transform(text.begin(), text.end(), cache.buffer.begin(),
                      [](char c) { return static_cast<char>(kAnsiTable[static_cast<std::uint8_t>(c)]); });
     }
@@ -33,13 +168,22 @@ std::string_view LineView(const DisplayContext& display, const SourceLine& line)
   return {cache.buffer.data(), cache.length};
 }
 
-void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line) {
+void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line, std::int64_t firstCell) {
+  if (display.document.noLimits) {
+    try {
+      CellsFrom(display, cells, line, std::max<std::int64_t>(firstCell, 0));
+    } catch (const std::bad_alloc&) {
+      cells.length = 0;  // no room for the lexer's copy: a blank row
+    }
+    return;
+  }
   const ViewSettings& settings = display.settings;
   const ColourTable& colours = display.io.colours;
   const bool visible = settings.showControls == Controls::Shown;
   const Glyphs& glyphs = kGlyphSet[visible ? 1 : 0];
   ++display.viewCache.linesRendered;
 
+  cells.firstCell = 0;
   std::uint8_t* out = cells.bytes.data();
   int count = 0;
   auto put = [&](std::uint8_t character, std::uint8_t attribute) {
@@ -50,14 +194,14 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
 
   const std::string_view view = LineView(display, line);
   if (!view.empty()) {
-    LineCopy copy;
-    copy.Assign(view);
+    LineCopy& copy = display.viewCache.copy;
+    copy.Assign(view.substr(0, std::min<std::size_t>(view.size(), 255)));
     const std::size_t length = copy.Length();
 
     LexState state = line.lexState;
     LexState remembered = state;
     std::uint8_t colour = ColourClass(state);
-    std::uint8_t skip = 0;
+    std::size_t skip = 0;
     std::uint8_t hold = 0;
     // Characters past the last cell are neither shown nor lexed: a "{" there
     // opens no comment for the following lines.
@@ -112,17 +256,44 @@ std::size_t ProcessedLength(std::string_view text, std::uint8_t tabWidth) {
   return pos;
 }
 
+std::int64_t TextCells(std::string_view text, std::uint8_t tabWidth) {
+  const std::int64_t width = std::max<std::uint8_t>(tabWidth, 1);
+  std::int64_t cells = 0;
+  std::size_t from = 0;
+  while (const void* tab = std::memchr(text.data() + from, '\t', text.size() - from)) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(tab) - text.data());
+    cells += static_cast<std::int64_t>(at - from) + 1;
+    cells = (cells + width - 1) / width * width;
+    from = at + 1;
+  }
+  return cells + static_cast<std::int64_t>(text.size() - from);
+}
+
+std::int64_t LineCells(const DisplayContext& display, const SourceLine& line) {
+  const bool visible = display.settings.showControls == Controls::Shown;
+  return TextCells(LineView(display, line), display.settings.tabWidth) + (visible ? 1 : 0);
+}
+
 void LexLine(const DisplayContext& display, const SourceLine& line) {
   ++display.viewCache.linesRendered;
   const std::string_view view = LineView(display, line);
   if (view.empty()) return;
-  display.currentState = StateAfterText(line.lexState, view, ProcessedLength(view, display.settings.tabWidth));
+  // Without limits every character is shown somewhere, so every one is lexed.
+  const std::size_t processed =
+      display.document.noLimits ? view.size() : ProcessedLength(view, display.settings.tabWidth);
+  try {
+    display.currentState = StateAfterText(line.lexState, view, processed);
+  } catch (const std::bad_alloc&) {
+    // No room to copy a line as long as the memory left: the state passes
+    // on as it came.
+  }
 }
 
-void RenderLine(const DisplayContext& display, std::uint16_t n, CellLine& cells) {
+void RenderLine(const DisplayContext& display, std::int64_t n, CellLine& cells, std::int64_t firstCell) {
   LineStore& lines = display.lines;
-  const auto count = static_cast<std::uint16_t>(lines.Count());
-  if (n >= count) {
+  const std::int64_t count = lines.Count();
+  cells.firstCell = 0;
+  if (n < 0 || n >= count) {
     cells.length = 0;
     return;
   }
@@ -130,22 +301,23 @@ void RenderLine(const DisplayContext& display, std::uint16_t n, CellLine& cells)
   // Start states are computed once, in file order, as far as drawing has
   // reached; a line without text passes the state on unchanged.
   if (lines.lexedLines < count) {
-    display.currentState = lines[lines.lexedLines].lexState;
+    display.currentState = lines.StateAt(lines.lexedLines);
     while (lines.lexedLines <= n) {
-      LexLine(display, lines[lines.lexedLines]);
+      LexLine(display, lines.Line(lines.lexedLines));
       ++lines.lexedLines;
-      if (lines.lexedLines < count) lines[lines.lexedLines].lexState = display.currentState;
+      if (lines.lexedLines < count) lines.SetLexState(lines.lexedLines, display.currentState);
     }
   }
-  CellsOfLine(display, cells, lines[n]);
+  CellsOfLine(display, cells, lines.Line(n), firstCell);
 
   // The match is marked by cell number, so a tab before it does not move it.
   const SearchState& search = display.search;
   if (search.highlight != 0 && n == search.matchLine) {
-    const int first = std::max<int>(search.matchColumn, 1);
-    const int last = std::min<int>(search.matchColumn + static_cast<int>(search.searchText.size()) - 1, cells.Cells());
-    for (int k = first; k <= last; ++k)
-      cells.bytes[static_cast<std::size_t>(2 * k - 1)] = display.io.colours[ColourRole::StatusText];
+    const std::int64_t first = std::max<std::int64_t>({search.matchColumn, 1, cells.firstCell + 1});
+    const std::int64_t last = std::min<std::int64_t>(
+        search.matchColumn + static_cast<std::int64_t>(search.searchText.size()) - 1, cells.firstCell + cells.Cells());
+    for (std::int64_t k = first; k <= last; ++k)
+      cells.bytes[static_cast<std::size_t>(2 * (k - cells.firstCell) - 1)] = display.io.colours[ColourRole::StatusText];
   }
 }
 

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "display/lexer.h"
 
 #include "document/line_store.h"
 #include "settings/view_settings.h"
@@ -14,10 +18,13 @@ namespace spiegel {
 struct DisplayContext;
 
 // A rendered line: at most 127 cells of (character, attribute), stored as
-// bytes with an even length; no allocation per line.
+// bytes with an even length; no allocation per line. A line of a file
+// loaded without limits is rendered from a cell on, as far as the screen
+// shows it: firstCell counts the cells before the first one held.
 struct CellLine {
   static constexpr int kMaxCells = 127;
   std::uint8_t length = 0;  // bytes, twice the cells
+  std::int64_t firstCell = 0;
   std::array<std::uint8_t, 2 * kMaxCells> bytes{};
   int Cells() const { return length / 2; }
   // Cell k counted from 1, as the highlight numbers them.
@@ -55,16 +62,65 @@ inline constexpr std::array<std::uint8_t, 256> kAnsiTable = [] {
   return table;
 }();
 
-// The view of the line with text whose view was translated last, keyed by
-// its endOffset and valid only while charSet is what it was then.
-struct LineViewCache {
-  std::int32_t endOffset = -1;  // -1: no line
+// Where rendering a long line stood at a token start: rendering it from a
+// cell far to the right goes on from the last mark before that cell
+// instead of from the line's start.
+struct RenderMark {
+  std::size_t pos = 1;    // 1-based character of the shown text
+  std::int64_t cell = 0;  // cells made before it
+  LexState state = 0;
+  LexState remembered = 0;
+};
+
+// The marks of one long line, for the settings they were made in.
+struct LineMarks {
+  const char* text = nullptr;  // the stored text they belong to
+  std::size_t size = 0;
   CharSet charSet = CharSet::Ascii;
-  std::uint8_t length = 0;
-  std::array<char, 255> buffer{};  // that line translated (ANSI, UTF-8)
+  std::uint8_t tabWidth = 0;
+  LexState start = 0;
+  std::uint64_t used = 0;  // when last used, to replace the oldest
+  std::vector<RenderMark> marks;
+};
+
+// The cells of the longest line, for the settings and the line count it
+// was found with; -1 before it is known.
+struct LongestLine {
+  std::int64_t count = 0;
+  CharSet charSet = CharSet::Ascii;
+  std::uint8_t tabWidth = 0;
+  Controls showControls = Controls::Hidden;
+  std::int64_t cells = -1;
+  bool SameAs(const LongestLine& other) const {
+    return count == other.count && charSet == other.charSet && tabWidth == other.tabWidth &&
+           showControls == other.showControls;
+  }
+};
+
+// The view of the line with text whose view was translated last, keyed by
+// the stored bytes it shows and valid only while charSet is what it was
+// then; and what rendering keeps between lines: its copy of the text and
+// the marks of the long lines drawn lately.
+struct LineViewCache {
+  const char* source = nullptr;  // none
+  std::size_t sourceSize = 0;
+  CharSet charSet = CharSet::Ascii;
+  std::string buffer;  // that line translated (ANSI, UTF-8)
+  std::size_t length = 0;
+  LineCopy copy;
+  std::vector<LineMarks> longLines;
+  std::uint64_t uses = 0;
+  LongestLine longest;
   // Lines rendered so far (start-state catch-up included): lets a test or a
   // benchmark see how much lexing a drawing cost.
   std::uint32_t linesRendered = 0;
+
+  // A new file is shown: no view or mark of the last one stays.
+  void Forget() {
+    source = nullptr;
+    longLines.clear();
+    longest = LongestLine{};
+  }
 };
 
 // The line's text as shown: as stored in ASCII, through kAnsiTable in ANSI,
@@ -75,16 +131,23 @@ struct LineViewCache {
 std::string_view LineView(const DisplayContext& display, const SourceLine& line);
 // Renders the line from its stored start state; leaves the state after the
 // last character processed in display.currentState (unchanged for a line
-// without text).
-void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line);
+// without text). Without limits the line is rendered from firstCell on,
+// as many cells as a CellLine holds, and no character is left unlexed.
+void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line, std::int64_t firstCell = 0);
 // How many characters of a shown text rendering processes: all of them,
 // unless tabs widen the line past its last cell.
 std::size_t ProcessedLength(std::string_view text, std::uint8_t tabWidth);
+// The cells a shown text makes without limits: its characters, tabs
+// widened to the next stop.
+std::int64_t TextCells(std::string_view text, std::uint8_t tabWidth);
+// The cells of a line as rendered without limits, its line-end mark
+// included when controls are shown.
+std::int64_t LineCells(const DisplayContext& display, const SourceLine& line);
 // What rendering the line would leave in display.currentState, without the
 // cells: the catch-up of start states before a line far down the file.
 void LexLine(const DisplayContext& display, const SourceLine& line);
 // Brings the start states up to date through line n, renders it and paints
-// the search match.
-void RenderLine(const DisplayContext& display, std::uint16_t n, CellLine& cells);
+// the search match. Without limits it renders from firstCell on.
+void RenderLine(const DisplayContext& display, std::int64_t n, CellLine& cells, std::int64_t firstCell = 0);
 
 }  // namespace spiegel

@@ -10,8 +10,8 @@ namespace spiegel {
 struct SearchState {
   std::string searchText;  // at most 60 characters, as typed
   std::uint8_t highlight = 0;
-  std::int16_t matchColumn = 0;  // 1-based; 0 when nothing was found
-  std::int16_t matchLine = 0;
+  std::int64_t matchColumn = 0;  // 1-based; 0 when nothing was found
+  std::int64_t matchLine = 0;
 };
 
 }  // namespace spiegel

@@ -16,15 +16,16 @@ std::size_t RowOffset(const TextWindow& window, int row) {
 }
 
 // The part of a rendered line that lies in view.
-std::span<const std::uint8_t> Slice(const CellLine& cells, std::int16_t columnOffset, const TextWindow& window) {
-  const std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(columnOffset), cells.length);
+std::span<const std::uint8_t> Slice(const CellLine& cells, std::int64_t columnOffset, const TextWindow& window) {
+  const std::size_t start =
+      std::min<std::size_t>(static_cast<std::size_t>(columnOffset - 2 * cells.firstCell), cells.length);
   const std::size_t length = std::min<std::size_t>(cells.length - start, (window.right + 1u) * 2u);
   return {cells.bytes.data() + start, length};
 }
 
-void DrawRow(const DisplayContext& display, std::uint16_t line, int row) {
+void DrawRow(const DisplayContext& display, std::int64_t line, int row) {
   CellLine cells;
-  RenderLine(display, line, cells);
+  RenderLine(display, line, cells, display.viewport.columnOffset / 2);
   const TextWindow& window = display.io.console.window;
   PutRowCells(display, RowOffset(window, row), Slice(cells, display.viewport.columnOffset, window));
 }
@@ -41,25 +42,53 @@ void ScrollOneLine(const DisplayContext& display, bool down) {
   WaitRetrace(display);
   if (down) {
     console.DeleteLine();
-    DrawRow(display, static_cast<std::uint16_t>(display.viewport.topLine + h - 2), h - 1);
+    DrawRow(display, display.viewport.topLine + h - 2, h - 1);
   } else {
     console.InsertLine();
-    DrawRow(display, static_cast<std::uint16_t>(display.viewport.topLine), 1);
+    DrawRow(display, display.viewport.topLine, 1);
   }
   console.window = full;
 }
 
 }  // namespace
 
+std::int64_t MostColumnOffset(const DisplayContext& display) {
+  const int w = display.io.console.window.right;
+  LongestLine& longest = display.viewCache.longest;
+  const ViewSettings& settings = display.settings;
+  const LongestLine key{display.lines.Count(), settings.charSet, settings.tabWidth, settings.showControls, 0};
+  if (longest.cells < 0 || !longest.SameAs(key)) {
+    longest = key;
+    for (std::int64_t n = 0; n < display.lines.Count(); ++n)
+      longest.cells = std::max(longest.cells, LineCells(display, display.lines.Line(n)));
+  }
+  return std::max<std::int64_t>(254 - 2 * w, 2 * (longest.cells - w));
+}
+
+std::int64_t LineEndsOffset(const DisplayContext& display) {
+  const int w = display.io.console.window.right;
+  const int h = display.io.console.window.bottom;
+  std::int64_t cells = 0;
+  const std::int64_t top = display.viewport.topLine;
+  for (std::int64_t n = top; n <= top + h - 2 && n < display.lines.Count(); ++n)
+    cells = std::max(cells, LineCells(display, display.lines.Line(n)));
+  return std::max<std::int64_t>(0, 2 * (cells - w));
+}
+
 void RefreshText(const DisplayContext& display) {
   Viewport& view = display.viewport;
   const TextWindow& window = display.io.console.window;
   const int w = window.right;
   const int h = window.bottom;
-  if (view.columnOffset >= 254 - 2 * w) view.columnOffset = static_cast<std::int16_t>(254 - 2 * w);
+  // The rightmost cell that comes into view: 128 of a limited line, one
+  // past the end of the longest line without limits.
+  const std::int64_t mostOffset = 254 - 2 * w;
+  if (view.columnOffset >= mostOffset) {
+    view.columnOffset = display.document.noLimits ? std::min(view.columnOffset, MostColumnOffset(display)) : mostOffset;
+  }
   if (view.columnOffset < 0) view.columnOffset = 0;
-  const int lastTop = display.lines.Count() - h + 1;
-  if (view.topLine > lastTop) view.topLine = static_cast<std::int16_t>(lastTop);
+  const std::int64_t lastTop = display.lines.Count() - h + 1;
+  if (view.topLine > lastTop) view.topLine = lastTop;
   if (view.topLine < 0) view.topLine = 0;
 
   {
@@ -71,7 +100,7 @@ void RefreshText(const DisplayContext& display) {
     } else if (sameColumns && view.drawnTopLine - 1 == view.topLine) {
       ScrollOneLine(display, false);
     } else {
-      for (int k = 0; k <= h - 2; ++k) DrawRow(display, static_cast<std::uint16_t>(view.topLine + k), k + 1);
+      for (int k = 0; k <= h - 2; ++k) DrawRow(display, view.topLine + k, k + 1);
     }
   }
   view.drawnColumnOffset = view.columnOffset;

@@ -10,17 +10,26 @@ namespace spiegel {
 
 struct DisplayContext;
 
+// Held wider than the specification's 16 bits, for a file loaded without
+// limits; its clamps keep the values of a limited file where they were.
 struct Viewport {
-  std::int16_t topLine = 0;
-  std::int16_t columnOffset = 0;  // bytes of a rendered line, two per cell
-  std::int16_t drawnTopLine = 0;
-  std::int16_t drawnColumnOffset = 0;
+  std::int64_t topLine = 0;
+  std::int64_t columnOffset = 0;  // bytes of a rendered line, two per cell
+  std::int64_t drawnTopLine = 0;
+  std::int64_t drawnColumnOffset = 0;
 };
 
-// No clamped offset has this value: setting drawnColumnOffset to it makes
-// the next refresh redraw every row.
-inline constexpr std::int16_t kForceRedraw = 0x7FFF;
+// No clamped offset has this value (they are even): setting
+// drawnColumnOffset to it makes the next refresh redraw every row.
+inline constexpr std::int64_t kForceRedraw = 0x7FFF;
 
+// Without limits: the furthest column offset, where the longest line of the
+// file ends one cell left of the right edge (never nearer than a limited
+// line's cell 128).
+std::int64_t MostColumnOffset(const DisplayContext& display);
+// The column offset that brings the end of the longest line on the text
+// rows to the same place, or column 1 when every one fits.
+std::int64_t LineEndsOffset(const DisplayContext& display);
 // Clamps the viewport, draws the text rows (scrolling for a one-line move)
 // and records what was drawn.
 void RefreshText(const DisplayContext& display);

@@ -1,7 +1,9 @@
 #include "document/file_loader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/cp437.h"
@@ -18,6 +20,12 @@ constexpr auto kCannotOpen = "Kann Datei nicht öffnen:"_cp437;
 constexpr std::size_t kMaxLineLength = 127;
 constexpr std::size_t kMaxReadLength = 255;
 constexpr std::int64_t kProgressThreshold = 20000;
+// Without limits the file is read in blocks of this size straight into the
+// store.
+constexpr std::size_t kReadBlock = 64 * 1024;
+// Progress shows once such a load has taken this many timer ticks (18.2 a
+// second): about half a second.
+constexpr int kProgressTicks = 9;
 
 [[noreturn]] void CannotOpen(const DocumentInfo& document, LoadObserver& observer) {
   if (document.standardInput) {
@@ -38,6 +46,136 @@ bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
   std::uint8_t any = 0;
   for (std::size_t i = 0; i < size; ++i) any |= bytes[i];
   return (any & 0x80) != 0;
+}
+
+// Closes a handle on every way out.
+class HandleCloser {
+ public:
+  HandleCloser(platform::Pc& pc, platform::FileHandle handle) : pc_(pc), handle_(handle) {}
+  ~HandleCloser() { pc_.Close(handle_); }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+
+ private:
+  platform::Pc& pc_;
+  platform::FileHandle handle_;
+};
+
+// Lines of any length and any number of them: the file is read in large
+// blocks straight into the store, whose records the line feeds end. Memory
+// is the one limit. The memory test before each block asks for the block
+// and three times the longest line held besides: a line that doubles its
+// block leaves room for its view in another character set and the lexer's
+// copy of it, so whatever was loaded can still be shown and searched. A
+// file read into one block of its size asks for three times its size, as
+// it may be one line. Only the record that keeps the last line when the
+// load stops asks for no more than itself.
+void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer,
+                   platform::FileHandle handle) {
+  lines.lexedLines = 0;
+  const std::int64_t sizeAtOpen = document.fileSize;
+  std::int64_t position = 0;   // bytes read
+  std::int64_t lineStart = 0;  // where the open line starts
+  std::uint64_t longest = 0;
+  const LineStore::MemoryGuard guard = [&](std::size_t bytes) {
+    return pc.AvailableMemory() >= static_cast<std::uint64_t>(bytes) + 3 * longest;
+  };
+  const LineStore::MemoryGuard wholeFile = [&](std::size_t bytes) {
+    return pc.AvailableMemory() / 3 >= static_cast<std::uint64_t>(bytes);
+  };
+  const LineStore::MemoryGuard lastRecord = [&](std::size_t bytes) {
+    return pc.AvailableMemory() >= static_cast<std::uint64_t>(bytes);
+  };
+  platform::Utf8Form form = platform::Utf8Form::Ascii;
+  document.multiByteUtf8 = false;
+  bool openMayHoldHighBytes = false;
+  bool firstPageShown = false;
+  std::uint8_t lastTick = pc.TickCountLow();
+  int ticks = 0;
+  std::optional<std::int64_t> shown;
+  const char* stop = nullptr;
+  bool recordsRefused = false;
+
+  // The line just ended: its form as UTF-8 counts when any of its bytes may
+  // have been above 7Fh.
+  const auto judge = [&] {
+    if (form == platform::Utf8Form::Malformed || !openMayHoldHighBytes) return;
+    form = std::max(form, platform::Utf8FormOf(lines.Line(lines.Count() - 1).text, false));
+    document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
+  };
+
+  bool firstRead = true;
+  while (!stop) {
+    std::span<std::uint8_t> room;
+    // A file of known size goes into one block, with a byte to spare to see
+    // its end; one larger than memory is read as far as blocks of the
+    // usual size go.
+    if (firstRead && sizeAtOpen > 0 && static_cast<std::uint64_t>(sizeAtOpen) < SIZE_MAX / 2)
+      room = lines.Room(static_cast<std::size_t>(sizeAtOpen) + 1, wholeFile);
+    firstRead = false;
+    if (room.empty()) room = lines.Room(1, guard);
+    if (room.empty()) {
+      stop = "Zuwenig Speicher!";
+      break;
+    }
+    const std::optional<std::size_t> got = pc.Read(handle, room.first(std::min(room.size(), kReadBlock)));
+    if (!got) {
+      stop = "Lesefehler";
+      break;
+    }
+    if (*got == 0) break;
+    const std::uint8_t* bytes = room.data();
+    lines.Commit(*got);
+    const bool high = HoldsHighBytes(bytes, *got);
+    openMayHoldHighBytes = openMayHoldHighBytes || high;
+    std::size_t from = 0;
+    while (const void* found = std::memchr(bytes + from, 0x0A, *got - from)) {
+      const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+      const std::int64_t end = position + static_cast<std::int64_t>(at) + 1;
+      longest = std::max(longest, static_cast<std::uint64_t>(end - lineStart));
+      if (!lines.EndLine(end, guard)) {
+        stop = "Zuwenig Speicher!";
+        recordsRefused = true;
+        break;
+      }
+      judge();
+      openMayHoldHighBytes = high;
+      lineStart = end;
+      from = at + 1;
+    }
+    if (stop) break;
+    position += static_cast<std::int64_t>(*got);
+    longest = std::max(longest, static_cast<std::uint64_t>(position - lineStart));
+    if (document.standardInput) document.fileSize = position;
+    if (lines.Count() > pageRows && !firstPageShown) {
+      observer.FirstPageRead(false);
+      firstPageShown = true;
+    }
+    const std::uint8_t now = pc.TickCountLow();
+    ticks += static_cast<std::uint8_t>(now - lastTick);
+    lastTick = now;
+    if (ticks >= kProgressTicks) {
+      const std::optional<std::int64_t> percent =
+          sizeAtOpen > 0 ? std::optional<std::int64_t>(position * 100 / sizeAtOpen) : std::nullopt;
+      const std::int64_t value = percent.value_or(position);
+      if (value != shown) {
+        observer.LongLoadProgress(percent, position);
+        shown = value;
+      }
+    }
+  }
+  // The open line is the last, however the load ended: at the end of the
+  // file (an empty one after a final line feed), where a read failed, or
+  // cut where the memory gave out.
+  const bool readFailed = stop != nullptr && std::string_view(stop) == "Lesefehler";
+  if (!stop || readFailed || (!recordsRefused && lines.OpenBytes() > 0)) {
+    if (lines.EndLine(position, lastRecord)) {
+      judge();
+    } else if (!stop) {
+      stop = "Zuwenig Speicher!";
+    }
+  }
+  if (stop) StopLoading(observer, stop);
 }
 
 }  // namespace
@@ -83,8 +221,10 @@ void LineReader::ReadLine(std::string& line) {
     position_ += static_cast<std::int64_t>(take);
     lineFeed = found != nullptr;
   }
+  const bool carriageReturn = line.size() > (lineFeed ? 1u : 0u) && line[line.size() - (lineFeed ? 2 : 1)] == 0x0D;
+  lineEnd_ = std::string_view("\r\n").substr(carriageReturn ? 0 : 1, (carriageReturn ? 1u : 0u) + (lineFeed ? 1u : 0u));
   if (lineFeed) line.pop_back();
-  if (!line.empty() && line.back() == 0x0D) line.pop_back();
+  if (carriageReturn) line.pop_back();
 }
 
 FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time) {
@@ -107,9 +247,16 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
   // Standard input is read once, on the handle it came with.
   if (!document.standardInput) pc.Close(*handle);
 
-  LineReader reader(pc, document.standardInput ? handle : pc.Open(document.fileName, 0));
+  const std::optional<platform::FileHandle> readHandle =
+      document.standardInput ? handle : pc.Open(document.fileName, 0);
   // Gone since the first open: nothing of it can be shown.
-  if (reader.OpenFailed()) CannotOpen(document, observer);
+  if (!readHandle) CannotOpen(document, observer);
+  if (document.noLimits) {
+    const HandleCloser closer(pc, *readHandle);
+    LoadUnlimited(pc, document, lines, pageRows, observer, *readHandle);
+    return;
+  }
+  LineReader reader(pc, readHandle);
   lines.lexedLines = 0;
   // Progress is measured against the size found at the open; standard
   // input's size is what it has given so far.
@@ -150,7 +297,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     }
     const bool tooLong = line.size() > kMaxLineLength;
     if (tooLong) line.resize(kMaxLineLength);
-    lines.Insert(0, static_cast<std::int32_t>(position), line);
+    lines.Insert(0, position, line, tooLong ? std::string_view() : reader.LineEnd());
     if (tooLong) {
       StopLoading(observer, "Zeile zu lang");
       break;

@@ -36,6 +36,9 @@ class LineReader {
   // The bytes taken from the file so far, line ends included: the file
   // position after the last line read.
   std::int64_t Position() const { return position_; }
+  // What the last ReadLine dropped from the line's end: CR LF, LF, CR or
+  // nothing.
+  std::string_view LineEnd() const { return lineEnd_; }
 
  private:
   // Fills the empty buffer; false (and the error state) at the end or on a
@@ -48,6 +51,7 @@ class LineReader {
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   std::int64_t position_ = 0;
+  std::string_view lineEnd_;
   bool failed_ = false;
   bool readFailed_ = false;
   bool bufferHoldsHighBytes_ = false;
@@ -67,6 +71,14 @@ class LoadObserver {
   // large reports its progress.
   virtual void FirstPageRead(bool progressFollows) = 0;
   virtual void Progress(std::int64_t percent) = 0;
+  // A load without limits that has taken longer than about half a second:
+  // how far it has come, as a percentage of the size found at the open, or
+  // the bytes read where the size was 0 (a pipe). The first call shows the
+  // loading box again when the screen was drawn early.
+  virtual void LongLoadProgress(std::optional<std::int64_t> percent, std::int64_t bytes) {
+    static_cast<void>(percent);
+    static_cast<void>(bytes);
+  }
   // The load ends early: `opened` false when nothing could be read (the
   // program then ends), else what was read stays.
   virtual void Stopped(std::string_view message, std::string_view detail, bool opened) = 0;
@@ -74,7 +86,9 @@ class LoadObserver {
 
 // Loads document.fileName (or standard input) into lines; the first page is
 // complete once it holds more than pageRows lines. Ends the program
-// (ProgramExit 1) when the file cannot be opened.
+// (ProgramExit 1) when the file cannot be opened. With document.noLimits
+// lines of any length and any number of lines are held, as far as the
+// memory the PC can give allows.
 void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer);
 
 }  // namespace spiegel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace spiegel {
 
@@ -15,61 +17,201 @@ namespace {
   std::abort();
 }
 
+// A record keeps 48 bits of the start: 256 TiB, more than any machine holds.
+constexpr std::int64_t kMostStart = (std::int64_t{1} << 48) - 1;
+
 }  // namespace
 
-void LineStore::Create(std::int16_t capacity, std::int16_t growthStep) {
-  blocks_.clear();
-  textBlocks_.clear();
-  textUsed_ = kTextBlockBytes;
-  count_ = 0;
+void LineStore::Create(std::int16_t capacity, std::int16_t growthStep, bool limited) {
+  Destroy();
   capacity_ = capacity;
   growthStep_ = growthStep;
+  limited_ = limited;
   lexedLines = 0;
 }
 
-const std::uint8_t* LineStore::CopyText(std::string_view text) {
-  if (text.empty()) return nullptr;
-  const std::size_t length = std::min<std::size_t>(text.size(), 255);
-  if (kTextBlockBytes - textUsed_ < length + 1) {
-    textBlocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kTextBlockBytes));
-    textUsed_ = 0;
-  }
-  std::uint8_t* copy = textBlocks_.back().get() + textUsed_;
-  textUsed_ += length + 1;
-  copy[0] = static_cast<std::uint8_t>(length);
-  std::copy_n(text.begin(), length, copy + 1);
-  return copy;
-}
-
-void LineStore::Insert(LexState lexState, std::int32_t endOffset, std::string_view text) {
-  if (Count() >= kMaxEntries) ProgramError("line store full");
-  if (Count() == capacity_) {
-    capacity_ = static_cast<std::int16_t>(std::min<int>(capacity_ + growthStep_, kMaxEntries));
-  }
-  const auto index = static_cast<std::size_t>(count_);
-  if (index % kBlockLines == 0) blocks_.push_back(std::make_unique<SourceLine[]>(kBlockLines));
-  (*this)[index] = SourceLine(lexState, endOffset, CopyText(text));
-  ++count_;
-}
-
-const SourceLine& LineStore::Item(std::int32_t index) const {
-  if (index < 0 || index >= Count()) ProgramError("line index out of range");
-  return (*this)[static_cast<std::size_t>(index)];
-}
-
-SourceLine& LineStore::Item(std::int32_t index) {
-  if (index < 0 || index >= Count()) ProgramError("line index out of range");
-  return (*this)[static_cast<std::size_t>(index)];
-}
-
 void LineStore::Destroy() {
+  records_.clear();
+  records_.shrink_to_fit();
   blocks_.clear();
   blocks_.shrink_to_fit();
-  textBlocks_.clear();
-  textBlocks_.shrink_to_fit();
-  textUsed_ = kTextBlockBytes;
+  segments_.clear();
+  segments_.shrink_to_fit();
+  blockUsed_ = 0;
+  segmentHint_ = 0;
   count_ = 0;
   capacity_ = 0;
+  lastEnd_ = 0;
+  held_ = 0;
+}
+
+bool LineStore::InLastBlock(const std::uint8_t* data) const {
+  const Block& last = blocks_.back();
+  return data != nullptr && data >= last.bytes.get() && data <= last.bytes.get() + last.size;
+}
+
+bool LineStore::NewBlock(std::size_t bytes, const MemoryGuard& guard) {
+  const std::size_t open = OpenBytes();
+  // A line longer than a block doubles its room each time, so a long line
+  // is copied a few times, not once per read.
+  const std::size_t size = std::max({kTextBlockBytes, open + bytes, 2 * open});
+  if (guard && !guard(size)) return false;
+  Block block;
+  try {
+    block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  block.size = size;
+  if (!segments_.empty()) {
+    Segment& current = segments_.back();
+    if (open > 0) std::memcpy(block.bytes.get(), current.data + (lastEnd_ - current.filePosition), open);
+    current.heldEnd = lastEnd_;
+    // A segment that held only the open line is gone with it, and so is
+    // its block when nothing else lies there.
+    if (current.firstLine == count_) {
+      segments_.pop_back();
+      if (!blocks_.empty() && (segments_.empty() || !InLastBlock(segments_.back().data))) blocks_.pop_back();
+    }
+  }
+  blocks_.push_back(std::move(block));
+  segments_.push_back(Segment{blocks_.back().bytes.get(), lastEnd_, count_, held_, false});
+  blockUsed_ = open;
+  return true;
+}
+
+void LineStore::ContinueAt(std::int64_t position) {
+  if (!segments_.empty() && held_ == position && !segments_.back().closed) return;
+  // The bytes kept do not go on from the last line's end: a new run of
+  // lines starts there, in the same block.
+  std::uint8_t* data = blocks_.empty() ? nullptr : blocks_.back().bytes.get() + blockUsed_;
+  segments_.push_back(Segment{data, position, count_, position, false});
+  held_ = position;
+}
+
+std::span<std::uint8_t> LineStore::Room(std::size_t bytes, const MemoryGuard& guard) {
+  if (segments_.empty() || held_ < lastEnd_ || segments_.back().closed) ContinueAt(lastEnd_);
+  if (blocks_.empty() || blocks_.back().size - blockUsed_ < bytes || segments_.back().data == nullptr) {
+    if (!NewBlock(bytes, guard)) return {};
+  }
+  Block& block = blocks_.back();
+  return {block.bytes.get() + blockUsed_, block.size - blockUsed_};
+}
+
+void LineStore::Commit(std::size_t bytes) {
+  blockUsed_ += bytes;
+  held_ += static_cast<std::int64_t>(bytes);
+  segments_.back().heldEnd = held_;
+}
+
+bool LineStore::AppendRecord(const MemoryGuard& guard) {
+  if (limited_ && count_ >= kMaxEntries) ProgramError("line store full");
+  if (lastEnd_ > kMostStart) ProgramError("line start beyond 48 bits");
+  const auto index = static_cast<std::size_t>(count_);
+  if (index % kRecordsPerBlock == 0 && index / kRecordsPerBlock == records_.size()) {
+    if (guard && !guard(kRecordsPerBlock * sizeof(Record))) return false;
+    try {
+      records_.push_back(std::make_unique<Record[]>(kRecordsPerBlock));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  if (count_ == capacity_) {
+    capacity_ += growthStep_;
+    if (limited_) capacity_ = std::min<std::int64_t>(capacity_, kMaxEntries);
+  }
+  records_[index / kRecordsPerBlock][index % kRecordsPerBlock].bits = static_cast<std::uint64_t>(lastEnd_) << 16;
+  ++count_;
+  return true;
+}
+
+bool LineStore::EndLine(std::int64_t endOffset, const MemoryGuard& guard) {
+  if (segments_.empty()) ContinueAt(lastEnd_);
+  if (!AppendRecord(guard)) return false;
+  lastEnd_ = endOffset;
+  return true;
+}
+
+void LineStore::Insert(LexState lexState, std::int64_t endOffset, std::string_view text, std::string_view lineEnd) {
+  ContinueAt(lastEnd_);
+  const std::size_t size = text.size() + lineEnd.size();
+  if (size > 0) {
+    const std::span<std::uint8_t> room = Room(size, nullptr);
+    if (room.empty()) throw std::bad_alloc();
+    std::copy(text.begin(), text.end(), room.begin());
+    std::copy(lineEnd.begin(), lineEnd.end(), room.begin() + static_cast<std::ptrdiff_t>(text.size()));
+    Commit(size);
+  }
+  if (!AppendRecord(nullptr)) throw std::bad_alloc();
+  RecordAt(count_ - 1).bits |= lexState;
+  lastEnd_ = endOffset;
+  // Bytes held past the line's end belong to it alone: what follows starts
+  // a run of its own.
+  if (held_ > endOffset) segments_.back().closed = true;
+}
+
+void LineStore::Insert(LexState lexState, std::int64_t endOffset, std::string_view text) {
+  const std::int64_t extra = endOffset - lastEnd_ - static_cast<std::int64_t>(text.size());
+  Insert(lexState, endOffset, text, extra == 2 ? "\r\n" : extra == 1 ? "\n" : "");
+}
+
+const LineStore::Segment& LineStore::SegmentOf(std::int64_t index) const {
+  const std::size_t hint = segmentHint_;
+  if (hint < segments_.size() && segments_[hint].firstLine <= index &&
+      (hint + 1 == segments_.size() || segments_[hint + 1].firstLine > index))
+    return segments_[hint];
+  const auto after = std::upper_bound(segments_.begin(), segments_.end(), index,
+                                      [](std::int64_t line, const Segment& s) { return line < s.firstLine; });
+  segmentHint_ = static_cast<std::size_t>(after - segments_.begin()) - 1;
+  return segments_[segmentHint_];
+}
+
+SourceLine LineStore::Line(std::int64_t index) const {
+  const Record& record = RecordAt(index);
+  SourceLine line;
+  line.lexState = record.state();
+  line.endOffset = End(index);
+  if (segments_.empty()) return line;
+  const Segment& segment = SegmentOf(index);
+  const std::size_t next = segmentHint_ + 1;
+  const bool lastOfSegment = index + 1 == count_ || (next < segments_.size() && segments_[next].firstLine == index + 1);
+  const std::int64_t start = record.start();
+  std::int64_t textEnd = line.endOffset;
+  if (lastOfSegment) textEnd = segment.closed ? segment.heldEnd : std::min(segment.heldEnd, line.endOffset);
+  if (textEnd <= start) return line;
+  const char* data = reinterpret_cast<const char*>(segment.data + (start - segment.filePosition));
+  auto length = static_cast<std::size_t>(textEnd - start);
+  // All its bytes are here: the line feed and one carriage return before
+  // it are its line end. A line whose bytes were cut is its bytes.
+  if (textEnd == line.endOffset) {
+    if (length > 0 && data[length - 1] == '\n') --length;
+    if (length > 0 && data[length - 1] == '\r') --length;
+  }
+  line.text = std::string_view(data, length);
+  return line;
+}
+
+SourceLine LineStore::Item(std::int64_t index) const {
+  if (index < 0 || index >= Count()) ProgramError("line index out of range");
+  return Line(index);
+}
+
+void LineStore::SetLexState(std::int64_t index, LexState state) {
+  Record& record = RecordAt(index);
+  record.bits = (record.bits & ~std::uint64_t{0xFFFF}) | state;
+}
+
+std::string_view LineStore::OpenText() const {
+  if (segments_.empty() || held_ <= lastEnd_) return {};
+  const Segment& current = segments_.back();
+  return {reinterpret_cast<const char*>(current.data + (lastEnd_ - current.filePosition)), OpenBytes()};
+}
+
+std::size_t LineStore::HeldBytes() const {
+  std::size_t bytes = records_.size() * kRecordsPerBlock * sizeof(Record) + segments_.capacity() * sizeof(Segment) +
+                      records_.capacity() * sizeof(records_[0]) + blocks_.capacity() * sizeof(Block);
+  for (const Block& block : blocks_) bytes += block.size;
+  return bytes;
 }
 
 }  // namespace spiegel

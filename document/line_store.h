@@ -2,8 +2,11 @@
 // state at its start, and the facts about the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,75 +15,141 @@ namespace spiegel {
 
 using LexState = std::uint16_t;
 
-// One line of the file. Its text is exactly length + 1 bytes, a length byte
-// and the characters, kept by the line store; an empty line has none.
-class SourceLine {
- public:
-  SourceLine() = default;
-  // `text` is the length byte and the characters, or null for no text; the
-  // store that holds the line keeps it.
-  SourceLine(LexState state, std::int32_t end, const std::uint8_t* text) : lexState(state), endOffset(end), text_(text) {}
-
-  // The characters without the line end; empty when the line has no text.
-  std::string_view Text() const {
-    if (!text_) return {};
-    return {reinterpret_cast<const char*>(text_ + 1), text_[0]};
-  }
-  bool HasText() const { return text_ != nullptr; }
-
-  LexState lexState = 0;       // state at the start of the line
+// One line as the store hands it out: its text, without its line end, is a
+// view of the file's bytes that the store holds; valid while it holds them.
+struct SourceLine {
+  std::string_view text;
+  LexState lexState = 0;  // state at the start of the line
   // File position just past the line and its own line end (none after a
   // last line without one, so the empty line after a final line end shares
   // the position of the line before it).
-  std::int32_t endOffset = 0;
+  std::int64_t endOffset = 0;
 
- private:
-  const std::uint8_t* text_ = nullptr;
+  // The characters without the line end; empty when the line has no text.
+  std::string_view Text() const { return text; }
+  bool HasText() const { return !text.empty(); }
 };
 
-// The growable list of lines. Capacity grows by a fixed step, as the entry
-// array of 4-byte pointers did; it never needs to exceed 16380 entries.
-// The lines themselves live in blocks of one step each, so that growing
-// moves none of them.
+// The lines of the file. The file's bytes are held once, packed as read,
+// line ends included; each line is one fixed record of 8 bytes, its start
+// in the file (48 bits) and its start state, and its end is where the next
+// line starts. So a line may be of any length and the store of any size.
+//
+// Capacity follows the specification's entry array (a step at a time, at
+// most 16380 entries) while the store is limited; an unlimited store grows
+// as far as memory allows.
 class LineStore {
  public:
   static constexpr std::int16_t kMaxEntries = 16380;
+  // Asked before every allocation with its size in bytes; false refuses it.
+  using MemoryGuard = std::function<bool(std::size_t bytes)>;
 
-  void Create(std::int16_t capacity, std::int16_t growthStep);
-  // Appends a line; its text (the first 255 characters) is copied into the
-  // store, an empty one takes no bytes.
-  void Insert(LexState lexState, std::int32_t endOffset, std::string_view text);
+  LineStore() = default;
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
+
+  // An empty store; `limited` keeps the specification's 16380 entries.
+  void Create(std::int16_t capacity, std::int16_t growthStep, bool limited = true);
+  // Appends a line: its text as kept and the line end read after it, the
+  // line ending in the file at endOffset. A line whose bytes were not all
+  // kept (one cut at a limit) gives the bytes kept as its text.
+  void Insert(LexState lexState, std::int64_t endOffset, std::string_view text, std::string_view lineEnd);
+  // The same with the line end told by endOffset: two bytes more than the
+  // text are CR LF, one more LF, none or any other count no line end.
+  void Insert(LexState lexState, std::int64_t endOffset, std::string_view text);
+
+  // Reading straight into the store, for a load without limits: room for
+  // at least `bytes` more after the line still open (the bytes committed
+  // since the last EndLine), moved to a new block when it does not fit;
+  // empty when the guard or the system refuses the memory.
+  std::span<std::uint8_t> Room(std::size_t bytes, const MemoryGuard& guard);
+  // So many bytes of the room were filled.
+  void Commit(std::size_t bytes);
+  // The open line ends at this file position (a line feed just before it,
+  // or the end of the file); its text drops the line feed and one carriage
+  // return before it. False when the guard refuses a block of records: the
+  // line is then not stored.
+  bool EndLine(std::int64_t endOffset, const MemoryGuard& guard);
+  // Bytes committed after the last line's end.
+  std::size_t OpenBytes() const { return held_ > lastEnd_ ? static_cast<std::size_t>(held_ - lastEnd_) : 0; }
+  std::string_view OpenText() const;
+
   // The line at index; 0 <= index < Count() is required (a program error
   // otherwise, which ends the program).
-  const SourceLine& Item(std::int32_t index) const;
-  SourceLine& Item(std::int32_t index);
-  std::int16_t Count() const { return count_; }
-  std::int16_t Capacity() const { return capacity_; }
+  SourceLine Item(std::int64_t index) const;
+  std::int64_t Count() const { return count_; }
+  std::int64_t Capacity() const { return capacity_; }
+  bool Limited() const { return limited_; }
+  void SetLexState(std::int64_t index, LexState state);
   void Destroy();
 
   // Unchecked access for readers that test the index against Count().
-  const SourceLine& operator[](std::size_t index) const { return blocks_[index / kBlockLines][index % kBlockLines]; }
-  SourceLine& operator[](std::size_t index) { return blocks_[index / kBlockLines][index % kBlockLines]; }
+  SourceLine operator[](std::size_t index) const { return Line(static_cast<std::int64_t>(index)); }
+  SourceLine Line(std::int64_t index) const;
+  LexState StateAt(std::int64_t index) const { return RecordAt(index).state(); }
+
+  // The bytes the store holds now: the file's bytes kept, the records and
+  // what a block leaves unused.
+  std::size_t HeldBytes() const;
 
   // Number of leading lines lexed in file order; the state of every line
   // up to and including this index is true.
-  std::uint16_t lexedLines = 0;
+  std::int64_t lexedLines = 0;
 
  private:
-  static constexpr std::size_t kBlockLines = 256;
-  // Texts are packed one after the other into blocks of this size, so that
-  // a file costs a few dozen allocations instead of one per line, and
-  // ending frees them at once.
+  struct Record {
+    std::uint64_t bits = 0;
+    std::int64_t start() const { return static_cast<std::int64_t>(bits >> 16); }
+    LexState state() const { return static_cast<LexState>(bits & 0xFFFF); }
+  };
+  // A run of lines whose bytes lie one after the other in one block, as
+  // they lay in the file.
+  struct Segment {
+    std::uint8_t* data;  // the byte at filePosition
+    std::int64_t filePosition;
+    std::int64_t firstLine;
+    std::int64_t heldEnd;  // the file position after the bytes held
+    // Its last line keeps every byte held, also past that line's end (a
+    // line inserted with more text than its end leaves room for).
+    bool closed;
+  };
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+  };
+
+  static constexpr std::size_t kRecordsPerBlock = 8192;
   static constexpr std::size_t kTextBlockBytes = 64 * 1024;
 
-  const std::uint8_t* CopyText(std::string_view text);
+  Record& RecordAt(std::int64_t index) {
+    const auto i = static_cast<std::size_t>(index);
+    return records_[i / kRecordsPerBlock][i % kRecordsPerBlock];
+  }
+  const Record& RecordAt(std::int64_t index) const {
+    const auto i = static_cast<std::size_t>(index);
+    return records_[i / kRecordsPerBlock][i % kRecordsPerBlock];
+  }
+  const Segment& SegmentOf(std::int64_t index) const;
+  std::int64_t End(std::int64_t index) const { return index + 1 < count_ ? RecordAt(index + 1).start() : lastEnd_; }
+  // A block of at least `bytes` with the open bytes moved to its start.
+  bool NewBlock(std::size_t bytes, const MemoryGuard& guard);
+  bool InLastBlock(const std::uint8_t* data) const;
+  bool AppendRecord(const MemoryGuard& guard);
+  // The segment that holds new bytes at lastEnd_, started anew when the
+  // bytes kept do not go on from there.
+  void ContinueAt(std::int64_t position);
 
-  std::vector<std::unique_ptr<SourceLine[]>> blocks_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> textBlocks_;
-  std::size_t textUsed_ = kTextBlockBytes;  // bytes taken in the last text block
-  std::int16_t count_ = 0;
-  std::int16_t capacity_ = 0;
-  std::int16_t growthStep_ = 0;
+  std::vector<std::unique_ptr<Record[]>> records_;
+  std::vector<Block> blocks_;
+  std::vector<Segment> segments_;
+  std::size_t blockUsed_ = 0;  // bytes taken in the last block
+  mutable std::size_t segmentHint_ = 0;
+  std::int64_t count_ = 0;
+  std::int64_t capacity_ = 0;
+  std::int64_t growthStep_ = 0;
+  bool limited_ = true;
+  std::int64_t lastEnd_ = 0;  // where the last line ends: the next one starts
+  std::int64_t held_ = 0;     // file position after the last byte held
 };
 
 struct FileDateTime {
@@ -98,6 +167,8 @@ struct DocumentInfo {
   std::string displayName;  // at most 20 characters
   // Read from standard input, not from a file of that name.
   bool standardInput = false;
+  // Loaded without the limits of 16379 lines of 127 characters.
+  bool noLimits = false;
   std::int64_t fileSize = 0;
   FileDateTime fileTime;
   // The bytes read so far are well-formed UTF-8 with a multi-byte sequence.

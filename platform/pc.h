@@ -217,6 +217,12 @@ class Pc {
 
   // The largest free block of the heap, in bytes.
   virtual std::uint32_t LargestFreeBlock() = 0;
+  // What the system can still give the program without strain, in bytes:
+  // the memory available less a reserve, and where an address-space limit
+  // is set, what is left of it. A load without limits asks this before
+  // every block it takes. A PC that knows no more answers its largest
+  // free block.
+  virtual std::uint64_t AvailableMemory() { return LargestFreeBlock(); }
   // Reads the byte of real-mode memory at segment:offset (linear address
   // segment * 16 + offset); a byte that cannot be read is 0.
   virtual std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) = 0;

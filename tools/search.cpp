@@ -22,14 +22,14 @@ using platform::Upper437;
 
 }  // namespace
 
-int FindUpperCase437(std::string_view text, std::string_view upperPattern) {
+std::int64_t FindUpperCase437(std::string_view text, std::string_view upperPattern) {
   if (upperPattern.empty() || upperPattern.size() > text.size()) return 0;
   const std::size_t last = text.size() - upperPattern.size();
   for (std::size_t start = 0; start <= last; ++start) {
     if (Upper437(text[start]) != upperPattern[0]) continue;
     std::size_t k = 1;
     while (k < upperPattern.size() && Upper437(text[start + k]) == upperPattern[k]) ++k;
-    if (k == upperPattern.size()) return static_cast<int>(start) + 1;
+    if (k == upperPattern.size()) return static_cast<std::int64_t>(start) + 1;
   }
   return 0;
 }
@@ -53,28 +53,28 @@ void SearchDialog(const DisplayContext& display, SearchState& search) {
 void SearchNext(const DisplayContext& display, SearchState& search, SearchCommand command) {
   if (search.searchText.empty()) return;
   const std::string pattern = UpperCase437(search.searchText);
-  const int count = display.lines.Count();
+  const std::int64_t count = display.lines.Count();
   Viewport& viewport = display.viewport;
   // A match in the last screenful stays below the top line; after a miss the
   // match line lies past the end, so searching again misses again until the
   // view moves.
   const bool fromMatch = command == SearchCommand::SearchAgain && search.highlight != 0;
-  int line = (fromMatch ? std::max<int>(viewport.topLine, search.matchLine) : viewport.topLine) + 1;
+  std::int64_t line = (fromMatch ? std::max(viewport.topLine, search.matchLine) : viewport.topLine) + 1;
   search.matchColumn = 0;
   for (; line < count; ++line) {
-    const std::string_view text = LineView(display, display.lines[static_cast<std::size_t>(line)]);
-    search.matchColumn = static_cast<std::int16_t>(FindUpperCase437(text, pattern));
+    const std::string_view text = LineView(display, display.lines.Line(line));
+    search.matchColumn = FindUpperCase437(text, pattern);
     if (search.matchColumn > 0) break;
   }
-  search.matchLine = static_cast<std::int16_t>(line);
+  search.matchLine = line;
   if (search.matchColumn == 0) {
     RefreshText(display);
     ShowError(display.io, "Konnte Zeichenkette nicht finden:", "\"" + search.searchText + "\"");
     RefreshText(display);
     return;
   }
-  const int e = static_cast<int>(search.searchText.size()) + search.matchColumn;
-  viewport.columnOffset = static_cast<std::int16_t>(e > 80 ? (e - 80) * 2 : 0);
+  const std::int64_t e = static_cast<std::int64_t>(search.searchText.size()) + search.matchColumn;
+  viewport.columnOffset = e > 80 ? (e - 80) * 2 : 0;
   viewport.topLine = search.matchLine;
   viewport.drawnColumnOffset = kForceRedraw;
   search.highlight = 1;

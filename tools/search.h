@@ -16,7 +16,7 @@ using platform::UpperCase437;
 
 // The 1-based position of the first place where the text, upper-cased,
 // holds the already upper-cased pattern; 0 when there is none.
-int FindUpperCase437(std::string_view text, std::string_view upperPattern);
+std::int64_t FindUpperCase437(std::string_view text, std::string_view upperPattern);
 
 // Which command searches: F7 anew from the view, Shift-F7 on from the match
 // it shows.

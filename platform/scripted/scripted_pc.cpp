@@ -421,6 +421,10 @@ std::optional<std::size_t> ScriptedPc::Read(FileHandle handle, std::span<std::ui
   const auto open = handles_.find(handle);
   if (open == handles_.end() || open->second.replacement) return std::nullopt;
   const File& file = files_.at(open->second.name);
+  ticks_ += ticksPerRead_;
+  // Reading a file between two looks at the tick byte is work, not a wait
+  // on the clock: time does not pass by itself.
+  lastQuery_ = Query::Other;
   std::size_t& position = open->second.position;
   if (file.failReadAfter && position >= *file.failReadAfter) return std::nullopt;
   std::size_t end = std::min(file.bytes.size(), position + buffer.size());
@@ -523,6 +527,11 @@ std::uint32_t ScriptedPc::LargestFreeBlock() {
   const std::uint32_t now = largestFreeBlock_;
   largestFreeBlock_ -= std::min(largestFreeBlock_, freeBlockShrink_);
   return now;
+}
+
+std::uint64_t ScriptedPc::AvailableMemory() {
+  ++availableMemoryQueries_;
+  return availableMemory_ ? availableMemory_() : std::uint64_t{1} << 40;
 }
 
 std::uint8_t ScriptedPc::ReadRealMemory(std::uint16_t segment, std::uint16_t offset) {

@@ -81,6 +81,10 @@ class ScriptedPc final : public Pc {
   void SetLargestFreeBlock(std::uint32_t bytes) { largestFreeBlock_ = bytes; }
   // The free block shrinks by this many bytes for every read of it.
   void SetFreeBlockShrink(std::uint32_t bytes) { freeBlockShrink_ = bytes; }
+  // What AvailableMemory answers, asked anew each time (unset: 1 TiB, so
+  // that a load without limits is held by nothing but the test's file).
+  void SetAvailableMemory(std::function<std::uint64_t()> source) { availableMemory_ = std::move(source); }
+  int AvailableMemoryQueries() const { return availableMemoryQueries_; }
   void SetRealMemory(std::uint32_t linear, const std::string& bytes);
   void SetVgaPresent(bool present) { vgaPresent_ = present; }
   void SetVideoModeAtStart(std::uint8_t mode) { videoMode_ = mode; }
@@ -91,6 +95,9 @@ class ScriptedPc final : public Pc {
   void RemoveMouseDriver() { mouseDriverAnswers_ = false; }
   void SetMouseButtons(std::uint16_t count) { mouseButtons_ = count; }
   void SetTickCount(std::uint32_t ticks) { ticks_ = ticks; }
+  // The clock moves on by this many ticks with every read of a file: a
+  // slow disk or a slow pipe.
+  void SetTicksPerRead(std::uint32_t ticks) { ticksPerRead_ = ticks; }
   // The next result of Random, before the generator's own ones (taken
   // modulo the bound the viewer asks for).
   void QueueRandom(std::uint16_t value) { queuedRandom_.push_back(value); }
@@ -228,6 +235,7 @@ class ScriptedPc final : public Pc {
   bool DirectoryWritable(const std::string& directory) override { return !unwritable_.contains(directory); }
   bool MakeDirectory(const std::string& name) override;
   std::uint32_t LargestFreeBlock() override;
+  std::uint64_t AvailableMemory() override;
   std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) override;
   std::uint16_t Random(std::uint16_t bound) override;
 
@@ -289,6 +297,7 @@ class ScriptedPc final : public Pc {
   int scrollNotices_ = 0;
 
   std::uint32_t ticks_ = 0;
+  std::uint32_t ticksPerRead_ = 0;
   std::deque<std::uint16_t> keyboard_;
   bool breakFlag_ = false;
 
@@ -303,6 +312,8 @@ class ScriptedPc final : public Pc {
   std::optional<std::array<std::uint8_t, 34>> country_;
   std::uint32_t largestFreeBlock_ = 0x60000;
   std::uint32_t freeBlockShrink_ = 0;
+  std::function<std::uint64_t()> availableMemory_;
+  int availableMemoryQueries_ = 0;
   std::map<std::uint32_t, std::uint8_t> realMemory_;
   std::uint32_t randomState_ = 12345;
   std::deque<std::uint16_t> queuedRandom_;

@@ -114,8 +114,8 @@ TEST_F(Loop, AHeldButtonScrollsByTheOuterThirds) {
     on.pc.Release(c.column, c.row);
     on.pc.Key(kEsc);
     MainLoop(on.viewer);
-    const int lines = on.viewer.viewport.topLine - 50;
-    const int columns = on.viewer.viewport.columnOffset - 20;
+    const std::int64_t lines = on.viewer.viewport.topLine - 50;
+    const std::int64_t columns = on.viewer.viewport.columnOffset - 20;
     EXPECT_EQ(lines > 0, c.lines > 0) << c.column << "," << c.row;
     EXPECT_EQ(lines < 0, c.lines < 0) << c.column << "," << c.row;
     EXPECT_EQ(columns > 0, c.columns > 0) << c.column << "," << c.row;

@@ -381,7 +381,7 @@ class Soak {
   void CheckInvariants(Screen screen, bool saver) {
     const Viewport& view = viewer_->viewport;
     const TextWindow& start = viewer_->startWindow;
-    const int lastTop = std::max(0, viewer_->lines.Count() - start.bottom + 1);
+    const std::int64_t lastTop = std::max<std::int64_t>(0, viewer_->lines.Count() - start.bottom + 1);
     const int lastOffset = 254 - 2 * start.right;
     std::ostringstream where;
     where << " (top " << view.drawnTopLine << " of " << lastTop << ", offset " << view.drawnColumnOffset << " of "
@@ -437,10 +437,10 @@ class Soak {
     const auto video = pc_->VideoMemory();
     std::array<std::uint8_t, 2 * platform::kScreenColumns> fresh{};
     for (const int row : rows) {
-      const int line = view.topLine + row - 1;
+      const std::int64_t line = view.topLine + row - 1;
       CellLine cells;
-      RenderLine(viewer_->display, static_cast<std::uint16_t>(line), cells);
-      const int start = std::min<int>(view.columnOffset, cells.length);
+      RenderLine(viewer_->display, line, cells);
+      const int start = static_cast<int>(std::min<std::int64_t>(view.columnOffset, cells.length));
       const int length = std::min<int>(cells.length - start, 2 * platform::kScreenColumns) / 2 * 2;
       for (int byte = 0; byte < 2 * platform::kScreenColumns; ++byte)
         fresh[static_cast<std::size_t>(byte)] = byte < length   ? cells.bytes[static_cast<std::size_t>(start + byte)]

@@ -24,7 +24,7 @@ std::vector<int> TokenLengths(std::string_view text) {
   for (std::size_t pos = 1; pos <= line.Length();) {
     state &= kTokenStartMask;
     const TokenScan scan = ScanToken(state, CaseStyle::AsWritten, line, pos);
-    const int length = std::min<int>(scan.skip + 1, static_cast<int>(line.Length() - pos + 1));
+    const int length = static_cast<int>(std::min<std::size_t>(scan.skip + 1, line.Length() - pos + 1));
     lengths.push_back(length);
     pos += static_cast<std::size_t>(length);
   }

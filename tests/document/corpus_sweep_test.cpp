@@ -254,7 +254,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   if (scripted.ScriptDone()) expectBox();
 
   const LineStore& lines = viewer.lines;
-  const int count = lines.Count();
+  const auto count = static_cast<int>(lines.Count());
   figures.lines += count;
   for (const std::string& box : loadBoxes) ++figures.limits[box];
 

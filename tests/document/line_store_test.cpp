@@ -26,18 +26,22 @@ TEST(LineStore, GrowsByItsStepAndKeepsLinesInOrder) {
   EXPECT_EQ(store.Count(), 0);
 }
 
-TEST(SourceLine, AnEmptyTextHasNoCopyAndOthersExactlyTheirBytes) {
+TEST(SourceLine, AnEmptyTextHasNoBytesAndOthersExactlyTheirs) {
   LineStore store;
   store.Create(256, 256);
   store.Insert(0, 2, "");
   store.Insert(5, 7, std::string("a\0\tb", 4));
-  // Lines past a text block's end, and the longest text kept.
-  const std::string longest(300, 'z');
-  for (int i = 0; i < 400; ++i) store.Insert(0, 9 + i, longest);
+  // Lines past a text block's end, each with more text than its end leaves
+  // room for: the store keeps whatever text it is given.
+  const std::string longer(300, 'z');
+  for (int i = 0; i < 400; ++i) store.Insert(0, 9 + i, longer);
   EXPECT_FALSE(store.Item(0).HasText());
   EXPECT_EQ(store.Item(1).Text(), std::string("a\0\tb", 4));
   EXPECT_EQ(store.Item(1).lexState, 5);
-  for (int i = 2; i < store.Count(); ++i) ASSERT_EQ(store.Item(i).Text(), longest.substr(0, 255)) << i;
+  for (int i = 2; i < store.Count(); ++i) {
+    ASSERT_EQ(store.Item(i).Text(), longer) << i;
+    ASSERT_EQ(store.Item(i).endOffset, 7 + i) << i;
+  }
 }
 
 TEST(LineStoreDeathTest, AnIndexOutsideTheStoreIsAProgramError) {

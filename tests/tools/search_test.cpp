@@ -143,7 +143,7 @@ struct SearchAtTheEnd : ::testing::Test, ViewerWithFile {
            pc.RowText(11).find("\"ziel\"") != std::string::npos;
   }
   // The row of a line on the screen, counted from 0 with the status bar.
-  int RowOf(int line) const { return 1 + line - viewer.viewport.topLine; }
+  int RowOf(int line) const { return 1 + line - static_cast<int>(viewer.viewport.topLine); }
   void ExpectMatch(int line) {
     EXPECT_EQ(viewer.viewport.drawnTopLine, kLastTop);
     EXPECT_EQ(viewer.search.matchLine, line);
