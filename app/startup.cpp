@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/file_name.h"
 #include "settings/config_file.h"
+#include "version.h"
 
 namespace spiegel {
 
@@ -130,7 +131,9 @@ std::string MakeDisplayName(std::string_view fileName) {
 }
 
 void WriteUsage(TextConsole& console) {
-  console.Write("Quelltext-Spiegel, V. 1.5, ");
+  console.Write("Quelltext-Spiegel, V. ");
+  console.Write(kVersion);
+  console.Write(", ");
   console.Write(kMakersNotice);
   console.WriteLineEnd();
   console.WriteLineEnd();

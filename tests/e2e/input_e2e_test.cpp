@@ -35,9 +35,11 @@ bool TopLineIs(PtyTerminal& terminal, int line) {
 // A left click as one write: press and release (with motion around it)
 // arrive in one read, as from xterm or a touchpad tap.
 std::string ClickInOneWrite(int column, int row) {
-  const std::string at = ";" + std::to_string(column + 1) + ";" + std::to_string(row + 1);
-  const std::string before = ";" + std::to_string(column) + ";" + std::to_string(row + 1);
-  return "\x1b[<35" + before + "M\x1b[<0" + at + "M\x1b[<0" + at + "m\x1b[<35" + before + "M";
+  // Each piece starts with a number: GCC 12 sees a false overlap (-Wrestrict)
+  // when a literal is put before a temporary string.
+  const std::string at = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+  const std::string before = std::to_string(column) + ";" + std::to_string(row + 1);
+  return "\x1b[<35;" + before + "M\x1b[<0;" + at + "M\x1b[<0;" + at + "m\x1b[<35;" + before + "M";
 }
 
 void ExpectTerminalRestored(const PtyTerminal& terminal) {
