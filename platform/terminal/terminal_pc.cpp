@@ -68,6 +68,14 @@ bool UnderGnuScreen() {
   return term != nullptr && std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr;
 }
 
+// tmux and GNU screen hold a lone Esc back and may send it together with the
+// next key.
+bool UnderMultiplexer() {
+  const char* term = std::getenv("TERM");
+  return std::getenv("STY") != nullptr || std::getenv("TMUX") != nullptr ||
+         (term != nullptr && (std::strncmp(term, "screen", 6) == 0 || std::strncmp(term, "tmux", 4) == 0));
+}
+
 std::int64_t MonotonicNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -132,7 +140,8 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   // current background colour; GNU screen does not unless told to.
   writer_ = ScreenWriter(rows_, encoding_, !gnuScreen);
   // Typed ISO 8859 characters reach the decoder as UTF-8.
-  decoder_ = KeyDecoder(encoding_ != TerminalEncoding::Ascii);
+  decoder_ = KeyDecoder(encoding_ != TerminalEncoding::Ascii,
+                        UnderMultiplexer() ? EscapeAndCharacter::EscThenKey : EscapeAndCharacter::AltKey);
   driver_.Reset(rows_);
   shown_.resize(static_cast<std::size_t>(rows_ * kScreenColumns * 2));
 }

@@ -119,6 +119,31 @@ TEST(WithoutUtf8, TheBoxAndTheShellMessageUseTheLocalesCharacterSet) {
   }
 }
 
+TEST(WithoutUtf8, TheVisibleControlsAreMarksInLatin1AndLatin9) {
+  // F3 marks blanks, tabs and line ends; in an ISO 8859 set they are ·, »
+  // and ¶, as in UTF-8, not text such as > that reads as code.
+  Scratch scratch;
+  scratch.Write("marks.pas", "a b\tc\n");
+  for (const char* locale : {"de_DE.ISO-8859-1", "de_DE.ISO-8859-15@euro"}) {
+    if (!LocaleInstalled(locale)) GTEST_SKIP() << locale << " is not installed (scripts/dependencies.sh makes it)";
+    PtyTerminal terminal(SpawnOptions::Program({scratch.Path("marks.pas")}).Env(std::string("LANG=") + locale));
+    ASSERT_TRUE(terminal.WaitFor([&] { return terminal.Output().find("marks.pas") != std::string::npos; })) << locale;
+    terminal.Settle();
+    const std::size_t before = terminal.Output().size();
+    terminal.Send("\x1bOR");  // F3
+    EXPECT_TRUE(terminal.WaitFor([&] {
+      const std::string after = terminal.Output().substr(before);
+      return after.find('\xb7') != std::string::npos && after.find('\xbb') != std::string::npos &&
+             after.find('\xb6') != std::string::npos;
+    })) << locale;
+    terminal.Settle();
+    const std::string after = terminal.Output().substr(before);
+    EXPECT_EQ(after.find_first_of(">$~"), std::string::npos) << locale;
+    terminal.Send("\x1b");
+    EXPECT_EQ(terminal.WaitExit(), 0) << locale;
+  }
+}
+
 // GNU screen as it comes (no alternate screen), in a pseudo-terminal of its
 // own; after the program a shell-like prompt waits for a line.
 struct GnuScreen {
