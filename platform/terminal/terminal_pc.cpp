@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -104,7 +105,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   // terminal, which must be the one output goes to.
   const int fd = ::isatty(STDOUT_FILENO) ? ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (fd < 0) {
-    refusal_ = TerminalText("spiegel: Kein Terminal gefunden; spiegel läuft nur in einem Terminal.\n"_cp437);
+    refusal_ = TerminalText("Kein Terminal gefunden; spiegel läuft nur in einem Terminal."_cp437);
     return;
   }
   winsize size{};
@@ -115,9 +116,9 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   }
   if (size.ws_col < kScreenColumns || size.ws_row < kMinRows) {
     ::close(fd);
-    refusal_ = TerminalText("spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
+    refusal_ = TerminalText("Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
                             std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
-                            "müssen es sein.\n"_cp437.str());
+                            "müssen es sein."_cp437.str());
     return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
@@ -147,6 +148,11 @@ void TerminalPc::Finish() {
     session_->Leave();
   else
     PrintRowsAsLines();
+}
+
+std::string TerminalPc::OpenFailureReason() {
+  const int error = files_.LastOpenError();
+  return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 std::string TerminalPc::TerminalText(std::string_view text) const { return ShellText(text, encoding_); }

@@ -37,7 +37,8 @@
 namespace spiegel::platform {
 
 // The program cannot run here (no terminal, or one that is too small); the
-// message is for stderr.
+// message is for stderr, in the shell's encoding, without the program's
+// name or a line end.
 struct TerminalRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -101,6 +102,8 @@ class TerminalPc final : public Pc {
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t access) override {
     return files_.Open(name, access);
   }
+  // strerror in the locale's language (LC_MESSAGES) and character set.
+  std::string OpenFailureReason() override;
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
   void Close(FileHandle handle) override { files_.Close(handle); }
   std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
