@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
       line = pc.TerminalText(exit.message);
       if (!exit.nameAsGiven.empty()) line += " " + exit.nameAsGiven;
       if (!exit.reason.empty()) line += ": " + exit.reason;
+      line += pc.TerminalText(exit.hint);
     }
   } catch (const spiegel::platform::TerminalRefused& refused) {
     // No terminal, or one too small for the screen: nothing was sent to it.
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
     pc.Finish();  // the terminal first, then the report of what went wrong
     throw;
   }
-  pc.Finish();
+  // What the console wrote without the full screen (the usage, the help)
+  // is what was asked for only when the run succeeded.
+  pc.Finish(exitCode == 0 ? spiegel::platform::ShellStream::Output : spiegel::platform::ShellStream::Error);
   if (!line.empty()) PrintShellLine(line);
   return exitCode;
 }

@@ -25,12 +25,14 @@ struct ProgramExit {
   // What ended it, in code page 437, for the shell once the terminal is
   // given back (the box that said it disappears with the full screen).
   std::string message;
-  // The file name it concerns, bytes as given: printed after the
+  // The file name or option it concerns, bytes as given: printed after the
   // message unchanged, so the shell shows the name the user typed.
   std::string nameAsGiven = {};
   // Why, in the system's words, already in the shell's encoding: printed
   // after the name and a colon.
   std::string reason = {};
+  // Code page 437, the end of the line (where to turn for help).
+  std::string hint = {};
 };
 
 namespace platform {

@@ -79,9 +79,9 @@ std::uint64_t Packed(const MouseReport& report) {
          static_cast<std::uint64_t>(report.dx) << 32;
 }
 
-void WriteToStdout(std::string_view bytes) {
+void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(count));
@@ -140,14 +140,14 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
 
 TerminalPc::~TerminalPc() { Finish(); }
 
-void TerminalPc::Finish() {
+void TerminalPc::Finish(ShellStream rows) {
   if (finished_) return;
   finished_ = true;
   if (refused_) return;  // the terminal was never touched
   if (fullScreen_)
     session_->Leave();
   else
-    PrintRowsAsLines();
+    PrintRowsAsLines(rows == ShellStream::Output ? STDOUT_FILENO : STDERR_FILENO);
 }
 
 std::string TerminalPc::OpenFailureReason() {
@@ -157,7 +157,7 @@ std::string TerminalPc::OpenFailureReason() {
 
 std::string TerminalPc::TerminalText(std::string_view text) const { return ShellText(text, encoding_); }
 
-void TerminalPc::PrintRowsAsLines() {
+void TerminalPc::PrintRowsAsLines(int fd) {
   const auto blank = [](std::uint8_t c) { return c == ' ' || c == 0; };
   int last = cursor_.first == 0 ? cursor_.second - 1 : cursor_.second;
   for (int row = 0; row < rows_; ++row)
@@ -173,7 +173,7 @@ void TerminalPc::PrintRowsAsLines() {
     for (int column = 0; column < end; ++column) row437 += static_cast<char>(at(column));
     text += ShellText(row437, encoding_) + '\n';
   }
-  WriteToStdout(text);
+  WriteAll(fd, text);
 }
 
 Nanoseconds TerminalPc::Now() const { return MonotonicNanoseconds() - clockStart_; }

@@ -56,10 +56,11 @@ TEST(Terminal, ATerminalBelow80x24IsRefusedAndLeftAlone) {
 }
 
 TEST(Terminal, TheUsageTextNeedsNoFullScreen) {
+  // Without a file name it is an error: standard error.
   const DetachedRun detached = RunWithoutTerminal({});
   EXPECT_EQ(detached.exitCode, 1);
-  EXPECT_EQ(detached.out.rfind("Quelltext-Spiegel, V. 1.5, ", 0), 0u) << detached.out;
-  EXPECT_EQ(detached.err, "");
+  EXPECT_EQ(detached.err.rfind("Quelltext-Spiegel, V. 1.5, ", 0), 0u) << detached.err;
+  EXPECT_EQ(detached.out, "");
   PtyTerminal small(SpawnOptions::Program({}).Size(20, 60));
   EXPECT_EQ(small.WaitExit(), 1);
   EXPECT_NE(small.Output().find("Syntax: spiegel <Dateiname>"), std::string::npos) << small.Output();

@@ -17,8 +17,9 @@ foreach(installed "${program}" "${page}")
   endif()
 endforeach()
 
-# Without an argument and with nothing on standard input: the usage text.
-execute_process(COMMAND "${program}" INPUT_FILE /dev/null RESULT_VARIABLE result OUTPUT_VARIABLE output)
+# Without an argument and with nothing on standard input: the usage text,
+# on standard error.
+execute_process(COMMAND "${program}" INPUT_FILE /dev/null RESULT_VARIABLE result ERROR_VARIABLE output)
 string(FIND "${output}" "Syntax: spiegel <Dateiname>" usage)
 if(NOT result EQUAL 1 OR usage EQUAL -1)
   message(FATAL_ERROR "the installed program ended with ${result} and wrote:\n${output}")
