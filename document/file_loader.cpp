@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/file_name.h"
@@ -19,14 +20,17 @@ constexpr std::size_t kMaxLineLength = 127;
 constexpr std::size_t kMaxReadLength = 255;
 constexpr std::int64_t kProgressThreshold = 20000;
 
-[[noreturn]] void CannotOpen(const DocumentInfo& document, LoadObserver& observer) {
+// The box names the file; the line on the shell afterwards adds the
+// system's reason, taken before anything else can change it.
+[[noreturn]] void CannotOpen(platform::Pc& pc, const DocumentInfo& document, LoadObserver& observer) {
+  std::string reason = pc.OpenFailureReason();
   if (document.standardInput) {
     observer.Stopped(kCannotOpen, document.displayName, false);
-    throw ProgramExit{1, std::string(kCannotOpen) + " " + document.displayName, {}};
+    throw ProgramExit{1, std::string(kCannotOpen) + " " + document.displayName, {}, std::move(reason)};
   }
   // The box shows the name's letters; the shell gets its bytes back as typed.
   observer.Stopped(kCannotOpen, platform::ShownFileName(document.fileName), false);
-  throw ProgramExit{1, std::string(kCannotOpen), document.fileName};
+  throw ProgramExit{1, std::string(kCannotOpen), document.fileName, std::move(reason)};
 }
 
 void StopLoading(LoadObserver& observer, const char* reason) {
@@ -98,7 +102,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
 
   const std::optional<platform::FileHandle> handle =
       document.standardInput ? pc.OpenStandardInput() : pc.Open(document.fileName, 0);
-  if (!handle) CannotOpen(document, observer);
+  if (!handle) CannotOpen(pc, document, observer);
   document.fileSize = pc.FileSize(*handle).value_or(0);
   // What arrives on standard input was made now: it has no date of its own.
   const platform::PackedDateTime packed =
@@ -109,7 +113,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
 
   LineReader reader(pc, document.standardInput ? handle : pc.Open(document.fileName, 0));
   // Gone since the first open: nothing of it can be shown.
-  if (reader.OpenFailed()) CannotOpen(document, observer);
+  if (reader.OpenFailed()) CannotOpen(pc, document, observer);
   lines.lexedLines = 0;
   // Progress is measured against the size found at the open; standard
   // input's size is what it has given so far.

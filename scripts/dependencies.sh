@@ -38,16 +38,20 @@ install_missing_dependencies() {
   [ -d /usr/share/fpcsrc ] || missing+=(fpc-source)
   # GNU screen, which the end-to-end tests run the program in.
   command -v screen >/dev/null || missing+=(screen)
-  # The locale sources, for the tests of terminals without UTF-8.
+  # The locale sources, for the tests of terminals without UTF-8 and of the
+  # system's reasons in German.
   [ -f /usr/share/i18n/locales/de_DE ] || missing+=(locales)
+  [ -f /usr/share/locale/de/LC_MESSAGES/libc.mo ] || missing+=(libc-l10n)
   install_packages "${missing[@]}"
   install_missing_locales
 }
 
-# The two ISO 8859 locales the end-to-end tests run the program in.
+# The German locales the end-to-end tests run the program in.
 install_missing_locales() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  locale -a 2>/dev/null | grep -qx 'de_DE.utf8' ||
+    $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || true
   locale -a 2>/dev/null | grep -qx 'de_DE.iso88591' ||
     $sudo localedef -i de_DE -c -f ISO-8859-1 de_DE.ISO-8859-1 || true
   locale -a 2>/dev/null | grep -qx 'de_DE.iso885915@euro' ||

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -86,9 +87,9 @@ std::uint64_t Packed(const MouseReport& report) {
          static_cast<std::uint64_t>(report.dx) << 32;
 }
 
-void WriteToStdout(std::string_view bytes) {
+void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(count));
@@ -112,7 +113,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   // terminal, which must be the one output goes to.
   const int fd = ::isatty(STDOUT_FILENO) ? ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (fd < 0) {
-    refusal_ = TerminalText("spiegel: Kein Terminal gefunden; spiegel läuft nur in einem Terminal.\n"_cp437);
+    refusal_ = TerminalText("Kein Terminal gefunden; spiegel läuft nur in einem Terminal."_cp437);
     return;
   }
   winsize size{};
@@ -123,9 +124,9 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   }
   if (size.ws_col < kScreenColumns || size.ws_row < kMinRows) {
     ::close(fd);
-    refusal_ = TerminalText("spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
+    refusal_ = TerminalText("Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
                             std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
-                            "müssen es sein.\n"_cp437.str());
+                            "müssen es sein."_cp437.str());
     return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
@@ -148,19 +149,24 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
 
 TerminalPc::~TerminalPc() { Finish(); }
 
-void TerminalPc::Finish() {
+void TerminalPc::Finish(ShellStream rows) {
   if (finished_) return;
   finished_ = true;
   if (refused_) return;  // the terminal was never touched
   if (fullScreen_)
     session_->Leave();
   else
-    PrintRowsAsLines();
+    PrintRowsAsLines(rows == ShellStream::Output ? STDOUT_FILENO : STDERR_FILENO);
+}
+
+std::string TerminalPc::OpenFailureReason() {
+  const int error = files_.LastOpenError();
+  return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 std::string TerminalPc::TerminalText(std::string_view text) const { return ShellText(text, encoding_); }
 
-void TerminalPc::PrintRowsAsLines() {
+void TerminalPc::PrintRowsAsLines(int fd) {
   const auto blank = [](std::uint8_t c) { return c == ' ' || c == 0; };
   int last = cursor_.first == 0 ? cursor_.second - 1 : cursor_.second;
   for (int row = 0; row < rows_; ++row)
@@ -176,7 +182,7 @@ void TerminalPc::PrintRowsAsLines() {
     for (int column = 0; column < end; ++column) row437 += static_cast<char>(at(column));
     text += ShellText(row437, encoding_) + '\n';
   }
-  WriteToStdout(text);
+  WriteAll(fd, text);
 }
 
 Nanoseconds TerminalPc::Now() const { return MonotonicNanoseconds() - clockStart_; }

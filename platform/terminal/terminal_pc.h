@@ -10,8 +10,9 @@
 // frame), at most about a second.
 //
 // Full screen (raw mode, the alternate screen, mouse reporting) begins at
-// the first flush. A run that ends before it (the usage text) leaves the
-// terminal alone and prints the rows the console wrote as plain lines.
+// the first flush. A run that ends before it (the usage text, the help, the
+// version) leaves the terminal alone and prints the rows the console wrote
+// as plain lines.
 #pragma once
 
 #include <array>
@@ -37,10 +38,16 @@
 namespace spiegel::platform {
 
 // The program cannot run here (no terminal, or one that is too small); the
-// message is for stderr.
+// message is for stderr, in the shell's encoding, without the program's
+// name or a line end.
 struct TerminalRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Where the rows of a run without full screen go: standard output for what
+// was asked for (the help), standard error for a run that failed (the
+// usage text without a file name).
+enum class ShellStream : std::uint8_t { Output, Error };
 
 class TerminalPc final : public Pc {
  public:
@@ -54,8 +61,9 @@ class TerminalPc final : public Pc {
   TerminalPc(int argc, const char* const* argv);
   ~TerminalPc() override;
 
-  // Restores the terminal, or prints the usage rows; idempotent.
-  void Finish();
+  // Restores the terminal, or prints the rows the console wrote onto the
+  // stream; idempotent.
+  void Finish(ShellStream rows = ShellStream::Error);
   // A code page 437 text for the shell in the terminal's character set,
   // German letters it lacks written the German way (ae, oe, ue, ss).
   std::string TerminalText(std::string_view text) const;
@@ -101,6 +109,8 @@ class TerminalPc final : public Pc {
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t access) override {
     return files_.Open(name, access);
   }
+  // strerror in the locale's language (LC_MESSAGES) and character set.
+  std::string OpenFailureReason() override;
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
   void Close(FileHandle handle) override { files_.Close(handle); }
   std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
@@ -154,7 +164,7 @@ class TerminalPc final : public Pc {
   template <typename Query>
   MouseReport AnswerMouse(PcQuery query, Query driverQuery);
   std::optional<Nanoseconds> EscapeDeadline() const;
-  void PrintRowsAsLines();
+  void PrintRowsAsLines(int fd);
 
   std::vector<std::string> arguments_;
   std::string executablePath_;

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -78,27 +77,22 @@ TEST(Signals, ASignalTheParentIgnoresStaysIgnored) {
   EXPECT_EQ(terminal.WaitExit(), 0);
 }
 
-bool LocaleInstalled(const char* name) {
-  const locale_t locale = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  ::freelocale(locale);
-  return true;
-}
-
 TEST(WithoutUtf8, TheBoxAndTheShellMessageUseTheLocalesCharacterSet) {
   // libvterm reads UTF-8 only: the bytes themselves are looked at. The box
   // shows a cell per letter; the shell is told with German letters written
-  // out where the set lacks them.
+  // out where the set lacks them, the system's reason in the locale's
+  // language, and a line end.
   struct Case {
     const char* locale;
     std::string box;    // the word as the box shows it
     std::string shell;  // and as the shell is told it
+    const char* reason;
   };
   const std::string latin = std::string(1, '\xf6') + "ffnen";
   const Case table[] = {
-      {"C", "offnen", "oeffnen"},
-      {"de_DE.ISO-8859-1", latin, latin},
-      {"de_DE.ISO-8859-15@euro", latin, latin},
+      {"C", "offnen", "oeffnen", "No such file or directory"},
+      {"de_DE.ISO-8859-1", latin, latin, "Datei oder Verzeichnis nicht gefunden"},
+      {"de_DE.ISO-8859-15@euro", latin, latin, "Datei oder Verzeichnis nicht gefunden"},
   };
   for (const Case& c : table)
     if (!LocaleInstalled(c.locale)) GTEST_SKIP() << c.locale << " is not installed (scripts/dependencies.sh makes it)";
@@ -112,7 +106,8 @@ TEST(WithoutUtf8, TheBoxAndTheShellMessageUseTheLocalesCharacterSet) {
     const std::string& output = terminal.Output();
     const std::size_t restored = output.rfind("\x1b[?1049l");
     ASSERT_NE(restored, std::string::npos) << c.locale;
-    EXPECT_NE(output.find("spiegel: Kann Datei nicht " + c.shell + ": /nonexistent/missing.pas", restored),
+    EXPECT_NE(output.find("spiegel: Kann Datei nicht " + c.shell + ": /nonexistent/missing.pas: " + c.reason + "\r\n",
+                          restored),
               std::string::npos)
         << c.locale << ": " << output.substr(restored);
     EXPECT_EQ(output.find("\xc3"), std::string::npos) << c.locale << ": no UTF-8";

@@ -46,16 +46,21 @@ TEST(Terminal, ATerminalBelow80x24IsRefusedAndLeftAlone) {
   for (const auto& [columns, rows] : {std::pair{79, 30}, std::pair{120, 23}}) {
     PtyTerminal terminal(SpawnOptions::Program({"demo.pas"}).Size(rows, columns));
     EXPECT_EQ(terminal.WaitExit(), 1) << columns << "x" << rows;
-    EXPECT_NE(terminal.Output().find("zu klein"), std::string::npos) << terminal.Output();
-    EXPECT_EQ(terminal.Output().find('\x1b'), std::string::npos) << columns << "x" << rows;
+    // One whole line: a line end the terminal knows, not the code page's
+    // picture of one.
+    EXPECT_EQ(terminal.Output(), "spiegel: Das Terminal ist zu klein (" + std::to_string(columns) + " Spalten, " +
+                                     std::to_string(rows) +
+                                     " Zeilen); mindestens 80 Spalten und 24 Zeilen müssen es sein.\r\n");
+    EXPECT_EQ(terminal.CursorColumn(), 0) << terminal.ScreenText();
   }
 }
 
 TEST(Terminal, TheUsageTextNeedsNoFullScreen) {
+  // Without a file name it is an error: standard error.
   const DetachedRun detached = RunWithoutTerminal({});
   EXPECT_EQ(detached.exitCode, 1);
-  EXPECT_EQ(detached.out.rfind("Quelltext-Spiegel, V. 1.5, ", 0), 0u) << detached.out;
-  EXPECT_EQ(detached.err, "");
+  EXPECT_EQ(detached.err.rfind("Quelltext-Spiegel, V. 1.5, ", 0), 0u) << detached.err;
+  EXPECT_EQ(detached.out, "");
   PtyTerminal small(SpawnOptions::Program({}).Size(20, 60));
   EXPECT_EQ(small.WaitExit(), 1);
   EXPECT_NE(small.Output().find("Syntax: spiegel <Dateiname>"), std::string::npos) << small.Output();
@@ -65,7 +70,7 @@ TEST(Terminal, TheUsageTextNeedsNoFullScreen) {
 TEST(Terminal, WithoutATerminalTheProgramIsRefused) {
   const DetachedRun run = RunWithoutTerminal({"demo.pas"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Kein Terminal"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "spiegel: Kein Terminal gefunden; spiegel läuft nur in einem Terminal.\n");
   EXPECT_EQ(run.out, "");
 }
 

@@ -63,9 +63,8 @@ if(READELF)
 endif()
 
 # Without an argument and with nothing on standard input: the usage text,
-# with the version of project().
-execute_process(COMMAND "${program}" INPUT_FILE /dev/null RESULT_VARIABLE result OUTPUT_VARIABLE output
-                ERROR_VARIABLE output)
+# on standard error, with the version of project().
+execute_process(COMMAND "${program}" INPUT_FILE /dev/null RESULT_VARIABLE result ERROR_VARIABLE output)
 string(FIND "${output}" "Quelltext-Spiegel, V. ${VERSION}, " product)
 string(FIND "${output}" "Syntax: spiegel <Dateiname>" usage)
 if(NOT result EQUAL 1 OR product EQUAL -1 OR usage EQUAL -1)
