@@ -125,9 +125,9 @@ class Pc {
   // 0040:006Ch, low byte of the timer tick count.
   virtual std::uint8_t TickCountLow() = 0;
   // Not a PC service but a hint: the caller acts on the tick count only once
-  // it has moved on by `ticks` from its next reading, so a PC that sleeps
-  // while nothing changes need not wake for each tick before that. A PC
-  // that never sleeps ignores it.
+  // it has moved on by `ticks` from the reading just made, so a PC that
+  // sleeps while nothing changes need not wake for each tick before that. A
+  // PC that never sleeps ignores it.
   virtual void TicksOfInterest(std::uint16_t ticks) { static_cast<void>(ticks); }
   // 0040:004Ch, size of one display page in bytes.
   virtual std::uint16_t PageSize() = 0;

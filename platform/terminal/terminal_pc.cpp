@@ -82,6 +82,19 @@ std::int64_t MonotonicNanoseconds() {
       .count();
 }
 
+// The boot clock ahead of the monotonic one: the time spent suspended since
+// the machine started (0 where there is no boot clock).
+std::int64_t SuspendedNanoseconds() {
+#ifdef CLOCK_BOOTTIME
+  timespec monotonic{};
+  timespec boot{};
+  if (::clock_gettime(CLOCK_MONOTONIC, &monotonic) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return 0;
+  return (boot.tv_sec - monotonic.tv_sec) * 1'000'000'000LL + (boot.tv_nsec - monotonic.tv_nsec);
+#else
+  return 0;
+#endif
+}
+
 std::uint64_t Packed(const MouseReport& report) {
   return static_cast<std::uint64_t>(report.bx) | static_cast<std::uint64_t>(report.cx) << 16 |
          static_cast<std::uint64_t>(report.dx) << 32;
@@ -106,6 +119,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   // The screen found at start: blank, light grey on black.
   BlankVideoMemory();
   clockStart_ = MonotonicNanoseconds();
+  suspendedAtStart_ = SuspendedNanoseconds();
 
   // Without a usable terminal the program may still print its usage text;
   // it is refused when it first wants the full screen. Standard input may
@@ -187,6 +201,8 @@ void TerminalPc::PrintRowsAsLines(int fd) {
 
 Nanoseconds TerminalPc::Now() const { return MonotonicNanoseconds() - clockStart_; }
 
+Nanoseconds TerminalPc::Suspended() const { return SuspendedNanoseconds() - suspendedAtStart_; }
+
 std::optional<Nanoseconds> TerminalPc::EscapeDeadline() const {
   if (!decoder_.Pending()) return std::nullopt;
   return lastInput_ + kEscapeDelay;
@@ -200,7 +216,7 @@ void TerminalPc::HandleSignals() {
   if (signals.breakKey) {
     breakFlag_ = true;
     idle_.Changed();
-    tickOfInterest_.reset();
+    ticks_.Input();
   }
   if (signals.stop) {
     // Give the terminal back while stopped; take it again when continued.
@@ -260,7 +276,7 @@ void TerminalPc::SetRows(int rows) {
 void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     idle_.Changed();
-    tickOfInterest_.reset();
+    ticks_.Input();
     switch (event.kind) {
       case InputEvent::Kind::Key:
         // Keys go on to the viewer while the too-small notice shows, so that
@@ -373,9 +389,9 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
   auto value = static_cast<std::uint64_t>(compute());
   const Nanoseconds now = Now();
   if (const auto until = idle_.SleepUntil(
-          query, value, now,
-          {BiosTicks::NextChange(now), retrace_.NextChange(now), EscapeDeadline(), TickOfInterest(now)})) {
-    session_->Wait(*until - now);
+          query, value,
+          {ticks_.NextChange(now), retrace_.NextChange(now), EscapeDeadline(), ticks_.InterestDeadline(now)})) {
+    session_->Wait(*until == IdleRule::kUntilInput ? std::nullopt : std::optional<Nanoseconds>(*until - now));
     // Input, or time moved on to where an answer changes.
     idle_.Changed();
     Pump();
@@ -383,6 +399,7 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
     value = static_cast<std::uint64_t>(compute());
   }
   idle_.Answered(query, value);
+  lastQueryTick_ = query == PcQuery::Tick;
   return value;
 }
 
@@ -390,19 +407,12 @@ std::uint8_t TerminalPc::ReadStatusPort() {
   return static_cast<std::uint8_t>(Answer(PcQuery::StatusPort, [this] { return retrace_.Read(Now()); }));
 }
 
-void TerminalPc::TicksOfInterest(std::uint16_t ticks) {
-  // The low byte alone tells how far the count moved only within a turn.
-  tickOfInterest_ = BiosTicks::At(Now()) + std::min<std::uint16_t>(ticks, 255);
-}
-
-std::optional<Nanoseconds> TerminalPc::TickOfInterest(Nanoseconds now) {
-  if (tickOfInterest_ && *tickOfInterest_ > BiosTicks::At(now)) return BiosTicks::Start(*tickOfInterest_);
-  tickOfInterest_.reset();
-  return std::nullopt;
-}
+void TerminalPc::TicksOfInterest(std::uint16_t ticks) { ticks_.Interest(ticks, Now()); }
 
 std::uint8_t TerminalPc::TickCountLow() {
-  return static_cast<std::uint8_t>(Answer(PcQuery::Tick, [this] { return BiosTicks::At(Now()) & 0xFF; }));
+  const bool newRound = !lastQueryTick_;
+  return static_cast<std::uint8_t>(
+      Answer(PcQuery::Tick, [this, newRound] { return ticks_.Read(Now(), Suspended(), newRound) & 0xFF; }));
 }
 
 bool TerminalPc::KeyWaiting() {

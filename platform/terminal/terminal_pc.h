@@ -6,8 +6,9 @@
 // pointer applied to its cell) in one write. The system's loops never block;
 // the PC does not spin either: a query whose answer cannot change yet, with
 // nothing drawn or changed since the same query last came round, sleeps on
-// the terminal until the answer can change (input, the next tick, the next
-// frame), at most about a second.
+// the terminal until the answer can change (input, the next tick the loop
+// waits for, the next frame). The tick count also counts the time the
+// machine was suspended.
 //
 // Full screen (raw mode, the alternate screen, mouse reporting) begins at
 // the first flush. A run that ends before it (the usage text, the help, the
@@ -137,16 +138,16 @@ class TerminalPc final : public Pc {
   std::uint16_t Random(std::uint16_t bound) override { return random_.Below(bound); }
 
  private:
+  // The running clock: monotonic, stopped while the machine is suspended.
   Nanoseconds Now() const;
+  // How long the machine was suspended since the start.
+  Nanoseconds Suspended() const;
   // Takes in signals and input, and the escape delay's end.
   void Pump();
   void HandleSignals();
   // Takes the terminal's size after a resize or at the start of full screen.
   void TakeTerminalSize();
   void Dispatch(const std::vector<InputEvent>& events);
-  // When the tick count next matters to the loop: the tick it declared its
-  // interest in, until that has come or input has.
-  std::optional<Nanoseconds> TickOfInterest(Nanoseconds now);
   // Sends the active page and the cursor; begins full screen first.
   void Flush();
   void EnterFullScreen();
@@ -192,11 +193,13 @@ class TerminalPc final : public Pc {
   bool mouseReported_ = false;  // the terminal has sent a mouse report
 
   std::int64_t clockStart_ = 0;
+  std::int64_t suspendedAtStart_ = 0;
   Nanoseconds lastInput_ = 0;
   Nanoseconds lastFlush_ = 0;
   RetracePacer retrace_;
   IdleRule idle_;
-  std::optional<std::uint32_t> tickOfInterest_;
+  TickClock ticks_;
+  bool lastQueryTick_ = false;  // the last query answered read the tick byte
 
   DosFiles files_;
   RealMemory realMemory_;

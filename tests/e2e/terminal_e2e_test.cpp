@@ -190,7 +190,7 @@ long ContextSwitches(pid_t pid) {
   return switches;
 }
 
-TEST(Terminal, AWaitingProgramUsesAlmostNoCpuAndWakesAboutOnceASecond) {
+TEST(Terminal, AWaitingProgramUsesAlmostNoCpuAndHardlyWakes) {
   DemoFile demo;
   PtyTerminal terminal(SpawnOptions::Program({demo.path}));
   ASSERT_TRUE(ShowsViewer(terminal));
@@ -199,8 +199,9 @@ TEST(Terminal, AWaitingProgramUsesAlmostNoCpuAndWakesAboutOnceASecond) {
   const long switchesBefore = ContextSwitches(terminal.Pid());
   terminal.Settle(3000ms);
   EXPECT_LT((terminal.CpuTime() - before).count(), 200);
-  // Waking for every timer tick would be 55 times in these three seconds.
-  EXPECT_LE(ContextSwitches(terminal.Pid()) - switchesBefore, 8);
+  // Waking for every timer tick would be 55 times in these three seconds,
+  // once a second 3; idle, it wakes every 255 ticks (14 s).
+  EXPECT_LE(ContextSwitches(terminal.Pid()) - switchesBefore, 2);
 }
 
 TEST(Terminal, KeysAsTheTerminalSendsThemAndCtrlCIsAKey) {
