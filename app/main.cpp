@@ -8,35 +8,47 @@
 #include "app/viewer.h"
 #include "platform/terminal/terminal_pc.h"
 
+namespace {
+
+// One line on standard error: the program's name, the text, a line end.
+void PrintShellLine(const std::string& text) { std::fprintf(stderr, "spiegel: %s\n", text.c_str()); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // Only the character set (UTF-8, ISO 8859-1 or -15, else ASCII) and the
-  // date format come from the locale.
+  // The character set (UTF-8, ISO 8859-1 or -15, else ASCII), the date
+  // format and the language of the system's messages come from the locale.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_TIME, "");
+  std::setlocale(LC_MESSAGES, "");
   spiegel::platform::TerminalPc pc(argc, argv);
   int exitCode = 0;
-  std::string message;
-  std::string nameAsGiven;
+  std::string line;
   try {
     spiegel::Viewer viewer(pc);
     exitCode = spiegel::RunViewer(viewer);
   } catch (const spiegel::ProgramExit& exit) {
     exitCode = exit.exitCode;
-    message = exit.message;
-    nameAsGiven = exit.nameAsGiven;
+    // The name goes out as its bytes were given, not through the code page;
+    // the reason is in the shell's encoding already.
+    if (!exit.message.empty()) {
+      line = pc.TerminalText(exit.message);
+      if (!exit.nameAsGiven.empty()) line += " " + exit.nameAsGiven;
+      if (!exit.reason.empty()) line += ": " + exit.reason;
+      line += pc.TerminalText(exit.hint);
+    }
   } catch (const spiegel::platform::TerminalRefused& refused) {
     // No terminal, or one too small for the screen: nothing was sent to it.
     pc.Finish();
-    std::fputs(refused.what(), stderr);
+    PrintShellLine(refused.what());
     return 1;
   } catch (...) {
     pc.Finish();  // the terminal first, then the report of what went wrong
     throw;
   }
-  pc.Finish();
-  // The name goes out as its bytes were given, not through the code page.
-  if (!message.empty())
-    std::fprintf(stderr, "spiegel: %s%s%s\n", pc.TerminalText(message).c_str(), nameAsGiven.empty() ? "" : " ",
-                 nameAsGiven.c_str());
+  // What the console wrote without the full screen (the usage, the help)
+  // is what was asked for only when the run succeeded.
+  pc.Finish(exitCode == 0 ? spiegel::platform::ShellStream::Output : spiegel::platform::ShellStream::Error);
+  if (!line.empty()) PrintShellLine(line);
   return exitCode;
 }

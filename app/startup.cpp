@@ -1,25 +1,22 @@
 #include "app/startup.h"
 
+#include <cstddef>
 #include <limits>
 
 #include "app/hand_off.h"
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
 #include "display/bars.h"
 #include "display/viewport.h"
-#include "platform/cp437.h"
 #include "platform/file_name.h"
 #include "settings/config_file.h"
 
 namespace spiegel {
 
-using platform::operator""_cp437;
-
 namespace {
-
-constexpr auto kMakersNotice = "ein Betrachter für Pascal-Quelltexte"_cp437;
 
 // A hand-off block's name is taken up to this length; a name given as an
 // argument is taken whole, so that the file opened is the file named.
@@ -129,16 +126,13 @@ std::string MakeDisplayName(std::string_view fileName) {
   return shown.substr(0, 2) + "..." + shown.substr(shown.size() - 15);
 }
 
-void WriteUsage(TextConsole& console) {
-  console.Write("Quelltext-Spiegel, V. 1.5, ");
-  console.Write(kMakersNotice);
-  console.WriteLineEnd();
-  console.WriteLineEnd();
-  console.Write("Syntax: spiegel <Dateiname>");
-  console.WriteLineEnd();
-}
-
 namespace {
+
+// A host's three-argument form names its file first, whatever the name
+// looks like: a host sends no options.
+bool HostArguments(const std::vector<std::string>& args) {
+  return args.size() >= 4 && args[2] == kHandOffToken && args[1] == kHandOffWord;
+}
 
 void Shutdown(Viewer& viewer) {
   MouseHide(viewer.io);
@@ -149,13 +143,27 @@ void Shutdown(Viewer& viewer) {
 
 }  // namespace
 
-bool StartUp(Viewer& viewer, StartUpEnd end) {
+std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
   viewer.console.Init();
-  const std::vector<std::string> args = viewer.pc.Arguments();
+  std::vector<std::string> args = viewer.pc.Arguments();
+  if (!HostArguments(args)) {
+    const OptionsRead read = ReadOptions(args, viewer.options);
+    if (read.problem != OptionsRead::Problem::None)
+      throw ProgramExit{1, std::string(ProblemText(read.problem)), read.word, {}, std::string(kHelpHint)};
+    args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(read.next));
+  }
+  if (viewer.options.help) {
+    WriteHelp(viewer.console);
+    return 0;
+  }
+  if (viewer.options.version) {
+    WriteVersion(viewer.console);
+    return 0;
+  }
   // Without an argument a pipe or a file on standard input is the file.
   if (args.empty() && viewer.pc.StandardInputIsDevice()) {
     WriteUsage(viewer.console);
-    return false;
+    return 1;
   }
   ReadCountryFormat(viewer.io);
   const CommandLine commandLine = args.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(viewer.pc, args);
@@ -173,7 +181,7 @@ bool StartUp(Viewer& viewer, StartUpEnd end) {
   else
     MouseDetect(viewer.io);
   if (end == StartUpEnd::BeforeMainLoop) StartWithFile(viewer);
-  return true;
+  return std::nullopt;
 }
 
 void StartWithFile(Viewer& viewer) {
@@ -204,7 +212,7 @@ void Relayout(Viewer& viewer, int rows) {
 }
 
 int RunViewer(Viewer& viewer) {
-  if (!StartUp(viewer)) return 1;
+  if (const std::optional<int> ended = StartUp(viewer)) return *ended;
   MainLoop(viewer);
   Shutdown(viewer);
   return 0;

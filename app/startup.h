@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,6 @@
 namespace spiegel {
 
 struct Viewer;
-class TextConsole;
 
 struct CommandLine {
   std::string fileName;
@@ -29,22 +29,22 @@ inline constexpr std::string_view kStandardInputName = "(Standardeingabe)";
 // optional sign, decimal digits or "$" and hexadecimal digits, and nothing
 // else; anything else gives 0.
 std::int32_t ParseMemValue(std::string_view rest);
-// `args` holds at least one argument.
+// The arguments after the options; `args` holds at least one.
 CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args);
 // At most 20 characters of the name as the screen shows it (a UTF-8 name
 // as its code page 437 letters).
 std::string MakeDisplayName(std::string_view fileName);
-void WriteUsage(TextConsole& console);
 
 // How far StartUp goes: a test of the console or the loader stops before
 // the file; the program goes on to the main loop.
 enum class StartUpEnd { BeforeFile, BeforeMainLoop };
 
 // The start-up in its fixed order, on the viewer's PC and with the files it
-// holds; false when there is no argument and standard input is a device
-// such as the terminal (the usage text is written and the exit code is 1). An unopenable file or Ctrl-Break leaves by
-// ProgramExit.
-bool StartUp(Viewer& viewer, StartUpEnd end = StartUpEnd::BeforeMainLoop);
+// holds. It ends the run itself, with the exit code returned, after writing
+// the help or the version (0), or the usage text when there is no file
+// name and standard input is a device such as the terminal (1). An unknown
+// option, an unopenable file or Ctrl-Break leaves by ProgramExit.
+std::optional<int> StartUp(Viewer& viewer, StartUpEnd end = StartUpEnd::BeforeMainLoop);
 
 // The part of start-up that StartUpEnd::BeforeFile leaves out: the file
 // loaded and the whole screen drawn.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/options.h"
 #include "console/console_context.h"
 #include "console/mouse_services.h"
 #include "console/text_console.h"
@@ -37,6 +38,7 @@ struct Viewer {
   VgaPresence vgaPresent = VgaPresence::Absent;
 
   // Application frame
+  Options options;
   std::uint8_t hostMode = 0;
   bool quitRequested = false;
 

@@ -6,7 +6,8 @@
 // resident memory and the time to quit.
 //
 //   spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]
-//                            [--spiegel PATH] [--show-bytes] [FILE...]
+//                            [--spiegel PATH] [--show-bytes] [--idle-only]
+//                            [FILE...]
 //
 // Without files: a small and a large Free Pascal source and a generated
 // file of 16379 lines ("generated" names that file among others). Every
@@ -47,6 +48,7 @@ struct Options {
   int pages = 5;
   std::string spiegel = ProgramPath();
   bool showBytes = false;
+  bool idleOnly = false;  // the first screen and the idle phase, then quit
   std::vector<std::string> files;
 };
 
@@ -433,6 +435,10 @@ class SessionRunner {
       figures[kIdleCpu] = Milliseconds(*now - *runTime).count() * 10 / idleSeconds;
     figures[kIdleCpuTicks] = static_cast<double>((terminal.CpuTime() - ticks).count()) * 10 / idleSeconds;
     figures[kWakeups] = static_cast<double>(terminal.ContextSwitches() - switches) / idleSeconds;
+    if (options_.idleOnly) {
+      Quit(terminal, figures);
+      return;
+    }
 
     // Lone Downs from the top, each after a quiet pause.
     if (!pager_.beforeDowns.empty())
@@ -485,7 +491,10 @@ class SessionRunner {
     const auto [searchMs, searchBytes] = Timed(
         terminal, "\r", [&] { return pager_.framed(terminal) && ShowsInOrder(terminal, found); }, "the found line");
     figures[kSearchTime] = searchMs;
+    Quit(terminal, figures);
+  }
 
+  void Quit(PtyTerminal& terminal, Figures& figures) {
     if (!pager_.quitPrefix.empty())
       Untimed(
           terminal, pager_.quitPrefix, [&] { return ScreenHas(terminal, pager_.quitPrefix); }, "the quit command");
@@ -600,7 +609,7 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
 
 int Usage() {
   std::cerr << "usage: spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]"
-               " [--spiegel PATH] [--show-bytes] [FILE...]\n";
+               " [--spiegel PATH] [--show-bytes] [--idle-only] [FILE...]\n";
   return 2;
 }
 
@@ -619,6 +628,8 @@ int Main(int argc, char** argv) {
       options.spiegel = argv[++i];
     } else if (argument == "--show-bytes") {
       options.showBytes = true;
+    } else if (argument == "--idle-only") {
+      options.idleOnly = true;
     } else if (argument.starts_with("-")) {
       return Usage();
     } else {

@@ -67,10 +67,11 @@ void BM_WriterFullScreen(benchmark::State& state) {
 BENCHMARK(BM_WriterFullScreen);
 
 // Two screens sent in turn, each told as a scroll of the text rows first
-// when `scrolled`.
+// when `scrolled`, on a terminal as wide as argument 0.
 void Alternating(benchmark::State& state, std::initializer_list<std::int16_t> tops, bool scrolled) {
   const std::vector<Cells> screens = Screens(tops);
   platform::ScreenWriter writer(kRows, platform::TerminalEncoding::Utf8, true);
+  writer.SetTerminalSize(kRows, static_cast<int>(state.range(0)));
   writer.Render(screens[0], kHidden);
   writer.TakeOutput();
   std::size_t bytes = 0;
@@ -86,12 +87,12 @@ void Alternating(benchmark::State& state, std::initializer_list<std::int16_t> to
 
 // A page down and up again: every text row changes, the bars do not.
 void BM_WriterPage(benchmark::State& state) { Alternating(state, {100, 122}, false); }
-BENCHMARK(BM_WriterPage);
+BENCHMARK(BM_WriterPage)->ArgName("columns")->Arg(80)->Arg(120);
 
 // One line down and up again: the terminal scrolls the text rows and the
 // row that came into view is painted.
 void BM_WriterScrolledRow(benchmark::State& state) { Alternating(state, {100, 101}, true); }
-BENCHMARK(BM_WriterScrolledRow);
+BENCHMARK(BM_WriterScrolledRow)->ArgName("columns")->Arg(80)->Arg(120);
 
 // What a terminal sends, as one read: argument 0 keys (cursor and page
 // keys, function keys, typed text with UTF-8), 1 SGR mouse reports.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/file_name.h"
@@ -27,14 +28,17 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // second): about half a second.
 constexpr int kProgressTicks = 9;
 
-[[noreturn]] void CannotOpen(const DocumentInfo& document, LoadObserver& observer) {
+// The box names the file; the line on the shell afterwards adds the
+// system's reason, taken before anything else can change it.
+[[noreturn]] void CannotOpen(platform::Pc& pc, const DocumentInfo& document, LoadObserver& observer) {
+  std::string reason = pc.OpenFailureReason();
   if (document.standardInput) {
     observer.Stopped(kCannotOpen, document.displayName, false);
-    throw ProgramExit{1, std::string(kCannotOpen) + " " + document.displayName, {}};
+    throw ProgramExit{1, std::string(kCannotOpen) + " " + document.displayName, {}, std::move(reason)};
   }
   // The box shows the name's letters; the shell gets its bytes back as typed.
   observer.Stopped(kCannotOpen, platform::ShownFileName(document.fileName), false);
-  throw ProgramExit{1, std::string(kCannotOpen), document.fileName};
+  throw ProgramExit{1, std::string(kCannotOpen), document.fileName, std::move(reason)};
 }
 
 void StopLoading(LoadObserver& observer, const char* reason) {
@@ -238,7 +242,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
 
   const std::optional<platform::FileHandle> handle =
       document.standardInput ? pc.OpenStandardInput() : pc.Open(document.fileName, 0);
-  if (!handle) CannotOpen(document, observer);
+  if (!handle) CannotOpen(pc, document, observer);
   document.fileSize = pc.FileSize(*handle).value_or(0);
   // What arrives on standard input was made now: it has no date of its own.
   const platform::PackedDateTime packed =
@@ -250,7 +254,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
   const std::optional<platform::FileHandle> readHandle =
       document.standardInput ? handle : pc.Open(document.fileName, 0);
   // Gone since the first open: nothing of it can be shown.
-  if (!readHandle) CannotOpen(document, observer);
+  if (!readHandle) CannotOpen(pc, document, observer);
   if (document.noLimits) {
     const HandleCloser closer(pc, *readHandle);
     LoadUnlimited(pc, document, lines, pageRows, observer, *readHandle);

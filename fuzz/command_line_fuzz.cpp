@@ -1,11 +1,17 @@
 // Arbitrary command lines and hand-off blocks, the blocks at arbitrary
 // addresses and above all near the end of real-mode memory (FFFF:FFFF, the
 // end of the first MiB, the end of a segment), run through the whole start-up
-// on the scripted PC until the viewer ends by Esc or on its unopenable file.
-// Checks: a /MEM number reads back as the address it was written from, the
-// block gives the name and host mode its strings say, the terminal PC reads
-// the same bytes from a shared-memory object, and the run ends with the exit
-// code that fits.
+// on the scripted PC until the viewer ends by Esc, on its unopenable file,
+// or on its options. Checks: options are read only before the file name and
+// never from a host's three-argument form, a /MEM number reads back as the
+// address it was written from, the block gives the name and host mode its
+// strings say, the terminal PC reads the same bytes from a shared-memory
+// object, and the run ends with the exit code that fits.
+//
+// Its seeds are the corpus in fuzz/corpus/command_line: a /MEM argument
+// written in each form, blocks near the ends of memory, the three-argument
+// form, "-", and option words (--help, -V, "--" before a name with a minus,
+// an unknown option).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "app/hand_off.h"
+#include "app/options.h"
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "platform/scripted/scripted_pc.h"
@@ -169,15 +176,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Piece& piece : pieces) pc.SetRealMemory(piece.linear, piece.bytes);
   CheckTerminalMemory(pc, pieces, address, block.size());
 
-  const bool mem = args[0].compare(0, 4, "/MEM") == 0;
-  const CommandLine line = ReadCommandLine(pc, args);
+  // Options come before the file name, except in a host's three-argument
+  // form, whose first argument is the name whatever it looks like.
+  const bool hostForm = args.size() >= 4 && args[1] == kHandOffWord && args[2] == kHandOffToken;
+  Options options;
+  const OptionsRead read = hostForm ? OptionsRead{} : ReadOptions(args, options);
+  Check(read.next <= args.size());
+  for (std::size_t i = 0; i < read.next; ++i)
+    Check(args[i].size() >= 2 && args[i][0] == '-' && (args[i] != "--" || i + 1 == read.next));
+  const bool badOption = read.problem != OptionsRead::Problem::None;
+  if (badOption) Check(read.word == args[read.next] && read.word.size() >= 2 && read.word[0] == '-');
+  const std::vector<std::string> operands(args.begin() + static_cast<std::ptrdiff_t>(read.next), args.end());
+  // A bad option, the help and the version end the run before any file.
+  const bool endsEarly = badOption || options.help || options.version;
+
+  const bool mem = !operands.empty() && operands[0].compare(0, 4, "/MEM") == 0;
+  const CommandLine line = operands.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(pc, operands);
   Check(line.hostMode <= 1);
-  if (!mem) {
-    Check(line.fileName == args[0] && line.standardInput == (args[0] == "-"));
-  } else {
+  if (!operands.empty() && !mem) {
+    Check(line.fileName == operands[0] && line.standardInput == (operands[0] == "-"));
+  } else if (mem) {
     Check(line.fileName.size() <= 255 && line.fileName.find('\0') == std::string::npos);
     if (form != 3) {
-      Check(static_cast<std::uint32_t>(ParseMemValue(std::string_view(args[0]).substr(4))) == address.Value());
+      Check(static_cast<std::uint32_t>(ParseMemValue(std::string_view(operands[0]).substr(4))) == address.Value());
       // Straight on, the reader sees the block as laid unless it runs past
       // the segment's end; the wrapped lay-out follows it there.
       if (block.size() < 0xF000 && (alongWrap || address.offset + block.size() + 8 <= 0x10000)) {
@@ -195,13 +216,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc.AddFile(line.fileName, source);
   pc.Key(0x1B);
   pc.Key(0x1B);
+  // So does the usage text, when there is no name and nothing on standard
+  // input.
+  const bool usage = !endsEarly && operands.empty() && !fileExists;
   Viewer viewer(pc);
   try {
-    Check(RunViewer(viewer) == 0 && fileExists);
+    const int exitCode = RunViewer(viewer);
+    if (endsEarly)
+      Check(exitCode == 0 && !badOption);
+    else if (usage)
+      Check(exitCode == 1);
+    else
+      Check(exitCode == 0 && fileExists);
   } catch (const ProgramExit& exit) {
-    Check(exit.exitCode == 1 && !fileExists);
+    if (badOption)
+      Check(exit.exitCode == 1 && exit.nameAsGiven == read.word && !exit.hint.empty());
+    else
+      Check(exit.exitCode == 1 && !fileExists && !endsEarly);
   } catch (const platform::ScriptStalled&) {
     // The viewer waited for more input than was queued: not a fault.
+  }
+  if (endsEarly || usage) {
+    // Nothing was opened or read.
+    Check(viewer.document.fileName.empty() && pc.OpenHandles() == 0);
+    return 0;
   }
   Check(viewer.document.fileName == line.fileName && viewer.hostMode == line.hostMode);
   Check(viewer.document.displayName.size() <= 20);

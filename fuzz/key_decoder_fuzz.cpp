@@ -45,14 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace spiegel::platform;
   if (size == 0) return 0;
   // The first byte chooses the piece sizes, whether a timeout may come
-  // between pieces, and UTF-8.
+  // between pieces, UTF-8 and a multiplexer.
   const std::uint8_t control = data[0];
   const std::span<const std::uint8_t> input(data + 1, size - 1);
   const bool utf8 = (control & 0x80) == 0;
   const bool timeouts = (control & 0x40) != 0;
+  const EscapeAndCharacter escapeAndCharacter =
+      (control & 0x20) != 0 ? EscapeAndCharacter::EscThenKey : EscapeAndCharacter::AltKey;
   const std::size_t piece = (control & 0x0F) + 1;
 
-  KeyDecoder pieces(utf8);
+  KeyDecoder pieces(utf8, escapeAndCharacter);
   std::vector<InputEvent> split;
   for (std::size_t at = 0; at < input.size(); at += piece) {
     Append(split, pieces.Feed(input.subspan(at, std::min(piece, input.size() - at))));
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(!pieces.Pending());
 
   if (!timeouts && input.size() < 60) {
-    KeyDecoder whole(utf8);
+    KeyDecoder whole(utf8, escapeAndCharacter);
     std::vector<InputEvent> once;
     Append(once, whole.Feed(input));
     Append(once, whole.Timeout());

@@ -25,9 +25,14 @@ struct ProgramExit {
   // What ended it, in code page 437, for the shell once the terminal is
   // given back (the box that said it disappears with the full screen).
   std::string message;
-  // The file name it concerns, bytes as given: printed after the message
-  // unchanged, so the shell shows the name the user typed.
+  // The file name or option it concerns, bytes as given: printed after the
+  // message unchanged, so the shell shows the name the user typed.
   std::string nameAsGiven = {};
+  // Why, in the system's words, already in the shell's encoding: printed
+  // after the name and a colon.
+  std::string reason = {};
+  // Code page 437, the end of the line (where to turn for help).
+  std::string hint = {};
 };
 
 namespace platform {
@@ -120,9 +125,9 @@ class Pc {
   // 0040:006Ch, low byte of the timer tick count.
   virtual std::uint8_t TickCountLow() = 0;
   // Not a PC service but a hint: the caller acts on the tick count only once
-  // it has moved on by `ticks` from its next reading, so a PC that sleeps
-  // while nothing changes need not wake for each tick before that. A PC
-  // that never sleeps ignores it.
+  // it has moved on by `ticks` from the reading just made, so a PC that
+  // sleeps while nothing changes need not wake for each tick before that. A
+  // PC that never sleeps ignores it.
   virtual void TicksOfInterest(std::uint16_t ticks) { static_cast<void>(ticks); }
   // 0040:004Ch, size of one display page in bytes.
   virtual std::uint16_t PageSize() = 0;
@@ -167,6 +172,10 @@ class Pc {
   virtual bool GetCountryInfo(std::span<std::uint8_t, 34> buffer) = 0;
   // AH = 3Dh with the access code in AL (0: read only).
   virtual std::optional<FileHandle> Open(const std::string& name, std::uint8_t access) = 0;
+  // Why the last Open or OpenStandardInput failed, as the system words it
+  // for the user, in the shell's language and encoding (what AX = 5900h,
+  // the extended error, tells); empty when there is no such reason.
+  virtual std::string OpenFailureReason() { return {}; }
   // AH = 3Fh: bytes read (0 at the end of the file), nothing on failure.
   virtual std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) = 0;
   // AH = 3Eh.

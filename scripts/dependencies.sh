@@ -1,5 +1,6 @@
-# Installs what a fresh Debian machine lacks to build and test spiegel.
-# Sourced by run-sample and run-tests.
+# Installs what a fresh Debian machine lacks to build, test and package
+# spiegel. Sourced by run-sample (the program alone), run-tests (the tests
+# too), run-fuzz and the checks in scripts/.
 
 # apt-get install of the packages named, if any, with sudo unless root.
 install_packages() {
@@ -11,11 +12,19 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$@"
 }
 
-install_missing_dependencies() {
+# What the program alone needs: a compiler, CMake and Ninja.
+install_missing_build_tools() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
   command -v g++ >/dev/null || missing+=(g++)
   command -v ninja >/dev/null || missing+=(ninja-build)
+  install_packages "${missing[@]}"
+}
+
+# The program, its tests and its benchmarks.
+install_missing_dependencies() {
+  install_missing_build_tools
+  local missing=()
   command -v pkg-config >/dev/null || missing+=(pkg-config)
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
@@ -29,16 +38,20 @@ install_missing_dependencies() {
   [ -d /usr/share/fpcsrc ] || missing+=(fpc-source)
   # GNU screen, which the end-to-end tests run the program in.
   command -v screen >/dev/null || missing+=(screen)
-  # The locale sources, for the tests of terminals without UTF-8.
+  # The locale sources, for the tests of terminals without UTF-8 and of the
+  # system's reasons in German.
   [ -f /usr/share/i18n/locales/de_DE ] || missing+=(locales)
+  [ -f /usr/share/locale/de/LC_MESSAGES/libc.mo ] || missing+=(libc-l10n)
   install_packages "${missing[@]}"
   install_missing_locales
 }
 
-# The two ISO 8859 locales the end-to-end tests run the program in.
+# The German locales the end-to-end tests run the program in.
 install_missing_locales() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  locale -a 2>/dev/null | grep -qx 'de_DE.utf8' ||
+    $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 || true
   locale -a 2>/dev/null | grep -qx 'de_DE.iso88591' ||
     $sudo localedef -i de_DE -c -f ISO-8859-1 de_DE.ISO-8859-1 || true
   locale -a 2>/dev/null | grep -qx 'de_DE.iso885915@euro' ||
@@ -53,4 +66,18 @@ install_missing_fuzz_tools() {
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
     missing+=(libclang-rt-14-dev)
   install_packages "${missing[@]}"
+}
+
+# The Debian package: dpkg-shlibdeps computes its dependencies, lintian
+# checks it.
+install_missing_package_tools() {
+  local missing=()
+  command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+  command -v lintian >/dev/null || missing+=(lintian)
+  install_packages "${missing[@]}"
+}
+
+# clang-format, for the check of the tree's format.
+install_missing_format_tool() {
+  command -v clang-format >/dev/null || install_packages clang-format
 }

@@ -1,5 +1,6 @@
 #include "tools/help_screen.h"
 
+#include <string>
 #include <string_view>
 
 #include "console/boxes.h"
@@ -8,6 +9,7 @@
 #include "display/viewport.h"
 #include "platform/cp437.h"
 #include "settings/view_settings.h"
+#include "version.h"
 
 namespace spiegel {
 
@@ -36,7 +38,7 @@ void HelpScreen(const DisplayContext& display) {
   io.console.attribute = io.colours[ColourRole::BoxText];
   OpenBox(io, 74, 20);
   CentreLine(io, " Hilfe ");
-  CentreLine(io, "Der Quelltext-Spiegel, Version 1.5");
+  CentreLine(io, std::string("Der Quelltext-Spiegel, Version ").append(kVersion));
   CentreLine(io, kNotice);
   CentreLine(io, "");
   for (const std::string_view line :

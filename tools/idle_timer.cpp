@@ -67,16 +67,18 @@ void IdlePoll(IdleTimer& idle, const ConsoleContext& io) {
   // Resting in the bottom-right corner keeps the saver off.
   if (AtRightEdge(io) && mouse.row == io.console.window.bottom) idle.idleTicks = 0;
 
-  // Nothing happens before the saver is due, unless input comes.
-  io.pc.TicksOfInterest(static_cast<std::uint16_t>(kIdleDelay + 1 - idle.idleTicks));
   const std::uint8_t tick = io.pc.TickCountLow();
-  if (tick == idle.lastTick) return;
-  idle.idleTicks = static_cast<std::uint16_t>(idle.idleTicks + static_cast<std::uint8_t>(tick - idle.lastTick));
-  if (idle.idleTicks > kIdleDelay) {
-    RunScreenSaver(io);
-    idle.idleTicks = 0;
+  if (tick != idle.lastTick) {
+    idle.idleTicks = static_cast<std::uint16_t>(idle.idleTicks + static_cast<std::uint8_t>(tick - idle.lastTick));
+    if (idle.idleTicks > kIdleDelay) {
+      RunScreenSaver(io);
+      idle.idleTicks = 0;
+    }
+    idle.lastTick = io.pc.TickCountLow();
   }
-  idle.lastTick = io.pc.TickCountLow();
+  // Counted up to the reading just made: nothing happens before the saver
+  // is due, unless input comes.
+  io.pc.TicksOfInterest(static_cast<std::uint16_t>(kIdleDelay + 1 - idle.idleTicks));
 }
 
 void AnimateStar(platform::Pc& pc, StarSlot& slot) {

@@ -177,6 +177,8 @@ class ScriptedPc final : public Pc {
   // Every directory MakeDirectory was asked for and could create.
   const std::set<std::string>& MadeDirectories() const { return madeDirectories_; }
   std::uint32_t TickCount() const { return ticks_; }
+  // The ticks the viewer last said it waits for before it acts (none yet).
+  std::optional<std::uint16_t> TickInterest() const { return tickInterest_; }
   // The bound of every Random call, in order.
   const std::vector<std::uint16_t>& RandomBounds() const { return randomBounds_; }
   // Bytes changed in the guard bands around video memory: stores that ran
@@ -201,6 +203,7 @@ class ScriptedPc final : public Pc {
   int AvailableRows() override { return availableRows_; }
   void SetRows(int rows) override;
   std::uint8_t TickCountLow() override;
+  void TicksOfInterest(std::uint16_t ticks) override { tickInterest_ = ticks; }
   std::uint16_t PageSize() override { return pageSize_; }
   std::uint16_t PageOffset() override;
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
@@ -298,6 +301,7 @@ class ScriptedPc final : public Pc {
 
   std::uint32_t ticks_ = 0;
   std::uint32_t ticksPerRead_ = 0;
+  std::optional<std::uint16_t> tickInterest_;
   std::deque<std::uint16_t> keyboard_;
   bool breakFlag_ = false;
 

@@ -48,13 +48,25 @@ void DosFiles::Release(FileHandle handle, const OpenFile& file) {
 
 std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t access) {
   static constexpr int kModes[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  if (access > 2 || name.empty()) return std::nullopt;
+  lastOpenError_ = 0;
+  if (access > 2) {
+    lastOpenError_ = EINVAL;
+    return std::nullopt;
+  }
+  if (name.empty()) {
+    lastOpenError_ = ENOENT;
+    return std::nullopt;
+  }
   // Opened without waiting, so that a pipe nobody writes to reads as
   // empty instead of hanging the viewer; reads then wait as usual.
   int fd = ::open(name.c_str(), kModes[access] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    lastOpenError_ = errno;
+    return std::nullopt;
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    lastOpenError_ = S_ISDIR(status.st_mode) ? EISDIR : errno;
     ::close(fd);
     return std::nullopt;
   }
@@ -142,9 +154,16 @@ bool DosFiles::StandardInputIsDevice() {
 
 std::optional<FileHandle> DosFiles::OpenStandardInput() {
   struct stat status {};
-  if (open_.contains(STDIN_FILENO) || ::fstat(STDIN_FILENO, &status) != 0 || S_ISDIR(status.st_mode) ||
-      ::isatty(STDIN_FILENO))
+  lastOpenError_ = 0;
+  if (::fstat(STDIN_FILENO, &status) != 0) {
+    lastOpenError_ = errno;
     return std::nullopt;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    lastOpenError_ = EISDIR;
+    return std::nullopt;
+  }
+  if (open_.contains(STDIN_FILENO) || ::isatty(STDIN_FILENO)) return std::nullopt;
   // Redirected from a file, it is read ahead like one; a pipe is read as
   // it comes (and never parked: it is opened only once).
   open_.emplace(STDIN_FILENO, S_ISREG(status.st_mode) ? OpenFile{FileRead{}} : OpenFile{Direct{}});

@@ -46,6 +46,10 @@ class DosFiles {
   // reading, never for a terminal, whose keys belong to the viewer.
   static bool StandardInputIsDevice();
   std::optional<FileHandle> OpenStandardInput();
+  // The errno of the last Open or OpenStandardInput that failed (EISDIR for
+  // a directory), 0 after one that succeeded or failed for no system reason
+  // (standard input a terminal).
+  int LastOpenError() const { return lastOpenError_; }
 
   // Whether a file could be created in the directory ("" is the current
   // one), and creating one (mode 0700: it is the user's own); true when it
@@ -95,6 +99,7 @@ class DosFiles {
   std::map<FileHandle, OpenFile> open_;
   // The parked pipes: not given out, so none of them is in open_.
   std::map<PipeId, FileHandle> parked_;
+  int lastOpenError_ = 0;
 };
 
 }  // namespace spiegel::platform

@@ -4,8 +4,7 @@
 
 namespace spiegel::platform {
 
-std::optional<Nanoseconds> IdleRule::SleepUntil(PcQuery query, std::uint64_t answer, Nanoseconds now,
-                                                const AnswerChanges& next) const {
+std::optional<Nanoseconds> IdleRule::SleepUntil(PcQuery query, std::uint64_t answer, const AnswerChanges& next) const {
   const Record& record = RecordOf(query);
   if (query == PcQuery::KeyWaiting && answer != 0) return std::nullopt;
   if (!record.valid || record.answer != answer || record.changes != changes_) return std::nullopt;
@@ -13,7 +12,7 @@ std::optional<Nanoseconds> IdleRule::SleepUntil(PcQuery query, std::uint64_t ans
   const auto cameRound = [&](PcQuery other) { return other == query || RecordOf(other).call > record.call; };
   const bool alone = record.call == calls_;
   if (alone && record.repeats == 0) return std::nullopt;
-  Nanoseconds until = now + kLongestSleep;
+  Nanoseconds until = kUntilInput;
   if (cameRound(PcQuery::Tick))
     until = std::min(until, !alone && next.tickOfInterest ? *next.tickOfInterest : next.tick);
   if (cameRound(PcQuery::StatusPort)) until = std::min(until, next.retrace);

@@ -4,15 +4,17 @@
 // the mouse. Asked again with nothing changed since the same question last
 // came round (no input, nothing drawn, every answer in between the same),
 // the answer cannot change before something happens: input, the next tick
-// or the next frame of the display, whichever of these the loop looks at.
-// Until then the PC sleeps on the terminal, at most about a second. A
-// question asked again at once, with nothing in between, sleeps only the
-// second time: a spin on the tick byte waits for the next tick, but a loop
-// that reads the byte twice in a row must first get round to its keys.
+// or the next frame of the display, whichever of these the loop looks at;
+// a loop that waits for input says which tick it waits for. Until then the
+// PC sleeps on the terminal, with no other limit. A question asked again at
+// once, with nothing in between, sleeps only the second time: a spin on the
+// tick byte waits for the next tick, but a loop that reads the byte twice in
+// a row must first get round to its keys.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "platform/terminal/pacing.h"
@@ -33,15 +35,16 @@ struct AnswerChanges {
 
 class IdleRule {
  public:
-  static constexpr Nanoseconds kLongestSleep = 1'000'000'000;
+  // A sleep that only input or a signal ends: nothing the loop looks at
+  // changes with time.
+  static constexpr Nanoseconds kUntilInput = std::numeric_limits<Nanoseconds>::max();
 
   // Input came, or something was drawn.
   void Changed() { ++changes_; }
-  // For an answer about to be given: the time to sleep until first, or none
-  // to answer at once. A waiting key is the caller's to take, so only "no
-  // key" sleeps.
-  std::optional<Nanoseconds> SleepUntil(PcQuery query, std::uint64_t answer, Nanoseconds now,
-                                        const AnswerChanges& next) const;
+  // For an answer about to be given: the time to sleep until first (or
+  // kUntilInput), or none to answer at once. A waiting key is the caller's
+  // to take, so only "no key" sleeps.
+  std::optional<Nanoseconds> SleepUntil(PcQuery query, std::uint64_t answer, const AnswerChanges& next) const;
   // The answer given.
   void Answered(PcQuery query, std::uint64_t answer);
 

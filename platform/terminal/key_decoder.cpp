@@ -475,7 +475,7 @@ Parsed ParseCharacter(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
 }
 
 // Precondition: in[0] is ESC.
-Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
+Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, EscapeAndCharacter escapeAndCharacter, bool atEnd) {
   if (in.size() == 1) return atEnd ? KeyOf(1, kEscape) : NeedMore();
   const std::uint8_t second = in[1];
   if (second == '[' || second == 'O') {
@@ -495,11 +495,15 @@ Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
     // the terminal) the first ESC is the Esc key; so is ESC ESC alone.
     if (in.size() == 2) return atEnd ? KeyOf(1, kEscape) : NeedMore();
     if (in[2] != '[' && in[2] != 'O') return KeyOf(1, kEscape);
-    Parsed inner = ParseEscape(in.subspan(1), utf8, false);
+    Parsed inner = ParseEscape(in.subspan(1), utf8, escapeAndCharacter, false);
     if (inner.status == Status::NeedMore) return atEnd ? KeyOf(1, kEscape) : inner;
     if (inner.named == Named::None || inner.altPrefix != AltPrefix::Taken) return KeyOf(1, kEscape);
     return NamedOf(inner.length + 1, inner.named, inner.modifiers | kAlt);
   }
+  // A printable character (or the start of one) that a multiplexer sent
+  // together with the Esc key it held back is a key of its own.
+  if (escapeAndCharacter == EscapeAndCharacter::EscThenKey && second >= 0x20 && second != 0x7F)
+    return KeyOf(1, kEscape);
   // ESC and a character: the character with Alt. Ctrl-\ with Alt is still
   // the break.
   Parsed p = ParseCharacter(in.subspan(1), utf8, atEnd);
@@ -511,8 +515,8 @@ Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
   return {Status::Done, p.length + 1, Named::None, 0, alt};
 }
 
-Parsed ParseElement(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
-  if (in[0] == kEsc) return ParseEscape(in, utf8, atEnd);
+Parsed ParseElement(std::span<const std::uint8_t> in, bool utf8, EscapeAndCharacter escapeAndCharacter, bool atEnd) {
+  if (in[0] == kEsc) return ParseEscape(in, utf8, escapeAndCharacter, atEnd);
   return ParseCharacter(in, utf8, atEnd);
 }
 
@@ -560,7 +564,7 @@ std::string Describe(const InputEvent& event) {
 void KeyDecoder::Decode(bool atEnd, std::vector<InputEvent>& out) {
   std::size_t position = 0;
   while (position < pending_.size()) {
-    const Parsed p = ParseElement(std::span(pending_).subspan(position), utf8_, atEnd);
+    const Parsed p = ParseElement(std::span(pending_).subspan(position), utf8_, escapeAndCharacter_, atEnd);
     if (p.status == Status::NeedMore) break;
     if (p.event) out.push_back(*p.event);
     position += std::max<std::size_t>(p.length, 1);

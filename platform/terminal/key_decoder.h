@@ -47,6 +47,13 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
+// What ESC and a printable character in one go are. A terminal sends Alt
+// with a key so; a multiplexer (tmux, GNU screen) holds a lone Esc back and
+// sends it together with the next key when that comes quickly, and no Alt
+// with a character means anything to the viewer: there the pair is the Esc
+// key and then that key. ESC [ and ESC O begin sequences either way.
+enum class EscapeAndCharacter : std::uint8_t { AltKey, EscThenKey };
+
 // For test messages: "key 1C0Dh", "press 0 at 4,2", "break".
 std::string Describe(const InputEvent& event);
 // Bytes as readable text: "ESC [ 1 ; 5 D".
@@ -56,7 +63,8 @@ class KeyDecoder {
  public:
   // utf8: typed characters arrive as UTF-8 and become their code page 437
   // byte; otherwise every byte from 80h up is ignored.
-  explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+  explicit KeyDecoder(bool utf8 = true, EscapeAndCharacter escapeAndCharacter = EscapeAndCharacter::AltKey)
+      : utf8_(utf8), escapeAndCharacter_(escapeAndCharacter) {}
 
   // Decodes what the bytes complete; an unfinished sequence waits.
   std::vector<InputEvent> Feed(std::span<const std::uint8_t> bytes);
@@ -73,6 +81,7 @@ class KeyDecoder {
   void Decode(bool atEnd, std::vector<InputEvent>& out);
 
   bool utf8_;
+  EscapeAndCharacter escapeAndCharacter_;
   std::vector<std::uint8_t> pending_;
 };
 

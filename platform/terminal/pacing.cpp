@@ -1,5 +1,7 @@
 #include "platform/terminal/pacing.h"
 
+#include <algorithm>
+
 namespace spiegel::platform {
 
 namespace {
@@ -23,6 +25,43 @@ Nanoseconds BiosTicks::Start(std::uint32_t count) {
   // The first nanosecond at which At() gives `count`.
   return static_cast<Nanoseconds>((static_cast<Wide>(count) * kTickNumerator + kTickDenominator - 1) /
                                   kTickDenominator);
+}
+
+std::uint32_t TickClock::Read(Nanoseconds running, Nanoseconds suspended, bool newRound) {
+  if (suspended > suspendedSeen_) {
+    pending_ += suspended - suspendedSeen_;
+    suspendedSeen_ = suspended;
+  }
+  if (pending_ > 0 && (newRound || !lastRead_)) {
+    // The first reading has nothing to miss; later ones stay within a turn
+    // of the low byte from the one before.
+    Nanoseconds step = pending_;
+    if (lastRead_)
+      step = std::clamp<Nanoseconds>(BiosTicks::Start(*lastRead_ + 256) - 1 - running - credited_, 0, step);
+    credited_ += step;
+    pending_ -= step;
+  }
+  lastRead_ = At(running);
+  return *lastRead_;
+}
+
+Nanoseconds TickClock::NextChange(Nanoseconds running) const {
+  return BiosTicks::NextChange(running + credited_) - credited_;
+}
+
+void TickClock::Interest(std::uint16_t ticks, Nanoseconds running) {
+  interest_ = lastRead_.value_or(At(running)) + std::min<std::uint16_t>(ticks, 255);
+}
+
+std::optional<Nanoseconds> TickClock::InterestDeadline(Nanoseconds running) {
+  if (interest_ && *interest_ > At(running)) return BiosTicks::Start(*interest_) - credited_;
+  interest_.reset();
+  return std::nullopt;
+}
+
+void TickClock::Input() {
+  pending_ = 0;
+  interest_.reset();
 }
 
 std::uint8_t RetracePacer::Read(Nanoseconds now) {

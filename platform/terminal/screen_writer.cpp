@@ -148,6 +148,16 @@ void ScreenWriter::Scroll(int top, int bottom, bool up) {
 
 int ScreenWriter::SendScrolls(std::span<const std::uint8_t> cells) {
   int freed = 0;
+  // A terminal wider than the screen scrolls its whole rows. There the freed
+  // row is filled in the default colours, which right of the screen are the
+  // terminal's own blank (also where GNU screen was taken for a terminal that
+  // does erase in colour), and then painted whole.
+  const bool wide = terminalColumns_ > kScreenColumns;
+  const bool eraseInPen = backColourErase_ && scrolls_.size() == 1 && !wide;
+  if (wide) {
+    Append("\x1b[0m");
+    pen_.reset();
+  }
   for (const PendingScroll& scroll : scrolls_) {
     // The margins stay set for the next scroll of the same rows. A line
     // feed on the bottom margin moves the region up, a reverse index on the
@@ -158,12 +168,10 @@ int ScreenWriter::SendScrolls(std::span<const std::uint8_t> cells) {
     MoveTo(0, freed);
     // A terminal that erases in the current colour fills the freed row
     // with the pen's background: the one the row ends in saves its blanks.
-    if (backColourErase_ && scrolls_.size() == 1)
-      SetErasePen(cells[static_cast<std::size_t>((freed * kScreenColumns + kScreenColumns - 1) * 2 + 1)]);
+    if (eraseInPen) SetErasePen(cells[static_cast<std::size_t>((freed * kScreenColumns + kScreenColumns - 1) * 2 + 1)]);
     Append(scroll.up ? "\n" : "\x1bM");
   }
-  if (backColourErase_ && scrolls_.size() == 1)
-    std::fill_n(shown_.begin() + freed * kScreenColumns, kScreenColumns, ErasedCell());
+  if (eraseInPen) std::fill_n(shown_.begin() + freed * kScreenColumns, kScreenColumns, ErasedCell());
   scrolls_.clear();
   return freed;
 }
@@ -339,7 +347,15 @@ void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
     HideCursor();
     MoveTo(erase, row);
     SetErasePen(static_cast<std::uint8_t>(cellAt(columns - 1) >> 8));
-    Append("\x1b[K");
+    if (terminalColumns_ > kScreenColumns) {
+      // An erase to the end of the line would colour the terminal's columns
+      // right of the screen too: the screen's blanks are erased by count.
+      Append("\x1b[");
+      AppendNumber(columns - erase);
+      Append("X");
+    } else {
+      Append("\x1b[K");
+    }
     std::fill(shown + erase, shown + columns, ErasedCell());
   }
 }

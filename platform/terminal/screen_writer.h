@@ -7,7 +7,10 @@
 // for the next one; the row it frees is painted first. On a terminal that
 // erases in the current colour, blanks to a row's end are one erase and a
 // scrolled-in row counts as blank; elsewhere (GNU screen) every blank is a
-// cell. Output gathers until TakeOutput(), so that a flush is one write.
+// cell. On a terminal wider than the screen, its columns right of the screen
+// stay blank in its default colours: erases there go by count, and a scroll
+// fills the freed row in the default colours. Output gathers until
+// TakeOutput(), so that a flush is one write.
 #pragma once
 
 #include <array>

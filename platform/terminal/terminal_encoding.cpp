@@ -33,6 +33,15 @@ char AsciiStandIn(std::size_t byte) {
   return static_cast<char>(byte);
 }
 
+// In ISO 8859-1 and -15 the viewer's marks are marks too: the blank (FAh)
+// and the line end (14h) are the sets' own · and ¶, the tab (1Ah, an arrow)
+// is », and so that the help's arrows stay a pair, ← (1Bh) is «.
+std::string LatinStandIn(std::size_t byte) {
+  if (byte == 0x1A) return "\xBB";
+  if (byte == 0x1B) return "\xAB";
+  return std::string(1, AsciiStandIn(byte));
+}
+
 // Latin-9 is Latin-1 with eight places given to other signs.
 struct Latin9Sign {
   char32_t codePoint;
@@ -83,7 +92,7 @@ struct GlyphTables {
       set(TerminalEncoding::Utf8, Utf8Of(codePoint), true);
       for (const TerminalEncoding latin : {TerminalEncoding::Latin1, TerminalEncoding::Latin9}) {
         const std::uint8_t byte = LatinByte(codePoint, latin == TerminalEncoding::Latin9);
-        set(latin, byte != 0 ? std::string(1, static_cast<char>(byte)) : standIn, byte != 0);
+        set(latin, byte != 0 ? std::string(1, static_cast<char>(byte)) : LatinStandIn(b), byte != 0);
       }
       set(TerminalEncoding::Ascii, standIn, b >= 0x20 && b < 0x7F);
     }

@@ -3,8 +3,8 @@
 //
 // Three kinds are told apart: UTF-8 shows every glyph; ISO 8859-1 and -15
 // show the letters and signs they have (the German ones among them); any
-// other set is taken as ASCII. What a set cannot show goes out as an ASCII
-// stand-in, one cell for one cell.
+// other set is taken as ASCII. What a set cannot show goes out as a
+// stand-in of the set, one cell for one cell.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,10 @@ enum class TerminalEncoding : std::uint8_t { Utf8, Latin1, Latin9, Ascii };
 TerminalEncoding EncodingOfCodeset(std::string_view codeset);
 
 // The bytes of a code page 437 byte's glyph in the encoding: the character
-// itself where the encoding has it, else an ASCII stand-in. The stand-ins
-// of the viewer's marks for blank, line end and tab (FAh, 14h, 1Ah) are
-// `~`, `$` and `>`, signs that occur in no Pascal text where they stand.
+// itself where the encoding has it, else a stand-in. The viewer's marks for
+// blank, line end and tab (FAh, 14h, 1Ah) are `·`, `¶` and `»` in ISO 8859-1
+// and -15, and `~`, `$` and `>` in ASCII, signs that occur in no Pascal text
+// where they stand.
 const std::string& GlyphBytes(std::uint8_t character, TerminalEncoding encoding);
 
 // A code page 437 text for the shell, where a letter may take more than one

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -68,9 +69,30 @@ bool UnderGnuScreen() {
   return term != nullptr && std::strncmp(term, "screen", 6) == 0 && std::getenv("TMUX") == nullptr;
 }
 
+// tmux and GNU screen hold a lone Esc back and may send it together with the
+// next key.
+bool UnderMultiplexer() {
+  const char* term = std::getenv("TERM");
+  return std::getenv("STY") != nullptr || std::getenv("TMUX") != nullptr ||
+         (term != nullptr && (std::strncmp(term, "screen", 6) == 0 || std::strncmp(term, "tmux", 4) == 0));
+}
+
 std::int64_t MonotonicNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The boot clock ahead of the monotonic one: the time spent suspended since
+// the machine started (0 where there is no boot clock).
+std::int64_t SuspendedNanoseconds() {
+#ifdef CLOCK_BOOTTIME
+  timespec monotonic{};
+  timespec boot{};
+  if (::clock_gettime(CLOCK_MONOTONIC, &monotonic) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return 0;
+  return (boot.tv_sec - monotonic.tv_sec) * 1'000'000'000LL + (boot.tv_nsec - monotonic.tv_nsec);
+#else
+  return 0;
+#endif
 }
 
 std::uint64_t Packed(const MouseReport& report) {
@@ -78,9 +100,9 @@ std::uint64_t Packed(const MouseReport& report) {
          static_cast<std::uint64_t>(report.dx) << 32;
 }
 
-void WriteToStdout(std::string_view bytes) {
+void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(count));
@@ -97,6 +119,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   // The screen found at start: blank, light grey on black.
   BlankVideoMemory();
   clockStart_ = MonotonicNanoseconds();
+  suspendedAtStart_ = SuspendedNanoseconds();
 
   // Without a usable terminal the program may still print its usage text;
   // it is refused when it first wants the full screen. Standard input may
@@ -104,7 +127,7 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   // terminal, which must be the one output goes to.
   const int fd = ::isatty(STDOUT_FILENO) ? ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (fd < 0) {
-    refusal_ = TerminalText("spiegel: Kein Terminal gefunden; spiegel läuft nur in einem Terminal.\n"_cp437);
+    refusal_ = TerminalText("Kein Terminal gefunden; spiegel läuft nur in einem Terminal."_cp437);
     return;
   }
   winsize size{};
@@ -115,9 +138,9 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   }
   if (size.ws_col < kScreenColumns || size.ws_row < kMinRows) {
     ::close(fd);
-    refusal_ = TerminalText("spiegel: Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
+    refusal_ = TerminalText("Das Terminal ist zu klein (" + std::to_string(size.ws_col) + " Spalten, " +
                             std::to_string(size.ws_row) + " Zeilen); mindestens 80 Spalten und 24 Zeilen " +
-                            "müssen es sein.\n"_cp437.str());
+                            "müssen es sein."_cp437.str());
     return;
   }
   rows_ = std::min<int>(size.ws_row, kMaxScreenRows);
@@ -132,26 +155,32 @@ TerminalPc::TerminalPc(int argc, const char* const* argv) {
   // current background colour; GNU screen does not unless told to.
   writer_ = ScreenWriter(rows_, encoding_, !gnuScreen);
   // Typed ISO 8859 characters reach the decoder as UTF-8.
-  decoder_ = KeyDecoder(encoding_ != TerminalEncoding::Ascii);
+  decoder_ = KeyDecoder(encoding_ != TerminalEncoding::Ascii,
+                        UnderMultiplexer() ? EscapeAndCharacter::EscThenKey : EscapeAndCharacter::AltKey);
   driver_.Reset(rows_);
   shown_.resize(static_cast<std::size_t>(rows_ * kScreenColumns * 2));
 }
 
 TerminalPc::~TerminalPc() { Finish(); }
 
-void TerminalPc::Finish() {
+void TerminalPc::Finish(ShellStream rows) {
   if (finished_) return;
   finished_ = true;
   if (refused_) return;  // the terminal was never touched
   if (fullScreen_)
     session_->Leave();
   else
-    PrintRowsAsLines();
+    PrintRowsAsLines(rows == ShellStream::Output ? STDOUT_FILENO : STDERR_FILENO);
+}
+
+std::string TerminalPc::OpenFailureReason() {
+  const int error = files_.LastOpenError();
+  return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 std::string TerminalPc::TerminalText(std::string_view text) const { return ShellText(text, encoding_); }
 
-void TerminalPc::PrintRowsAsLines() {
+void TerminalPc::PrintRowsAsLines(int fd) {
   const auto blank = [](std::uint8_t c) { return c == ' ' || c == 0; };
   int last = cursor_.first == 0 ? cursor_.second - 1 : cursor_.second;
   for (int row = 0; row < rows_; ++row)
@@ -167,10 +196,12 @@ void TerminalPc::PrintRowsAsLines() {
     for (int column = 0; column < end; ++column) row437 += static_cast<char>(at(column));
     text += ShellText(row437, encoding_) + '\n';
   }
-  WriteToStdout(text);
+  WriteAll(fd, text);
 }
 
 Nanoseconds TerminalPc::Now() const { return MonotonicNanoseconds() - clockStart_; }
+
+Nanoseconds TerminalPc::Suspended() const { return SuspendedNanoseconds() - suspendedAtStart_; }
 
 std::optional<Nanoseconds> TerminalPc::EscapeDeadline() const {
   if (!decoder_.Pending()) return std::nullopt;
@@ -185,7 +216,7 @@ void TerminalPc::HandleSignals() {
   if (signals.breakKey) {
     breakFlag_ = true;
     idle_.Changed();
-    tickOfInterest_.reset();
+    ticks_.Input();
   }
   if (signals.stop) {
     // Give the terminal back while stopped; take it again when continued.
@@ -245,7 +276,7 @@ void TerminalPc::SetRows(int rows) {
 void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     idle_.Changed();
-    tickOfInterest_.reset();
+    ticks_.Input();
     switch (event.kind) {
       case InputEvent::Kind::Key:
         // Keys go on to the viewer while the too-small notice shows, so that
@@ -358,9 +389,9 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
   auto value = static_cast<std::uint64_t>(compute());
   const Nanoseconds now = Now();
   if (const auto until = idle_.SleepUntil(
-          query, value, now,
-          {BiosTicks::NextChange(now), retrace_.NextChange(now), EscapeDeadline(), TickOfInterest(now)})) {
-    session_->Wait(*until - now);
+          query, value,
+          {ticks_.NextChange(now), retrace_.NextChange(now), EscapeDeadline(), ticks_.InterestDeadline(now)})) {
+    session_->Wait(*until == IdleRule::kUntilInput ? std::nullopt : std::optional<Nanoseconds>(*until - now));
     // Input, or time moved on to where an answer changes.
     idle_.Changed();
     Pump();
@@ -368,6 +399,7 @@ std::uint64_t TerminalPc::Answer(PcQuery query, Compute compute) {
     value = static_cast<std::uint64_t>(compute());
   }
   idle_.Answered(query, value);
+  lastQueryTick_ = query == PcQuery::Tick;
   return value;
 }
 
@@ -375,19 +407,12 @@ std::uint8_t TerminalPc::ReadStatusPort() {
   return static_cast<std::uint8_t>(Answer(PcQuery::StatusPort, [this] { return retrace_.Read(Now()); }));
 }
 
-void TerminalPc::TicksOfInterest(std::uint16_t ticks) {
-  // The low byte alone tells how far the count moved only within a turn.
-  tickOfInterest_ = BiosTicks::At(Now()) + std::min<std::uint16_t>(ticks, 255);
-}
-
-std::optional<Nanoseconds> TerminalPc::TickOfInterest(Nanoseconds now) {
-  if (tickOfInterest_ && *tickOfInterest_ > BiosTicks::At(now)) return BiosTicks::Start(*tickOfInterest_);
-  tickOfInterest_.reset();
-  return std::nullopt;
-}
+void TerminalPc::TicksOfInterest(std::uint16_t ticks) { ticks_.Interest(ticks, Now()); }
 
 std::uint8_t TerminalPc::TickCountLow() {
-  return static_cast<std::uint8_t>(Answer(PcQuery::Tick, [this] { return BiosTicks::At(Now()) & 0xFF; }));
+  const bool newRound = !lastQueryTick_;
+  return static_cast<std::uint8_t>(
+      Answer(PcQuery::Tick, [this, newRound] { return ticks_.Read(Now(), Suspended(), newRound) & 0xFF; }));
 }
 
 bool TerminalPc::KeyWaiting() {

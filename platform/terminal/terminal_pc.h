@@ -6,12 +6,14 @@
 // pointer applied to its cell) in one write. The system's loops never block;
 // the PC does not spin either: a query whose answer cannot change yet, with
 // nothing drawn or changed since the same query last came round, sleeps on
-// the terminal until the answer can change (input, the next tick, the next
-// frame), at most about a second.
+// the terminal until the answer can change (input, the next tick the loop
+// waits for, the next frame). The tick count also counts the time the
+// machine was suspended.
 //
 // Full screen (raw mode, the alternate screen, mouse reporting) begins at
-// the first flush. A run that ends before it (the usage text) leaves the
-// terminal alone and prints the rows the console wrote as plain lines.
+// the first flush. A run that ends before it (the usage text, the help, the
+// version) leaves the terminal alone and prints the rows the console wrote
+// as plain lines.
 #pragma once
 
 #include <array>
@@ -37,10 +39,16 @@
 namespace spiegel::platform {
 
 // The program cannot run here (no terminal, or one that is too small); the
-// message is for stderr.
+// message is for stderr, in the shell's encoding, without the program's
+// name or a line end.
 struct TerminalRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Where the rows of a run without full screen go: standard output for what
+// was asked for (the help), standard error for a run that failed (the
+// usage text without a file name).
+enum class ShellStream : std::uint8_t { Output, Error };
 
 class TerminalPc final : public Pc {
  public:
@@ -54,8 +62,9 @@ class TerminalPc final : public Pc {
   TerminalPc(int argc, const char* const* argv);
   ~TerminalPc() override;
 
-  // Restores the terminal, or prints the usage rows; idempotent.
-  void Finish();
+  // Restores the terminal, or prints the rows the console wrote onto the
+  // stream; idempotent.
+  void Finish(ShellStream rows = ShellStream::Error);
   // A code page 437 text for the shell in the terminal's character set,
   // German letters it lacks written the German way (ae, oe, ue, ss).
   std::string TerminalText(std::string_view text) const;
@@ -101,6 +110,8 @@ class TerminalPc final : public Pc {
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t access) override {
     return files_.Open(name, access);
   }
+  // strerror in the locale's language (LC_MESSAGES) and character set.
+  std::string OpenFailureReason() override;
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
   void Close(FileHandle handle) override { files_.Close(handle); }
   std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
@@ -127,16 +138,16 @@ class TerminalPc final : public Pc {
   std::uint16_t Random(std::uint16_t bound) override { return random_.Below(bound); }
 
  private:
+  // The running clock: monotonic, stopped while the machine is suspended.
   Nanoseconds Now() const;
+  // How long the machine was suspended since the start.
+  Nanoseconds Suspended() const;
   // Takes in signals and input, and the escape delay's end.
   void Pump();
   void HandleSignals();
   // Takes the terminal's size after a resize or at the start of full screen.
   void TakeTerminalSize();
   void Dispatch(const std::vector<InputEvent>& events);
-  // When the tick count next matters to the loop: the tick it declared its
-  // interest in, until that has come or input has.
-  std::optional<Nanoseconds> TickOfInterest(Nanoseconds now);
   // Sends the active page and the cursor; begins full screen first.
   void Flush();
   void EnterFullScreen();
@@ -154,7 +165,7 @@ class TerminalPc final : public Pc {
   template <typename Query>
   MouseReport AnswerMouse(PcQuery query, Query driverQuery);
   std::optional<Nanoseconds> EscapeDeadline() const;
-  void PrintRowsAsLines();
+  void PrintRowsAsLines(int fd);
 
   std::vector<std::string> arguments_;
   std::string executablePath_;
@@ -182,11 +193,13 @@ class TerminalPc final : public Pc {
   bool mouseReported_ = false;  // the terminal has sent a mouse report
 
   std::int64_t clockStart_ = 0;
+  std::int64_t suspendedAtStart_ = 0;
   Nanoseconds lastInput_ = 0;
   Nanoseconds lastFlush_ = 0;
   RetracePacer retrace_;
   IdleRule idle_;
-  std::optional<std::uint32_t> tickOfInterest_;
+  TickClock ticks_;
+  bool lastQueryTick_ = false;  // the last query answered read the tick byte
 
   DosFiles files_;
   RealMemory realMemory_;

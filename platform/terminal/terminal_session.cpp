@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#ifdef __linux__
+#include <sys/timerfd.h>
+#endif
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -228,6 +231,9 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
     handlerState.wakeRead = wake[0];
     handlerState.wakeWrite = wake[1];
   }
+#ifdef __linux__
+  bootTimer_ = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+#endif
   altStack_ = std::make_unique<char[]>(kAltStackSize);
   stack_t stack{};
   stack.ss_sp = altStack_.get();
@@ -247,6 +253,7 @@ TerminalSession::~TerminalSession() {
   if (handlerState.wakeRead >= 0) ::close(handlerState.wakeRead);
   if (handlerState.wakeWrite >= 0) ::close(handlerState.wakeWrite);
   handlerState.wakeRead = handlerState.wakeWrite = -1;
+  if (bootTimer_ >= 0) ::close(bootTimer_);
   ::close(fd_);
 }
 
@@ -319,14 +326,25 @@ std::size_t TerminalSession::ReadAvailable(std::span<std::uint8_t> buffer) {
 }
 
 void TerminalSession::Wait(std::optional<Nanoseconds> timeout) {
-  pollfd fds[2] = {{hungUp_ ? -1 : fd_, POLLIN, 0}, {handlerState.wakeRead, POLLIN, 0}};
+  pollfd fds[3] = {{hungUp_ ? -1 : fd_, POLLIN, 0}, {handlerState.wakeRead, POLLIN, 0}, {-1, POLLIN, 0}};
   timespec limit{};
   if (timeout) {
     const Nanoseconds wait = *timeout < 0 ? 0 : *timeout;
     limit.tv_sec = static_cast<time_t>(wait / 1'000'000'000);
     limit.tv_nsec = static_cast<long>(wait % 1'000'000'000);
   }
-  const int ready = ::ppoll(fds, 2, timeout ? &limit : nullptr, nullptr);
+#ifdef __linux__
+  // The poll's own limit runs on the monotonic clock, which stops while the
+  // machine is suspended; the same limit on the boot clock has passed by
+  // the time it wakes. A zero setting would disarm the timer.
+  if (bootTimer_ >= 0 && timeout && (limit.tv_sec > 0 || limit.tv_nsec > 0)) {
+    const itimerspec setting{{0, 0}, limit};
+    if (::timerfd_settime(bootTimer_, 0, &setting, nullptr) == 0) fds[2].fd = bootTimer_;
+  }
+#endif
+  // A setting anew forgets an expiry nobody read, so the timer is left as
+  // it is afterwards.
+  const int ready = ::ppoll(fds, 3, timeout ? &limit : nullptr, nullptr);
   if (ready <= 0) return;
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[0].revents & POLLIN)) hungUp_ = true;
   if (fds[1].revents & POLLIN) {

@@ -57,7 +57,9 @@ class TerminalSession {
   void Write(std::string_view bytes);
   // Reads what input is there without waiting; 0 when there is none.
   std::size_t ReadAvailable(std::span<std::uint8_t> buffer);
-  // Waits for input or a signal, at most `timeout` (none: no limit).
+  // Waits for input or a signal, at most `timeout` (none: no limit). Where
+  // the system has a boot clock, a wait that the machine's suspend cut in
+  // two also ends when the machine wakes after its time has passed.
   void Wait(std::optional<Nanoseconds> timeout);
   SessionSignals TakeSignals();
 
@@ -67,6 +69,7 @@ class TerminalSession {
 
  private:
   int fd_;
+  int bootTimer_ = -1;  // a timer on the clock that counts suspend, if there is one
   termios saved_{};
   bool haveSaved_ = false;
   bool entered_ = false;

@@ -198,6 +198,77 @@ struct FirstScreen {
   int exitCode = -1;
 };
 
+TEST(Startup, TheHelpAndTheVersionEndWithZeroBeforeAnyFileOrTheMouse) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstRow;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Quelltext-Spiegel, V. 1.5, "},
+      {{"-h", "A.PAS"}, "Quelltext-Spiegel, V. 1.5, "},
+      {{"--version", "A.PAS"}, "spiegel 1.5"},
+      {{"-V"}, "spiegel 1.5"},
+  };
+  for (const Case& c : cases) {
+    ScriptedPc pc;
+    pc.SetArguments(c.args);
+    pc.AddFile("A.PAS", "x");
+    Viewer viewer(pc);
+    EXPECT_EQ(RunViewer(viewer), 0) << c.args[0];
+    EXPECT_EQ(pc.RowText(0).substr(0, c.firstRow.size()), c.firstRow) << c.args[0];
+    EXPECT_EQ(viewer.document.fileName, "") << c.args[0];
+    EXPECT_EQ(pc.OpenHandles(), 0) << c.args[0];
+    EXPECT_TRUE(pc.MouseCalls().empty()) << c.args[0];
+  }
+}
+
+TEST(Startup, AnUnknownOptionEndsWithOneNamingItAsGivenAndWritesNothing) {
+  for (const std::string option : {"--frob", "-x.pas", "--help=ja"}) {
+    ScriptedPc pc;
+    pc.SetArguments({option, "A.PAS"});
+    pc.AddFile("A.PAS", "x");
+    pc.AddFile("-x.pas", "x");
+    Viewer viewer(pc);
+    try {
+      RunViewer(viewer);
+      ADD_FAILURE() << option << " was taken";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.exitCode, 1) << option;
+      EXPECT_EQ(exit.nameAsGiven, option);
+      EXPECT_NE(exit.hint.find("--help"), std::string::npos) << option;
+    }
+    EXPECT_EQ(pc.RowText(0), std::string(80, ' ')) << option;
+    EXPECT_TRUE(pc.MouseCalls().empty()) << option;
+  }
+}
+
+TEST(Startup, NamesThatLookLikeOptionsOpenAfterTheEndOfOptionsOrInAHostsForm) {
+  const std::string word(kHandOffWord);
+  const std::string token(kHandOffToken);
+  struct Case {
+    std::vector<std::string> args;
+    std::string fileName;
+    std::uint8_t hostMode;
+  };
+  const Case cases[] = {
+      {{"--", "-x.pas"}, "-x.pas", 0},
+      {{"--", "--help", "--version"}, "--help", 0},
+      {{"-x.pas", word, token, "x"}, "-x.pas", 1},  // a host sends no options
+      {{"--help", word, token, "x"}, "--help", 1},
+      {{"--", "-x.pas", word, token, "x"}, "-x.pas", 1},
+      {{"A.PAS", "--frob"}, "A.PAS", 0},  // options only before the name
+  };
+  for (const Case& c : cases) {
+    ScriptedPc pc;
+    pc.SetArguments(c.args);
+    pc.AddFile(c.fileName, "program p;\r\n");
+    const FirstScreen run(pc);
+    EXPECT_EQ(run.exitCode, 0) << c.args[0];
+    EXPECT_EQ(run.viewer.document.fileName, c.fileName) << c.args[0];
+    EXPECT_EQ(run.viewer.hostMode, c.hostMode) << c.args[0];
+  }
+}
+
 TEST(Startup, StandardInputIsViewedUnderItsOwnNameWithTheTimeOfTheStart) {
   struct Case {
     std::vector<std::string> args;

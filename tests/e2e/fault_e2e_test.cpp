@@ -64,36 +64,54 @@ bool ShowsText(PtyTerminal& terminal) {
   return terminal.WaitFor([&] { return terminal.ScreenText().find("Zeilen") != std::string::npos; });
 }
 
-TEST(Faults, WhatCannotBeOpenedIsNamedInTheBoxAndOnTheShell) {
+TEST(Faults, WhatCannotBeOpenedIsNamedInTheBoxAndOnTheShellWithTheSystemsReason) {
+  // The reason comes in the user's language.
+  if (!LocaleInstalled("de_DE.UTF-8"))
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/dependencies.sh makes it)";
   Sandbox sandbox;
   const std::string plain = sandbox.directory.Write("plain.pas", "program p;\n");
   const std::string locked = sandbox.directory.Write("locked.pas", "program geheim;\n");
   ::chmod(locked.c_str(), 0);
+  TempDirectory messages("fault-messages");
   struct Case {
     const char* what;
     std::string name;
+    const char* reason;
   };
   const Case cases[] = {
-      {"a directory", sandbox.directory.Path()},
-      {"a path through a file", plain + "/inner.pas"},
-      {"a file without read permission", locked},
+      {"a missing file", sandbox.directory.Path("fehlt.pas"), "Datei oder Verzeichnis nicht gefunden"},
+      {"a directory", sandbox.directory.Path(), "Ist ein Verzeichnis"},
+      {"a path through a file", plain + "/inner.pas", "Ist kein Verzeichnis"},
+      {"a file without read permission", locked, "Keine Berechtigung"},
   };
   for (const Case& c : cases) {
-    const std::optional<SpawnOptions> options =
-        c.name == locked ? sandbox.OpenUnprivileged(c.name) : sandbox.Open(c.name);
+    std::optional<SpawnOptions> options = c.name == locked ? sandbox.OpenUnprivileged(c.name) : sandbox.Open(c.name);
     if (!options) {
       std::printf("skipped \"%s\": root, and no setpriv to run as nobody\n", c.what);
       continue;
     }
-    PtyTerminal terminal(*options);
-    ASSERT_TRUE(terminal.WaitForText("Kann Datei nicht öffnen:")) << c.what << "\n" << terminal.ScreenText();
-    EXPECT_TRUE(terminal.Running()) << c.what << ": the box waits";
-    terminal.Send(" ");
-    EXPECT_EQ(terminal.WaitExit(), 1) << c.what;
-    ExpectRestored(terminal, c.what);
-    EXPECT_NE(terminal.ScreenText().find("spiegel: Kann Datei nicht öffnen: " + c.name), std::string::npos)
-        << c.what << "\n"
-        << terminal.ScreenText();
+    const std::string line = "spiegel: Kann Datei nicht öffnen: " + c.name + ": " + c.reason;
+    // Standard error on the terminal, and in a file (opened before the
+    // program drops any privilege).
+    for (const bool toFile : {false, true}) {
+      const std::string what = std::string(c.what) + (toFile ? ", standard error in a file" : "");
+      const std::string errors = messages.Path(toFile ? "errors.txt" : "unused.txt");
+      SpawnOptions run = *options;
+      if (toFile) run.command.insert(run.command.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors});
+      PtyTerminal terminal(run.Env("LANG=de_DE.UTF-8"));
+      ASSERT_TRUE(terminal.WaitForText("Kann Datei nicht öffnen:")) << what << "\n" << terminal.ScreenText();
+      EXPECT_TRUE(terminal.Running()) << what << ": the box waits";
+      terminal.Send(" ");
+      EXPECT_EQ(terminal.WaitExit(), 1) << what;
+      ExpectRestored(terminal, what);
+      if (toFile) {
+        EXPECT_EQ(ReadAll(errors), line + "\n") << what;
+        EXPECT_EQ(terminal.ScreenText().find("spiegel:"), std::string::npos) << what << "\n" << terminal.ScreenText();
+      } else {
+        EXPECT_NE(terminal.Output().find(line + "\r\n"), std::string::npos) << what << "\n" << terminal.ScreenText();
+        EXPECT_EQ(terminal.Output().find("◙"), std::string::npos) << what;
+      }
+    }
   }
 }
 

@@ -35,9 +35,11 @@ bool TopLineIs(PtyTerminal& terminal, int line) {
 // A left click as one write: press and release (with motion around it)
 // arrive in one read, as from xterm or a touchpad tap.
 std::string ClickInOneWrite(int column, int row) {
-  const std::string at = ";" + std::to_string(column + 1) + ";" + std::to_string(row + 1);
-  const std::string before = ";" + std::to_string(column) + ";" + std::to_string(row + 1);
-  return "\x1b[<35" + before + "M\x1b[<0" + at + "M\x1b[<0" + at + "m\x1b[<35" + before + "M";
+  // Each piece starts with a number: GCC 12 sees a false overlap (-Wrestrict)
+  // when a literal is put before a temporary string.
+  const std::string at = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+  const std::string before = std::to_string(column) + ";" + std::to_string(row + 1);
+  return "\x1b[<35;" + before + "M\x1b[<0;" + at + "M\x1b[<0;" + at + "m\x1b[<35;" + before + "M";
 }
 
 void ExpectTerminalRestored(const PtyTerminal& terminal) {
@@ -160,6 +162,50 @@ TEST(Input, AWheelNotchScrollsThreeLines) {
   EXPECT_TRUE(TopLineIs(terminal, 6)) << terminal.ScreenText();
   terminal.Send("\x1b");
   EXPECT_EQ(terminal.WaitExit(), 0);
+}
+
+// tmux and GNU screen hold a lone Esc back and send it together with the
+// next key when that comes quickly: Esc in the search box, then 3 for tab
+// width 3, arrive in one read. Where no multiplexer sits between, the pair
+// is Alt-3 as a terminal sends it, which the viewer ignores.
+TEST(Input, EscAndADigitInOneReadAreTwoKeysUnderAMultiplexer) {
+  Sandbox sandbox;
+  struct Case {
+    std::vector<std::string> environment;
+    bool multiplexer;
+  };
+  const std::vector<Case> table = {
+      {{"TMUX=/tmp/tmux-1000/default,4242,0"}, true},
+      {{"TERM=tmux-256color"}, true},
+      {{"TERM=screen.xterm-256color"}, true},
+      {{"STY=4242.pts-0.host"}, true},
+      {{}, false},
+  };
+  for (const Case& c : table) {
+    const std::string name = c.environment.empty() ? "no multiplexer" : c.environment[0];
+    SpawnOptions options = sandbox.Open();
+    for (const std::string& entry : c.environment) options.Env(entry);
+    PtyTerminal terminal(options);
+    ASSERT_TRUE(ShowsViewer(terminal)) << name;
+    terminal.Send("\x1b[18~");  // F7
+    ASSERT_TRUE(terminal.WaitForText("Suche nach der Zeichenkette")) << name << terminal.ScreenText();
+    terminal.Send(
+        "\x1b"
+        "3");
+    if (c.multiplexer) {
+      EXPECT_TRUE(terminal.WaitForText("6TabW 3")) << name << terminal.ScreenText();
+      EXPECT_EQ(terminal.ScreenText().find("Suche nach der Zeichenkette"), std::string::npos) << name;
+    } else {
+      terminal.Settle(300ms);
+      EXPECT_NE(terminal.ScreenText().find("Suche nach der Zeichenkette"), std::string::npos) << terminal.ScreenText();
+      EXPECT_NE(terminal.ScreenText().find("6TabW 8"), std::string::npos) << terminal.ScreenText();
+      terminal.Send("\x1b");
+      ASSERT_TRUE(terminal.WaitFor(
+          [&] { return terminal.ScreenText().find("Suche nach der Zeichenkette") == std::string::npos; }));
+    }
+    terminal.Send("\x1b");
+    EXPECT_EQ(terminal.WaitExit(), 0) << name;
+  }
 }
 
 }  // namespace

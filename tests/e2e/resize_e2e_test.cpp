@@ -84,5 +84,67 @@ TEST(Resize, BelowEightyByTwentyFourANoticeShowsAndTheViewerGoesOnWhenLargeEnoug
   }
 }
 
+// Right of the 80 columns a wider terminal stays blank in its own default
+// colours: the first cell that does not, or an empty string.
+std::string RightOfTheScreen(const PtyTerminal& terminal, int rows, int columns) {
+  for (int row = 0; row < rows; ++row)
+    for (int column = 80; column < columns; ++column) {
+      const ShownCell cell = terminal.CellAt(column, row);
+      if ((cell.character != U' ' && cell.character != 0) || cell.background != -1)
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + " on " +
+               std::to_string(cell.background);
+    }
+  return "";
+}
+
+TEST(Resize, AWiderTerminalStaysBlankInItsDefaultColoursRightOfTheScreen) {
+  LongFile file;
+  int rows = 30;
+  int columns = 120;
+  PtyTerminal terminal(SpawnOptions::Program({file.path}).Size(rows, columns));
+  const auto expectBlankRight = [&](const char* after) {
+    terminal.Settle();
+    EXPECT_EQ(RightOfTheScreen(terminal, rows, columns), "") << after << "\n" << terminal.ScreenText();
+  };
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, rows, 0); })) << terminal.ScreenText();
+  expectBlankRight("the start");
+  for (int i = 0; i < 5; ++i) terminal.Send(kDown);
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, rows, 5); })) << terminal.ScreenText();
+  expectBlankRight("scrolls up");
+  terminal.Send("\x1b[A\x1b[A");
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, rows, 3); })) << terminal.ScreenText();
+  expectBlankRight("scrolls down");
+  terminal.Send(kPgDn);
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, rows, 30); })) << terminal.ScreenText();
+  expectBlankRight("a page");
+
+  terminal.Send("\x1bOP");  // F1
+  ASSERT_TRUE(terminal.WaitForText("Version 1.5")) << terminal.ScreenText();
+  expectBlankRight("the help");
+  terminal.Send("\x1b");
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, rows, 30); })) << terminal.ScreenText();
+  expectBlankRight("the help closed");
+  terminal.Send("\x1b[18~");  // F7: a box with a shadow
+  ASSERT_TRUE(terminal.WaitForText("Suche nach der Zeichenkette")) << terminal.ScreenText();
+  expectBlankRight("the search box");
+  terminal.Send("\x1b");
+
+  rows = 34;
+  columns = 132;
+  terminal.Resize(rows, columns);
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, rows, 30); })) << terminal.ScreenText();
+  expectBlankRight("a resize");
+
+  terminal.SendMouseMove(79, 0);  // the corner that starts the screen saver
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(0).empty() && terminal.CellAt(0, 0).background == 0; }))
+      << terminal.ScreenText();
+  expectBlankRight("the screen saver");
+  terminal.SendMouseMove(40, 12);
+  ASSERT_TRUE(terminal.WaitFor([&] { return ShowsLayout(terminal, rows, 30); })) << terminal.ScreenText();
+  expectBlankRight("the text back");
+  terminal.Send("\x1b");
+  EXPECT_EQ(terminal.WaitExit(), 0);
+}
+
 }  // namespace
 }  // namespace spiegel::e2e

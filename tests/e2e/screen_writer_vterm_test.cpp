@@ -1,6 +1,7 @@
 // What the screen writer sends, played into a terminal emulator, must show
 // exactly the cells it was given: whatever shortcuts it takes in moves,
-// colours, blanks and scrolls.
+// colours, blanks and scrolls. On a wider terminal the columns right of the
+// screen stay blank in the default colours.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -20,7 +21,7 @@ constexpr int kColumns = 80;
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Emulator {
-  Emulator() : vterm(vterm_new(kRows, kColumns)), screen(vterm_obtain_screen(vterm)) {
+  explicit Emulator(int columns) : vterm(vterm_new(kRows, columns)), screen(vterm_obtain_screen(vterm)) {
     vterm_set_utf8(vterm, 1);
     vterm_screen_reset(screen, 1);
     Feed("\x1b[?7l");  // as the session sends it on entering
@@ -37,9 +38,20 @@ struct Emulator {
 };
 
 // The first cell where the emulator shows something else than `cells`, or
-// an empty string. A blank shows only its background and blink.
-std::string Difference(const Emulator& emulator, const std::vector<std::uint8_t>& cells) {
+// an empty string. A blank shows only its background and blink. Right of the
+// screen, up to `terminalColumns`, every cell is the terminal's own blank.
+std::string Difference(const Emulator& emulator, const std::vector<std::uint8_t>& cells, int terminalColumns) {
   for (int row = 0; row < kRows; ++row) {
+    for (int column = kColumns; column < terminalColumns; ++column) {
+      const VTermScreenCell cell = emulator.Cell(column, row);
+      if ((cell.chars[0] != 0 && cell.chars[0] != ' ') || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || cell.attrs.reverse ||
+          cell.attrs.blink) {
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": shows U+" +
+               std::to_string(cell.chars[0]) + " on " +
+               (VTERM_COLOR_IS_INDEXED(&cell.bg) ? std::to_string(cell.bg.indexed.idx) : std::string("default")) +
+               ", right of the screen";
+      }
+    }
     for (int column = 0; column < kColumns; ++column) {
       const std::size_t at = static_cast<std::size_t>((row * kColumns + column) * 2);
       const std::uint8_t character = cells[at];
@@ -87,17 +99,23 @@ TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScroll
     }
   };
 
-  for (int run = 0; run < 40; ++run) {
+  for (int run = 0; run < 80; ++run) {
     // Both kinds of terminal: those that erase in the current colour and
-    // those that do not (the emulator does, so the second never relies on it).
+    // those that do not (the emulator does, so the second never relies on it);
+    // as wide as the screen and wider.
     const bool erasesInColour = run % 2 == 1;
-    Emulator emulator;
+    const int terminalColumns = run % 4 < 2 ? kColumns : 120;
+    Emulator emulator(terminalColumns);
     ScreenWriter writer(kRows, TerminalEncoding::Utf8, erasesInColour);
+    writer.SetTerminalSize(kRows, terminalColumns);
     cells.assign(kRows * kColumns * 2, 0);
     for (std::size_t i = 0; i < cells.size(); i += 2) std::tie(cells[i], cells[i + 1]) = anyCell();
     for (int step = 0; step < 200; ++step) {
       const int change = static_cast<int>(random() % 5);
-      if (change == 4) {
+      if (step % 50 == 49) {
+        // The terminal's contents are lost (a resize, a stop): all again.
+        writer.Invalidate();
+      } else if (change == 4) {
         for (int r = 0; r < 3; ++r) shortLine(static_cast<int>(random() % kRows));
       } else if (change == 0) {
         // A scroll of some rows, up or down, as the console makes it: the
@@ -140,7 +158,8 @@ TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScroll
                                   static_cast<int>(random() % kRows)};
       writer.Render(cells, cursor);
       emulator.Feed(writer.TakeOutput());
-      ASSERT_EQ(Difference(emulator, cells), "") << "run " << run << ", step " << step;
+      ASSERT_EQ(Difference(emulator, cells, terminalColumns), "")
+          << "run " << run << ", " << terminalColumns << " columns, step " << step;
       if (cursor.visible) {
         VTermPos position{};
         vterm_state_get_cursorpos(vterm_obtain_state(emulator.vterm), &position);

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -78,27 +77,22 @@ TEST(Signals, ASignalTheParentIgnoresStaysIgnored) {
   EXPECT_EQ(terminal.WaitExit(), 0);
 }
 
-bool LocaleInstalled(const char* name) {
-  const locale_t locale = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  ::freelocale(locale);
-  return true;
-}
-
 TEST(WithoutUtf8, TheBoxAndTheShellMessageUseTheLocalesCharacterSet) {
   // libvterm reads UTF-8 only: the bytes themselves are looked at. The box
   // shows a cell per letter; the shell is told with German letters written
-  // out where the set lacks them.
+  // out where the set lacks them, the system's reason in the locale's
+  // language, and a line end.
   struct Case {
     const char* locale;
     std::string box;    // the word as the box shows it
     std::string shell;  // and as the shell is told it
+    const char* reason;
   };
   const std::string latin = std::string(1, '\xf6') + "ffnen";
   const Case table[] = {
-      {"C", "offnen", "oeffnen"},
-      {"de_DE.ISO-8859-1", latin, latin},
-      {"de_DE.ISO-8859-15@euro", latin, latin},
+      {"C", "offnen", "oeffnen", "No such file or directory"},
+      {"de_DE.ISO-8859-1", latin, latin, "Datei oder Verzeichnis nicht gefunden"},
+      {"de_DE.ISO-8859-15@euro", latin, latin, "Datei oder Verzeichnis nicht gefunden"},
   };
   for (const Case& c : table)
     if (!LocaleInstalled(c.locale)) GTEST_SKIP() << c.locale << " is not installed (scripts/dependencies.sh makes it)";
@@ -112,10 +106,36 @@ TEST(WithoutUtf8, TheBoxAndTheShellMessageUseTheLocalesCharacterSet) {
     const std::string& output = terminal.Output();
     const std::size_t restored = output.rfind("\x1b[?1049l");
     ASSERT_NE(restored, std::string::npos) << c.locale;
-    EXPECT_NE(output.find("spiegel: Kann Datei nicht " + c.shell + ": /nonexistent/missing.pas", restored),
+    EXPECT_NE(output.find("spiegel: Kann Datei nicht " + c.shell + ": /nonexistent/missing.pas: " + c.reason + "\r\n",
+                          restored),
               std::string::npos)
         << c.locale << ": " << output.substr(restored);
     EXPECT_EQ(output.find("\xc3"), std::string::npos) << c.locale << ": no UTF-8";
+  }
+}
+
+TEST(WithoutUtf8, TheVisibleControlsAreMarksInLatin1AndLatin9) {
+  // F3 marks blanks, tabs and line ends; in an ISO 8859 set they are ·, »
+  // and ¶, as in UTF-8, not text such as > that reads as code.
+  Scratch scratch;
+  scratch.Write("marks.pas", "a b\tc\n");
+  for (const char* locale : {"de_DE.ISO-8859-1", "de_DE.ISO-8859-15@euro"}) {
+    if (!LocaleInstalled(locale)) GTEST_SKIP() << locale << " is not installed (scripts/dependencies.sh makes it)";
+    PtyTerminal terminal(SpawnOptions::Program({scratch.Path("marks.pas")}).Env(std::string("LANG=") + locale));
+    ASSERT_TRUE(terminal.WaitFor([&] { return terminal.Output().find("marks.pas") != std::string::npos; })) << locale;
+    terminal.Settle();
+    const std::size_t before = terminal.Output().size();
+    terminal.Send("\x1bOR");  // F3
+    EXPECT_TRUE(terminal.WaitFor([&] {
+      const std::string after = terminal.Output().substr(before);
+      return after.find('\xb7') != std::string::npos && after.find('\xbb') != std::string::npos &&
+             after.find('\xb6') != std::string::npos;
+    })) << locale;
+    terminal.Settle();
+    const std::string after = terminal.Output().substr(before);
+    EXPECT_EQ(after.find_first_of(">$~"), std::string::npos) << locale;
+    terminal.Send("\x1b");
+    EXPECT_EQ(terminal.WaitExit(), 0) << locale;
   }
 }
 

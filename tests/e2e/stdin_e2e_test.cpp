@@ -92,7 +92,8 @@ TEST(FileNames, AUtf8NameShowsItsLettersAndTheShellGetsTheNameAsTyped) {
     }
     missing.Send(" ");
     EXPECT_EQ(missing.WaitExit(), 1);
-    EXPECT_NE(missing.Output().find("spiegel: Kann Datei nicht öffnen: " + name + "\r\n"), std::string::npos)
+    EXPECT_NE(missing.Output().find("spiegel: Kann Datei nicht öffnen: " + name + ": No such file or directory\r\n"),
+              std::string::npos)
         << missing.Output().substr(missing.Output().size() - 80);
   }
 }

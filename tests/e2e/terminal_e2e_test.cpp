@@ -46,16 +46,21 @@ TEST(Terminal, ATerminalBelow80x24IsRefusedAndLeftAlone) {
   for (const auto& [columns, rows] : {std::pair{79, 30}, std::pair{120, 23}}) {
     PtyTerminal terminal(SpawnOptions::Program({"demo.pas"}).Size(rows, columns));
     EXPECT_EQ(terminal.WaitExit(), 1) << columns << "x" << rows;
-    EXPECT_NE(terminal.Output().find("zu klein"), std::string::npos) << terminal.Output();
-    EXPECT_EQ(terminal.Output().find('\x1b'), std::string::npos) << columns << "x" << rows;
+    // One whole line: a line end the terminal knows, not the code page's
+    // picture of one.
+    EXPECT_EQ(terminal.Output(), "spiegel: Das Terminal ist zu klein (" + std::to_string(columns) + " Spalten, " +
+                                     std::to_string(rows) +
+                                     " Zeilen); mindestens 80 Spalten und 24 Zeilen müssen es sein.\r\n");
+    EXPECT_EQ(terminal.CursorColumn(), 0) << terminal.ScreenText();
   }
 }
 
 TEST(Terminal, TheUsageTextNeedsNoFullScreen) {
+  // Without a file name it is an error: standard error.
   const DetachedRun detached = RunWithoutTerminal({});
   EXPECT_EQ(detached.exitCode, 1);
-  EXPECT_EQ(detached.out.rfind("Quelltext-Spiegel, V. 1.5, ", 0), 0u) << detached.out;
-  EXPECT_EQ(detached.err, "");
+  EXPECT_EQ(detached.err.rfind("Quelltext-Spiegel, V. 1.5, ", 0), 0u) << detached.err;
+  EXPECT_EQ(detached.out, "");
   PtyTerminal small(SpawnOptions::Program({}).Size(20, 60));
   EXPECT_EQ(small.WaitExit(), 1);
   EXPECT_NE(small.Output().find("Syntax: spiegel <Dateiname>"), std::string::npos) << small.Output();
@@ -65,7 +70,7 @@ TEST(Terminal, TheUsageTextNeedsNoFullScreen) {
 TEST(Terminal, WithoutATerminalTheProgramIsRefused) {
   const DetachedRun run = RunWithoutTerminal({"demo.pas"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Kein Terminal"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "spiegel: Kein Terminal gefunden; spiegel läuft nur in einem Terminal.\n");
   EXPECT_EQ(run.out, "");
 }
 
@@ -185,7 +190,7 @@ long ContextSwitches(pid_t pid) {
   return switches;
 }
 
-TEST(Terminal, AWaitingProgramUsesAlmostNoCpuAndWakesAboutOnceASecond) {
+TEST(Terminal, AWaitingProgramUsesAlmostNoCpuAndHardlyWakes) {
   DemoFile demo;
   PtyTerminal terminal(SpawnOptions::Program({demo.path}));
   ASSERT_TRUE(ShowsViewer(terminal));
@@ -194,8 +199,9 @@ TEST(Terminal, AWaitingProgramUsesAlmostNoCpuAndWakesAboutOnceASecond) {
   const long switchesBefore = ContextSwitches(terminal.Pid());
   terminal.Settle(3000ms);
   EXPECT_LT((terminal.CpuTime() - before).count(), 200);
-  // Waking for every timer tick would be 55 times in these three seconds.
-  EXPECT_LE(ContextSwitches(terminal.Pid()) - switchesBefore, 8);
+  // Waking for every timer tick would be 55 times in these three seconds,
+  // once a second 3; idle, it wakes every 255 ticks (14 s).
+  EXPECT_LE(ContextSwitches(terminal.Pid()) - switchesBefore, 2);
 }
 
 TEST(Terminal, KeysAsTheTerminalSendsThemAndCtrlCIsAKey) {

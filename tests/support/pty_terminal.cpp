@@ -1,6 +1,7 @@
 #include "tests/support/pty_terminal.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -67,6 +68,13 @@ void OutputCallback(const char* bytes, std::size_t length, void* user) {
 
 std::string ProgramPath() { return SPIEGEL_BINARY; }
 std::string SourceDir() { return SPIEGEL_SOURCE_DIR; }
+
+bool LocaleInstalled(const char* name) {
+  const locale_t locale = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  ::freelocale(locale);
+  return true;
+}
 
 // libvterm tells the harness the modes through this; it stores them in the
 // PtyTerminal that owns the screen.

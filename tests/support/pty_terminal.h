@@ -28,6 +28,8 @@ using namespace std::chrono_literals;
 // The program under test and the source tree, as the build defines them.
 std::string ProgramPath();
 std::string SourceDir();
+// The locale (such as "de_DE.UTF-8") can be set: it is installed.
+bool LocaleInstalled(const char* name);
 
 struct SpawnOptions {
   // The command line: the program first. Empty: the program under test

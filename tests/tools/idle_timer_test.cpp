@@ -103,6 +103,49 @@ TEST(IdlePoll, StartsTheSaverOnceMoreThanTheDelayIsCountedAndTheZonesChangeWhen)
   }
 }
 
+// A PC that sleeps whenever the viewer waits, as long as the viewer lets it:
+// until the tick it waits for, at most 255 ticks (a whole turn of the low
+// byte would go unseen). Gives the length of each sleep until the saver
+// started, or until `most` sleeps.
+std::vector<int> SleepsUntilSaver(Idle& f, int most) {
+  std::vector<int> sleeps;
+  Pass(f);
+  while (SaverRuns(f.pc) == 0 && static_cast<int>(sleeps.size()) < most) {
+    EXPECT_TRUE(f.pc.TickInterest().has_value());
+    const int sleep = std::min<int>(f.pc.TickInterest().value_or(1), 255);
+    sleeps.push_back(sleep);
+    f.pc.SetTickCount(f.pc.TickCount() + static_cast<std::uint32_t>(sleep));
+    f.pc.Checkpoint([&f] {
+      if (f.pc.ActivePage() == 1) f.pc.Key('x');
+    });
+    RunScript(f);
+  }
+  return sleeps;
+}
+
+TEST(IdlePoll, AViewerWaitingWithoutInputSleepsUntilTheSaverIsDue) {
+  {
+    Idle f;
+    const std::vector<int> sleeps = SleepsUntilSaver(f, 20);
+    // 3277 ticks, the first poll past the delay: twelve whole turns and the rest.
+    std::vector<int> expected(12, 255);
+    expected.push_back(3277 - 12 * 255);
+    EXPECT_EQ(sleeps, expected);
+    EXPECT_EQ(SaverRuns(f.pc), 1u);
+  }
+  {
+    Idle f;
+    f.pc.MouseMove(79, 0);
+    EXPECT_EQ(SleepsUntilSaver(f, 20), std::vector<int>{4}) << "the top-right corner";
+  }
+  {
+    Idle f;
+    f.pc.MouseMove(79, 24);
+    EXPECT_EQ(SleepsUntilSaver(f, 20), std::vector<int>(20, 255)) << "the bottom-right corner";
+    EXPECT_EQ(SaverRuns(f.pc), 0u);
+  }
+}
+
 TEST(IdlePoll, CountsTheTickByteModulo256WhenPollsAreFarApart) {
   Idle f;
   f.pc.SetTickCount(0x1F0);

@@ -88,11 +88,18 @@ struct DosFilesInTempDir : ::testing::Test {
 
 TEST_F(DosFilesInTempDir, OpensAndReadsFilesButNeitherDirectoriesNorMissingOnes) {
   const std::string name = File("a.pas", "program a;\n");
+  // Each failure keeps the system's reason for the message on the shell.
   EXPECT_FALSE(files.Open(path, 0));
+  EXPECT_EQ(files.LastOpenError(), EISDIR);
   EXPECT_FALSE(files.Open(path + "/missing.pas", 0));
+  EXPECT_EQ(files.LastOpenError(), ENOENT);
+  EXPECT_FALSE(files.Open(name + "/inner.pas", 0));
+  EXPECT_EQ(files.LastOpenError(), ENOTDIR);
   EXPECT_FALSE(files.Open("", 0));
+  EXPECT_EQ(files.LastOpenError(), ENOENT);
   const auto handle = files.Open(name, 0);
   ASSERT_TRUE(handle);
+  EXPECT_EQ(files.LastOpenError(), 0) << "a success forgets the last failure";
   EXPECT_EQ(files.FileSize(*handle), 11);
   std::uint8_t buffer[64];
   EXPECT_EQ(files.Read(*handle, buffer), 11u);

@@ -13,7 +13,7 @@ const AnswerChanges kNext{kNow + 30'000'000, kNow + 7'000'000, std::nullopt, std
 // One query as the PC makes it: whether it sleeps before answering (and
 // then takes the world as changed), then the answer.
 std::optional<Nanoseconds> Ask(IdleRule& rule, PcQuery query, std::uint64_t answer, const AnswerChanges& next = kNext) {
-  const auto until = rule.SleepUntil(query, answer, kNow, next);
+  const auto until = rule.SleepUntil(query, answer, next);
   if (until) rule.Changed();
   rule.Answered(query, answer);
   return until;
@@ -70,12 +70,12 @@ TEST(IdleRule, WhatTheLoopLooksAtDecidesHowLong) {
   Ask(retrace, PcQuery::StatusPort, 0);
   EXPECT_EQ(Ask(retrace, PcQuery::StatusPort, 0), kNext.retrace);
 
-  // A loop that reads neither: at most about a second.
+  // A loop that reads neither: nothing but input can change its answers.
   IdleRule keys;
   Ask(keys, PcQuery::KeyWaiting, 0);
   Ask(keys, PcQuery::MousePress, 0);
   Ask(keys, PcQuery::KeyWaiting, 0);
-  EXPECT_EQ(Ask(keys, PcQuery::MousePress, 0), kNow + IdleRule::kLongestSleep);
+  EXPECT_EQ(Ask(keys, PcQuery::MousePress, 0), IdleRule::kUntilInput);
   Ask(keys, PcQuery::KeyWaiting, 0);
 
   // An ESC waiting for the rest of its sequence ends the sleep in time.
@@ -96,11 +96,12 @@ TEST(IdleRule, ATickReadTwiceInARowDoesNotSleepBeforeTheKeysAreLookedAt) {
   EXPECT_EQ(Ask(rule, PcQuery::KeyWaiting, 1), std::nullopt);
 }
 
-// Waiting for input, the loop says when the tick count next matters; a spin
-// on the tick byte alone still wakes for each tick.
+// Waiting for input, the loop says when the tick count next matters, however
+// far ahead (the screen saver's 255 ticks, some 14 s, are the most the low
+// byte can tell); a spin on the tick byte alone still wakes for each tick.
 TEST(IdleRule, ALoopWaitingForInputSleepsUntilTheTickItWaitsFor) {
   AnswerChanges hinted = kNext;
-  hinted.tickOfInterest = kNow + 500'000'000;
+  hinted.tickOfInterest = kNow + 14'005'000'000;
   IdleRule rule;
   std::vector<Nanoseconds> sleeps;
   for (int pass = 0; pass < 4; ++pass) {

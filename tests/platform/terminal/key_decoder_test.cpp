@@ -23,8 +23,9 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 }
 
 // Everything the bytes give, the escape delay having passed at the end.
-Events DecodeAll(std::string_view bytes, bool utf8 = true) {
-  KeyDecoder decoder(utf8);
+Events DecodeAll(std::string_view bytes, bool utf8 = true,
+                 EscapeAndCharacter escapeAndCharacter = EscapeAndCharacter::AltKey) {
+  KeyDecoder decoder(utf8, escapeAndCharacter);
   Events events = decoder.Feed(Bytes(bytes));
   const Events late = decoder.Timeout();
   events.insert(events.end(), late.begin(), late.end());
@@ -197,6 +198,64 @@ TEST(KeyDecoder, AltWithACharacterComesAsEscapeFirst) {
       {"\x1b\r", {Extended(0x1C)}},
       {"\x1b\xc3\xbc", {}},  // no PC code for Alt-ü
   });
+}
+
+// Under a multiplexer a quick Esc and the next key arrive in one read; only
+// a printable character after the ESC is read differently there.
+TEST(KeyDecoder, EscapeAndAPrintableCharacterAreTwoKeysOnlyUnderAMultiplexer) {
+  const InputEvent esc = Key(0x011B);
+  struct TwoWays {
+    std::string_view bytes;
+    Events alone;        // a terminal of its own
+    Events multiplexed;  // tmux or GNU screen between
+  };
+  const std::vector<TwoWays> table = {
+      {"\x1b"
+       "3",
+       {Extended(0x7A)},
+       {esc, Key(0x0433)}},
+      {"\x1bx", {Extended(0x2D)}, {esc, Key(0x2D78)}},
+      {"\x1b~", {Extended(0x29)}, {esc, Key(0x297E)}},
+      {"\x1b ", {Key(0x3920)}, {esc, Key(0x3920)}},
+      {"\x1b\xc3\xbc", {}, {esc, Key(0x0081)}},  // ü
+      {"6\x1b"
+       "3x",
+       {Key(0x0736), Extended(0x7A), Key(0x2D78)},
+       {Key(0x0736), esc, Key(0x0433), Key(0x2D78)}},
+      // Sequences and the Alt forms that mean something stay as they are.
+      {"\x1b[15;3~", {Extended(0x6C)}, {Extended(0x6C)}},    // Alt-F5
+      {"\x1b\x1b[15~", {Extended(0x6C)}, {Extended(0x6C)}},  // Alt-F5 as ESC and F5
+      {"\x1b[A", {Extended(0x48)}, {Extended(0x48)}},
+      {"\x1bOP", {Extended(0x3B)}, {Extended(0x3B)}},
+      {"\x1b[", {Extended(0x1A)}, {Extended(0x1A)}},  // cut off by the delay
+      {"\x1bO", {Extended(0x18)}, {Extended(0x18)}},
+      {"\x1b\x1b[<0;6;3M",
+       {esc, InputEvent::Mouse(Action::Press, 0, 5, 2)},
+       {esc, InputEvent::Mouse(Action::Press, 0, 5, 2)}},
+      // Control bytes are not printable characters.
+      {"\x1b\r", {Extended(0x1C)}, {Extended(0x1C)}},
+      {"\x1b\x7f", {Extended(0x0E)}, {Extended(0x0E)}},
+      {"\x1b\x1c", {InputEvent::Break()}, {InputEvent::Break()}},
+      {"\x1b\x1b", {esc, esc}, {esc, esc}},
+  };
+  for (const TwoWays& c : table) {
+    const std::string input = DescribeBytes(Bytes(c.bytes));
+    EXPECT_EQ(DecodeAll(c.bytes), c.alone) << "input: " << input;
+    EXPECT_EQ(DecodeAll(c.bytes, true, EscapeAndCharacter::EscThenKey), c.multiplexed) << "input: " << input;
+    // A multiplexer may as well send the two apart, within the delay.
+    KeyDecoder decoder(true, EscapeAndCharacter::EscThenKey);
+    Events events;
+    for (const char byte : c.bytes) {
+      const Events some = decoder.Feed(Bytes(std::string_view(&byte, 1)));
+      events.insert(events.end(), some.begin(), some.end());
+    }
+    const Events late = decoder.Timeout();
+    events.insert(events.end(), late.begin(), late.end());
+    EXPECT_EQ(events, c.multiplexed) << "input byte by byte: " << input;
+  }
+  // Without UTF-8 a byte from 80h up is still no key, but the Esc before it
+  // is one.
+  EXPECT_EQ(DecodeAll("\x1b\xfc", false, EscapeAndCharacter::EscThenKey), Events{esc});
 }
 
 TEST(KeyDecoder, SgrMouseReports) {

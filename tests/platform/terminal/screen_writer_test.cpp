@@ -154,6 +154,29 @@ TEST(ScreenWriter, ATerminalThatErasesInColourGetsErasesInsteadOfBlanks) {
   EXPECT_EQ(Readable(screen.Send()), Readable("\x1b[2;4r\x1b[4H\x1b[44m\n  x\x1b[2H\x1b[K\n\x1b[K"));
 }
 
+TEST(ScreenWriter, AWiderTerminalKeepsItsDefaultColoursRightOfTheScreen) {
+  for (const bool erasesInColour : {true, false}) {
+    Screen screen(TerminalEncoding::Utf8, erasesInColour);
+    screen.writer.SetTerminalSize(4, 120);
+    screen.Send();
+    // Blanks to the row's end are erased by count, not to the line's end.
+    screen.Put(0, 1, "ab" + std::string(78, ' '), 0x1E);
+    const std::string erased = screen.Send();
+    EXPECT_EQ(erased.find("\x1b[K"), std::string::npos) << Readable(erased);
+    if (erasesInColour) {
+      EXPECT_EQ(Readable(erased), Readable("\x1b[2H\x1b[93;44mab\x1b[78X"));
+    }
+    // A scroll moves the terminal's whole rows: the freed one comes in the
+    // default colours and is painted whole.
+    screen.writer.Scroll(1, 3, true);
+    screen.Put(0, 1, std::string(80, ' '), 0x07);
+    screen.Put(0, 3, "x" + std::string(79, ' '), 0x1E);
+    const std::string scrolled = screen.Send();
+    EXPECT_EQ(scrolled.rfind("\x1b[0m\x1b[2;4r\x1b[4H\n\x1b[0;93;44mx", 0), 0u) << Readable(scrolled);
+    EXPECT_EQ(scrolled.find("\x1b[K"), std::string::npos) << Readable(scrolled);
+  }
+}
+
 TEST(ScreenWriter, ARowPutBackAsItWasBeforeAScrollIsSentAgain) {
   // The terminal moved the row's cells away, so what video memory held
   // there before says nothing about what the terminal shows now.

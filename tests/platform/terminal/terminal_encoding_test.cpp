@@ -29,7 +29,7 @@ TEST(TerminalEncoding, TheLocalesCharacterSetNameDecides) {
   for (const auto& [name, encoding] : table) EXPECT_EQ(EncodingOfCodeset(name), encoding) << name;
 }
 
-TEST(TerminalEncoding, EachGlyphIsTheCharacterWhereTheSetHasItElseAnAsciiStandIn) {
+TEST(TerminalEncoding, EachGlyphIsTheCharacterWhereTheSetHasItElseAStandIn) {
   struct Case {
     std::uint8_t character;
     TerminalEncoding encoding;
@@ -42,12 +42,18 @@ TEST(TerminalEncoding, EachGlyphIsTheCharacterWhereTheSetHasItElseAnAsciiStandIn
       {0x1A, kUtf8, "\u2192"},
       {0xFA, kLatin1, "\xb7"},
       {0x14, kLatin1, "\xb6"},
-      {0x1A, kLatin1, ">"},
+      {0x1A, kLatin1, "\xbb"},
       {0xFA, kLatin9, "\xb7"},
       {0x14, kLatin9, "\xb6"},
+      {0x1A, kLatin9, "\xbb"},
       {0xFA, kAscii, "~"},
       {0x14, kAscii, "$"},
       {0x1A, kAscii, ">"},
+      // The help's arrows for the Left and Right keys stay a pair.
+      {0x1B, kLatin1, "\xab"},
+      {0x1B, kLatin9, "\xab"},
+      {0x1B, kAscii, "<"},
+      {0x18, kLatin1, "^"},
       // Letters.
       {0x84, kLatin1, "\xe4"},
       {0x94, kLatin9, "\xf6"},
@@ -71,6 +77,24 @@ TEST(TerminalEncoding, EachGlyphIsTheCharacterWhereTheSetHasItElseAnAsciiStandIn
   for (const Case& c : table)
     EXPECT_EQ(Readable(GlyphBytes(c.character, c.encoding)), Readable(c.expected))
         << static_cast<int>(c.character) << " in " << static_cast<int>(c.encoding);
+}
+
+TEST(TerminalEncoding, EveryGlyphAnIso8859SetHasIsShownAsItself) {
+  // Latin-9 gave eight places of Latin-1 to other signs (€ at A4h, ...).
+  constexpr std::string_view kLatin9Places = "\xa4\xa6\xa8\xb4\xb8\xbc\xbd\xbe";
+  int shown = 0;
+  for (int b = 1; b < 255; ++b) {
+    const char32_t codePoint = kCp437ToUnicode[static_cast<std::size_t>(b)];
+    const bool inLatin1 = (codePoint >= 0x20 && codePoint < 0x7F) || (codePoint >= 0xA0 && codePoint <= 0xFF);
+    if (!inLatin1) continue;
+    const std::string itself(1, static_cast<char>(codePoint));
+    EXPECT_EQ(Readable(GlyphBytes(static_cast<std::uint8_t>(b), kLatin1)), Readable(itself)) << b;
+    if (kLatin9Places.find(itself[0]) == std::string_view::npos) {
+      EXPECT_EQ(Readable(GlyphBytes(static_cast<std::uint8_t>(b), kLatin9)), Readable(itself)) << b;
+    }
+    ++shown;
+  }
+  EXPECT_GT(shown, 95 + 40);  // ASCII, the German letters, the signs
 }
 
 TEST(TerminalEncoding, WithoutUtf8EveryByteIsOneCellAndNoControl) {

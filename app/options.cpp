@@ -1,0 +1,157 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/text_console.h"
+#include "platform/cp437.h"
+#include "version.h"
+
+namespace spiegel {
+
+using platform::operator""_cp437;
+
+namespace {
+
+constexpr auto kMakersNotice = "ein Betrachter für Pascal-Quelltexte"_cp437;
+constexpr auto kHelpDescription = "diese Hilfe zeigen"_cp437;
+constexpr auto kVersionDescription = "die Version zeigen"_cp437;
+constexpr auto kEndDescription = "Ende der Optionen (für einen Namen, der mit - beginnt)"_cp437;
+constexpr auto kStandardInputDescription = "die Standardeingabe lesen, wie ohne Namen bei einer Pipe"_cp437;
+constexpr auto kUnknown = "Unbekannte Option:"_cp437;
+constexpr auto kValueNotTaken = "Option ohne Wert:"_cp437;
+constexpr auto kValueMissing = "Option braucht einen Wert:"_cp437;
+constexpr auto kBadValue = "Unbekannter Wert der Option:"_cp437;
+
+constexpr std::array<OptionSpec, 2> kOptions = {{
+    {"help", 'h', "", kHelpDescription, [](Options& options, std::string_view) { return options.help = true; }},
+    {"version", 'V', "", kVersionDescription,
+     [](Options& options, std::string_view) { return options.version = true; }},
+}};
+
+const OptionSpec* FindLong(std::string_view name) {
+  const auto found =
+      std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& o) { return o.longName == name; });
+  return found == kOptions.end() ? nullptr : &*found;
+}
+
+const OptionSpec* FindShort(char letter) {
+  const auto found =
+      std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& o) { return o.shortName == letter; });
+  return found == kOptions.end() ? nullptr : &*found;
+}
+
+// One option word ("--name", "--name=value", "-c"): none, or what is wrong.
+OptionsRead::Problem ReadOption(std::string_view word, Options& options) {
+  using Problem = OptionsRead::Problem;
+  if (!word.starts_with("--")) {
+    const OptionSpec* spec = word.size() == 2 ? FindShort(word[1]) : nullptr;
+    if (spec == nullptr || spec->shortName == 0) return Problem::Unknown;
+    if (!spec->valueName.empty()) return Problem::ValueMissing;
+    return spec->apply(options, {}) ? Problem::None : Problem::BadValue;
+  }
+  const std::string_view body = word.substr(2);
+  const std::size_t equals = body.find('=');
+  const OptionSpec* spec = FindLong(body.substr(0, equals));
+  if (spec == nullptr) return Problem::Unknown;
+  const bool hasValue = equals != std::string_view::npos;
+  if (spec->valueName.empty() && hasValue) return Problem::ValueNotTaken;
+  if (!spec->valueName.empty() && !hasValue) return Problem::ValueMissing;
+  return spec->apply(options, hasValue ? body.substr(equals + 1) : std::string_view()) ? Problem::None
+                                                                                       : Problem::BadValue;
+}
+
+// The left column of the help: "-h, --help", "    --name=WERT".
+std::string Synopsis(const OptionSpec& spec) {
+  std::string text = spec.shortName != 0 ? std::string{'-', spec.shortName, ',', ' '} : std::string(4, ' ');
+  text += "--";
+  text += spec.longName;
+  if (!spec.valueName.empty()) {
+    text += '=';
+    text += spec.valueName;
+  }
+  return text;
+}
+
+void WriteHelpLine(TextConsole& console, std::string_view left, std::size_t width, std::string_view description) {
+  console.Write("  ");
+  console.Write(left);
+  console.Write(std::string(width - left.size() + 2, ' '));
+  console.Write(description);
+  console.WriteLineEnd();
+}
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+OptionsRead ReadOptions(std::span<const std::string> words, Options& options) {
+  OptionsRead read;
+  for (; read.next < words.size(); ++read.next) {
+    const std::string& word = words[read.next];
+    if (word == "--") {
+      ++read.next;
+      break;
+    }
+    // "-" is standard input, a name like any other.
+    if (word.size() < 2 || word[0] != '-') break;
+    read.problem = ReadOption(word, options);
+    if (read.problem != OptionsRead::Problem::None) {
+      read.word = word;
+      break;
+    }
+  }
+  return read;
+}
+
+std::string_view ProblemText(OptionsRead::Problem problem) {
+  switch (problem) {
+    case OptionsRead::Problem::None:
+      return {};
+    case OptionsRead::Problem::Unknown:
+      return kUnknown;
+    case OptionsRead::Problem::ValueNotTaken:
+      return kValueNotTaken;
+    case OptionsRead::Problem::ValueMissing:
+      return kValueMissing;
+    case OptionsRead::Problem::BadValue:
+      return kBadValue;
+  }
+  return {};
+}
+
+void WriteProductLine(TextConsole& console) {
+  console.Write("Quelltext-Spiegel, V. ");
+  console.Write(kVersion);
+  console.Write(", ");
+  console.Write(kMakersNotice);
+  console.WriteLineEnd();
+}
+
+void WriteUsage(TextConsole& console) {
+  WriteProductLine(console);
+  console.WriteLineEnd();
+  console.Write("Syntax: spiegel <Dateiname>");
+  console.WriteLineEnd();
+}
+
+void WriteHelp(TextConsole& console) {
+  WriteUsage(console);
+  console.WriteLineEnd();
+  console.Write("Aufruf: spiegel [Optionen] [--] [<Dateiname> | -]");
+  console.WriteLineEnd();
+  std::size_t width = 2;
+  for (const OptionSpec& spec : kOptions) width = std::max(width, Synopsis(spec).size());
+  for (const OptionSpec& spec : kOptions) WriteHelpLine(console, Synopsis(spec), width, spec.description);
+  WriteHelpLine(console, "--", width, kEndDescription);
+  WriteHelpLine(console, "-", width, kStandardInputDescription);
+}
+
+void WriteVersion(TextConsole& console) {
+  console.Write("spiegel ");
+  console.Write(kVersion);
+  console.WriteLineEnd();
+  WriteProductLine(console);
+}
+
+}  // namespace spiegel

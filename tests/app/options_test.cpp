@@ -1,0 +1,134 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/text_console.h"
+#include "platform/scripted/scripted_pc.h"
+#include "version.h"
+
+namespace spiegel {
+namespace {
+
+using Problem = OptionsRead::Problem;
+
+TEST(Options, AreReadBeforeTheNameAndUpToTheEndOfOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::size_t next;
+    Problem problem;
+    bool help;
+    bool version;
+  };
+  const Case cases[] = {
+      {{"--help"}, 1, Problem::None, true, false},
+      {{"-h", "a.pas"}, 1, Problem::None, true, false},
+      {{"--version"}, 1, Problem::None, false, true},
+      {{"-V", "--help"}, 2, Problem::None, true, true},
+      {{"--", "-x.pas"}, 1, Problem::None, false, false},
+      {{"--", "--help"}, 1, Problem::None, false, false},
+      {{"--", "--"}, 1, Problem::None, false, false},
+      {{"-"}, 0, Problem::None, false, false},  // standard input is a name
+      {{"-", "--help"}, 0, Problem::None, false, false},
+      {{"a.pas", "--help"}, 0, Problem::None, false, false},
+      {{"/MEM$12340000", "-h"}, 0, Problem::None, false, false},
+      {{""}, 0, Problem::None, false, false},
+      {{}, 0, Problem::None, false, false},
+      {{"--frob"}, 0, Problem::Unknown, false, false},
+      {{"--help", "-x.pas"}, 1, Problem::Unknown, true, false},
+      {{"--he"}, 0, Problem::Unknown, false, false},  // no abbreviations
+      {{"--HELP"}, 0, Problem::Unknown, false, false},
+      {{"-hV"}, 0, Problem::Unknown, false, false},  // no grouping
+      {{"-v"}, 0, Problem::Unknown, false, false},
+      {{"---"}, 0, Problem::Unknown, false, false},
+      {{"--=x"}, 0, Problem::Unknown, false, false},
+      {{"--help=ja"}, 0, Problem::ValueNotTaken, false, false},
+      {{"--help="}, 0, Problem::ValueNotTaken, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = ::testing::PrintToString(c.words);
+    Options options;
+    const OptionsRead read = ReadOptions(c.words, options);
+    EXPECT_EQ(read.next, c.next) << what;
+    EXPECT_EQ(read.problem, c.problem) << what;
+    EXPECT_EQ(read.word, c.problem == Problem::None ? "" : c.words[c.next]) << what;
+    EXPECT_EQ(options.help, c.help) << what;
+    EXPECT_EQ(options.version, c.version) << what;
+  }
+}
+
+TEST(Options, ARecordReadTwiceKeepsWhatTheFirstReadingSet) {
+  // As options from elsewhere and then the command line's join one record.
+  Options options;
+  const std::vector<std::string> first = {"--version"};
+  const std::vector<std::string> second = {"-h", "a.pas"};
+  EXPECT_EQ(ReadOptions(first, options).next, 1u);
+  EXPECT_EQ(ReadOptions(second, options).next, 1u);
+  EXPECT_TRUE(options.version);
+  EXPECT_TRUE(options.help);
+}
+
+// The rows a writer leaves on an empty screen, trailing blanks cut.
+template <typename Writer>
+std::vector<std::string> Written(Writer write) {
+  platform::ScriptedPc pc;
+  TextConsole console(pc);
+  console.Init();
+  write(console);
+  std::vector<std::string> rows;
+  for (int row = 0; row + 1 < console.CursorRow(); ++row) {
+    std::string text = pc.RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+TEST(Options, TheHelpBeginsWithTheUsageAndNamesEveryOptionOfTheTable) {
+  const std::vector<std::string> usage = Written(WriteUsage);
+  ASSERT_EQ(usage.size(), 3u);
+  EXPECT_EQ(usage[0],
+            "Quelltext-Spiegel, V. 1.5, ein Betrachter f\x81r "
+            "Pascal-Quelltexte");
+  EXPECT_EQ(usage[1], "");
+  EXPECT_EQ(usage[2], "Syntax: spiegel <Dateiname>");
+
+  const std::vector<std::string> help = Written(WriteHelp);
+  ASSERT_GT(help.size(), usage.size());
+  EXPECT_TRUE(std::equal(usage.begin(), usage.end(), help.begin()));
+  // One row each, the descriptions in one column, within the 80 columns
+  // and the 24 rows the shell gets back.
+  const auto rowOf = [&](const std::string& start) {
+    const auto found = std::find_if(help.begin(), help.end(), [&](const std::string& row) {
+      return row.size() > start.size() + 2 && row.starts_with("  " + start + " ");
+    });
+    return found == help.end() ? std::string() : *found;
+  };
+  std::size_t column = 0;
+  for (const OptionSpec& spec : OptionTable()) {
+    std::string start = spec.shortName ? std::string{'-', spec.shortName, ',', ' '} : std::string(4, ' ');
+    start += "--" + std::string(spec.longName);
+    if (!spec.valueName.empty()) start += "=" + std::string(spec.valueName);
+    const std::string row = rowOf(start);
+    ASSERT_FALSE(row.empty()) << start;
+    EXPECT_TRUE(row.ends_with(spec.description)) << row;
+    if (column == 0) column = row.size() - spec.description.size();
+    EXPECT_EQ(row.size() - spec.description.size(), column) << row;
+  }
+  EXPECT_FALSE(rowOf("--").empty()) << "the end of the options";
+  EXPECT_FALSE(rowOf("-").empty()) << "standard input";
+  for (const std::string& row : help) EXPECT_LE(row.size(), 80u) << row;
+  EXPECT_LE(help.size(), 23u);
+}
+
+TEST(Options, TheVersionComesFirstThenTheProductLine) {
+  const std::vector<std::string> version = Written(WriteVersion);
+  ASSERT_EQ(version.size(), 2u);
+  EXPECT_EQ(version[0], "spiegel " + std::string(kVersion));
+  EXPECT_EQ(version[1], Written(WriteUsage)[0]);
+}
+
+}  // namespace
+}  // namespace spiegel
