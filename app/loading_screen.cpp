@@ -62,6 +62,8 @@ void LoadingScreen::LongLoadProgress(std::optional<std::int64_t> percent, std::i
 }
 
 void LoadingScreen::Stopped(std::string_view message, std::string_view detail, bool opened) {
+  if (detail == kLineTooLong) viewer_.loadCutBy = kLineTooLong;
+  if (detail == kTooManyLines) viewer_.loadCutBy = kTooManyLines;
   // The lines read so far are shown under the message.
   if (opened) {
     ShowDetectedCharSet();

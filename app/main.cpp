@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
   spiegel::platform::TerminalPc pc(argc, argv);
   int exitCode = 0;
   std::string line;
+  std::string note;
   try {
     spiegel::Viewer viewer(pc);
     exitCode = spiegel::RunViewer(viewer);
+    note = spiegel::ShellNote(viewer);
   } catch (const spiegel::ProgramExit& exit) {
     exitCode = exit.exitCode;
     // The name goes out as its bytes were given, not through the code page;
@@ -50,5 +52,7 @@ int main(int argc, char** argv) {
   // is what was asked for only when the run succeeded.
   pc.Finish(exitCode == 0 ? spiegel::platform::ShellStream::Output : spiegel::platform::ShellStream::Error);
   if (!line.empty()) PrintShellLine(line);
+  // After a load cut at a limit: the option that holds the whole file.
+  if (!note.empty()) PrintShellLine(pc.TerminalText(note));
   return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "console/text_console.h"
 #include "platform/cp437.h"
@@ -17,16 +18,19 @@ constexpr auto kMakersNotice = "ein Betrachter für Pascal-Quelltexte"_cp437;
 constexpr auto kHelpDescription = "diese Hilfe zeigen"_cp437;
 constexpr auto kVersionDescription = "die Version zeigen"_cp437;
 constexpr auto kEndDescription = "Ende der Optionen (für einen Namen, der mit - beginnt)"_cp437;
+constexpr auto kNoLimitsDescription = "Zeilen jeder Länge und jede Zahl von Zeilen laden"_cp437;
 constexpr auto kStandardInputDescription = "die Standardeingabe lesen, wie ohne Namen bei einer Pipe"_cp437;
 constexpr auto kUnknown = "Unbekannte Option:"_cp437;
 constexpr auto kValueNotTaken = "Option ohne Wert:"_cp437;
 constexpr auto kValueMissing = "Option braucht einen Wert:"_cp437;
 constexpr auto kBadValue = "Unbekannter Wert der Option:"_cp437;
 
-constexpr std::array<OptionSpec, 2> kOptions = {{
+constexpr std::array<OptionSpec, 3> kOptions = {{
     {"help", 'h', "", kHelpDescription, [](Options& options, std::string_view) { return options.help = true; }},
     {"version", 'V', "", kVersionDescription,
      [](Options& options, std::string_view) { return options.version = true; }},
+    {"no-limits", 0, "", kNoLimitsDescription,
+     [](Options& options, std::string_view) { return options.noLimits = true; }},
 }};
 
 const OptionSpec* FindLong(std::string_view name) {
@@ -100,6 +104,23 @@ OptionsRead ReadOptions(std::span<const std::string> words, Options& options) {
       read.word = word;
       break;
     }
+  }
+  return read;
+}
+
+OptionsRead ReadVariableOptions(std::string_view value, Options& options) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::size_t start = value.find_first_not_of(" \t\n", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(value.find_first_of(" \t\n", start), value.size());
+    words.emplace_back(value.substr(start, end - start));
+    at = end;
+  }
+  OptionsRead read = ReadOptions(words, options);
+  if (read.problem == OptionsRead::Problem::None && read.next < words.size()) {
+    read.problem = OptionsRead::Problem::Unknown;
+    read.word = words[read.next];
   }
   return read;
 }

@@ -20,7 +20,13 @@ class TextConsole;
 struct Options {
   bool help = false;
   bool version = false;
+  // Lines of any length and any number of lines, as far as memory allows.
+  bool noLimits = false;
 };
+
+// The environment variable whose options are read before the command
+// line's, split at blanks.
+inline constexpr std::string_view kOptionsVariable = "SPIEGEL";
 
 struct OptionSpec {
   std::string_view longName;  // "help" for --help
@@ -46,6 +52,9 @@ struct OptionsRead {
 };
 
 OptionsRead ReadOptions(std::span<const std::string> words, Options& options);
+// The options of the variable's value: every word must be one (a file
+// name there is an unknown option).
+OptionsRead ReadVariableOptions(std::string_view value, Options& options);
 
 // What is wrong, in code page 437, to stand before the word.
 std::string_view ProblemText(OptionsRead::Problem problem);

@@ -146,6 +146,17 @@ void Shutdown(Viewer& viewer) {
 std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
   viewer.console.Init();
   std::vector<std::string> args = viewer.pc.Arguments();
+  // The variable's options come first, so the command line's win; a wrong
+  // one is reported as the command line's are, naming the variable.
+  if (const std::optional<std::string> value = viewer.pc.Environment(std::string(kOptionsVariable))) {
+    const OptionsRead read = ReadVariableOptions(*value, viewer.options);
+    if (read.problem != OptionsRead::Problem::None)
+      throw ProgramExit{1,
+                        std::string(ProblemText(read.problem)),
+                        read.word,
+                        {},
+                        " (in " + std::string(kOptionsVariable) + ")" + std::string(kHelpHint)};
+  }
   if (!HostArguments(args)) {
     const OptionsRead read = ReadOptions(args, viewer.options);
     if (read.problem != OptionsRead::Problem::None)
@@ -169,6 +180,7 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
   const CommandLine commandLine = args.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;
   viewer.document.standardInput = commandLine.standardInput;
+  viewer.document.noLimits = viewer.options.noLimits;
   viewer.hostMode = commandLine.hostMode;
   viewer.document.displayName =
       commandLine.standardInput ? std::string(kStandardInputName) : MakeDisplayName(viewer.document.fileName);
@@ -209,6 +221,14 @@ void Relayout(Viewer& viewer, int rows) {
   DrawScreen(viewer.display);
   viewer.idle.lastTick = viewer.pc.TickCountLow();
   viewer.idle.idleTicks = 0;
+}
+
+std::string ShellNote(const Viewer& viewer) {
+  if (viewer.loadCutBy.empty()) return {};
+  // One line even on an 80-column terminal.
+  return "Datei nicht ganz geladen (" + std::string(viewer.loadCutBy) +
+         "); --no-limits l\x84"
+         "dt sie ganz";
 }
 
 int RunViewer(Viewer& viewer) {

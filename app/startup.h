@@ -59,4 +59,9 @@ void Relayout(Viewer& viewer, int rows);
 // early end (an unopenable file, Ctrl-Break) leaves by ProgramExit.
 int RunViewer(Viewer& viewer);
 
+// The line for the shell after a run whose load stopped at a limit, in
+// code page 437: it names the option that lifts the limits. Empty after a
+// whole load.
+std::string ShellNote(const Viewer& viewer);
+
 }  // namespace spiegel

@@ -41,6 +41,9 @@ struct Viewer {
   Options options;
   std::uint8_t hostMode = 0;
   bool quitRequested = false;
+  // The limit a load stopped at (kLineTooLong, kTooManyLines), for the line
+  // on the shell at the end; empty after a whole load.
+  std::string_view loadCutBy;
 
   // Document
   DocumentInfo document;

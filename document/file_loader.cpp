@@ -41,7 +41,7 @@ constexpr int kProgressTicks = 9;
   throw ProgramExit{1, std::string(kCannotOpen), document.fileName, std::move(reason)};
 }
 
-void StopLoading(LoadObserver& observer, const char* reason) {
+void StopLoading(LoadObserver& observer, std::string_view reason) {
   observer.Stopped("Kann Datei nicht komplett laden:", reason, true);
 }
 
@@ -287,7 +287,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
       break;
     }
     if (i == LineStore::kMaxEntries) {
-      StopLoading(observer, "Zuviele Zeilen!");
+      StopLoading(observer, kTooManyLines);
       break;
     }
     // Where the line ends in the file, its own line end counted as it is.
@@ -303,7 +303,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     if (tooLong) line.resize(kMaxLineLength);
     lines.Insert(0, position, line, tooLong ? std::string_view() : reader.LineEnd());
     if (tooLong) {
-      StopLoading(observer, "Zeile zu lang");
+      StopLoading(observer, kLineTooLong);
       break;
     }
     if (i > pageRows && !firstPageShown) {

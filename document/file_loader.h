@@ -61,6 +61,11 @@ class LineReader {
 // The DOS directory-entry date and time, unpacked.
 FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time);
 
+// The second lines of the messages of a load stopped at one of the two
+// limits that a load without limits does not have.
+inline constexpr std::string_view kLineTooLong = "Zeile zu lang";
+inline constexpr std::string_view kTooManyLines = "Zuviele Zeilen!";
+
 // What the loader reports while it reads; whoever starts the load draws it.
 class LoadObserver {
  public:

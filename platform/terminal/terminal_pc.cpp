@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal/country_info.h"
+#include "platform/terminal/system_memory.h"
 
 namespace spiegel::platform {
 
@@ -493,9 +494,14 @@ bool TerminalPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {
   return true;
 }
 
+std::uint64_t TerminalPc::AvailableMemory() { return GiveableMemory(ReadMemoryFigures()); }
+
 std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
+  // A long load shows what it draws, and a break typed meanwhile (Ctrl-\)
+  // ends it as anywhere else, also when the file never keeps it waiting.
   if (Now() - lastFlush_ >= kReadFlushInterval) {
-    HandleSignals();
+    Pump();
+    if (breakFlag_) throw ProgramExit{255, {}};
     Flush();
   }
   // A pipe whose writer is slow keeps the read waiting. Meanwhile the

@@ -132,6 +132,7 @@ class TerminalPc final : public Pc {
   bool MakeDirectory(const std::string& name) override { return DosFiles::MakeDirectory(name); }
   // Ample: the memory test exists for small machines.
   std::uint32_t LargestFreeBlock() override { return 0x7FFFFFFF; }
+  std::uint64_t AvailableMemory() override;
   std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) override {
     return realMemory_.Read(segment, offset);
   }
