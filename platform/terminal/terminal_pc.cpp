@@ -512,6 +512,9 @@ std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::ui
     if (breakFlag_) throw ProgramExit{255, {}};
     Flush();
   }
+  // Bytes read are news like input: a look at the clock between two reads
+  // is answered at once, not slept on as a spin on the tick byte would be.
+  idle_.Changed();
   return files_.Read(handle, buffer);
 }
 
