@@ -7,12 +7,17 @@
 //
 //   spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]
 //                            [--spiegel PATH] [--show-bytes] [--idle-only]
+//                            [--no-limits] [--start-to-end] [--without-vim]
 //                            [FILE...]
 //
 // Without files: a small and a large Free Pascal source and a generated
-// file of 16379 lines ("generated" names that file among others). Every
-// figure is printed as median (min-max) over the runs, with its ratio to
-// less.
+// file of 16379 lines ("generated" names that file among others,
+// "generated-1m" a generated file of 1,000,000 lines). Every figure is
+// printed as median (min-max) over the runs, with its ratio to less.
+// --no-limits starts spiegel with that option (and takes files beyond its
+// limits); --start-to-end measures only the time from the start to the
+// last screenful after an End sent as soon as the first screen shows, and
+// the peak memory then.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -49,6 +54,9 @@ struct Options {
   std::string spiegel = ProgramPath();
   bool showBytes = false;
   bool idleOnly = false;  // the first screen and the idle phase, then quit
+  bool noLimits = false;
+  bool startToEnd = false;
+  bool withoutVim = false;
   std::vector<std::string> files;
 };
 
@@ -126,7 +134,7 @@ std::vector<std::string> Pick(const std::vector<std::string>& lines, std::size_t
 }
 
 std::optional<Input> PrepareInput(const std::string& label, const std::string& bytes,
-                                  const std::filesystem::path& directory) {
+                                  const std::filesystem::path& directory, bool noLimits) {
   Input input;
   input.label = label;
   input.path = (directory / std::filesystem::path(label).filename()).string();
@@ -135,13 +143,13 @@ std::optional<Input> PrepareInput(const std::string& label, const std::string& b
   input.lineCount = lines.size();
   input.byteCount = bytes.size();
   for (const std::string& line : lines) {
-    if (line.size() > 127) {
+    if (line.size() > 127 && !noLimits) {
       std::cerr << label << ": a line of " << line.size()
                 << " characters; spiegel stops loading there, so End would differ\n";
       return std::nullopt;
     }
   }
-  if (lines.size() > static_cast<std::size_t>(bench::kMostLines)) {
+  if (lines.size() > static_cast<std::size_t>(bench::kMostLines) && !noLimits) {
     std::cerr << label << ": more lines than spiegel holds\n";
     return std::nullopt;
   }
@@ -198,7 +206,8 @@ std::vector<Pager> Pagers(const Options& options) {
   std::vector<Pager> pagers;
   pagers.push_back({
       "spiegel",
-      {options.spiegel},
+      options.noLimits ? std::vector<std::string>{options.spiegel, "--no-limits"}
+                       : std::vector<std::string>{options.spiegel},
       "\x1b[B",
       "",
       "\x1b[6~",
@@ -245,6 +254,7 @@ std::vector<Pager> Pagers(const Options& options) {
         [](const PtyTerminal&) { return true; },
     };
   };
+  if (options.withoutVim) return pagers;
   pagers.push_back(vim("vim -R syntax", {"/usr/bin/vim", "-R", "-u", "NONE", "-N", "-c", "syntax on"}));
   pagers.push_back(vim("vim -R plain", {"/usr/bin/vim", "-R", "-u", "NONE", "-N"}));
   return pagers;
@@ -266,6 +276,8 @@ enum Figure {
   kSearchTime,
   kPeakRss,
   kQuit,
+  kStartToEnd,
+  kStartToEndRss,
   kFigureCount
 };
 
@@ -283,6 +295,8 @@ const char* const kFigureNames[kFigureCount] = {
     "search near the end (ms)",
     "peak RSS after End (MiB)",
     "quit (ms)",
+    "start to last screen, End (ms)",
+    "peak RSS, start and End (MiB)",
 };
 
 using Figures = std::array<std::optional<double>, kFigureCount>;
@@ -408,7 +422,34 @@ class SessionRunner {
     Settled(terminal, shown, what);
   }
 
+  // The program started and sent End as soon as its first screen shows:
+  // the time from the start to the last byte of the last screenful, and the
+  // memory it took.
+  void MeasureStartToEnd(Session& session) {
+    Figures& figures = session.figures;
+    const std::filesystem::path path = input_.path;
+    std::vector<std::string> command = pager_.command;
+    command.push_back(path.filename().string());
+    SpawnOptions spawn = SpawnOptions::Command(command).Size(25, 80);
+    spawn.Env("HOME=" + home_).Env("LESSHISTFILE=-").In(path.parent_path().string());
+    const auto spawned = Clock::now();
+    PtyTerminal terminal(spawn);
+    if (!terminal.WaitFor([&] { return AtTop(terminal, true); }, std::chrono::seconds(60)))
+      throw Failed("the first screen did not show; the screen:\n" + terminal.ScreenText());
+    terminal.Send(pager_.end);
+    Settled(
+        terminal, [&] { return pager_.framed(terminal) && ShowsInOrder(terminal, input_.lastLines); },
+        "the end of the file");
+    figures[kStartToEnd] = Since(spawned, terminal);
+    if (const auto peak = terminal.StatusField("VmHWM")) figures[kStartToEndRss] = static_cast<double>(*peak) / 1024;
+    Quit(terminal, figures);
+  }
+
   void Measure(Session& session) {
+    if (options_.startToEnd) {
+      MeasureStartToEnd(session);
+      return;
+    }
     Figures& figures = session.figures;
     // The file by its plain name, in its directory: every program shows the
     // same name.
@@ -609,7 +650,8 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
 
 int Usage() {
   std::cerr << "usage: spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]"
-               " [--spiegel PATH] [--show-bytes] [--idle-only] [FILE...]\n";
+               " [--spiegel PATH] [--show-bytes] [--idle-only] [--no-limits] [--start-to-end]"
+               " [--without-vim] [FILE...]\n";
   return 2;
 }
 
@@ -630,6 +672,12 @@ int Main(int argc, char** argv) {
       options.showBytes = true;
     } else if (argument == "--idle-only") {
       options.idleOnly = true;
+    } else if (argument == "--no-limits") {
+      options.noLimits = true;
+    } else if (argument == "--start-to-end") {
+      options.startToEnd = true;
+    } else if (argument == "--without-vim") {
+      options.withoutVim = true;
     } else if (argument.starts_with("-")) {
       return Usage();
     } else {
@@ -637,6 +685,7 @@ int Main(int argc, char** argv) {
     }
   }
   for (const char* program : {"/usr/bin/less", "/usr/bin/vim"}) {
+    if (options.withoutVim && std::string_view(program) == "/usr/bin/vim") continue;
     if (::access(program, X_OK) != 0) {
       std::cerr << program << " is missing (apt-get install less vim)\n";
       return 1;
@@ -666,6 +715,8 @@ int Main(int argc, char** argv) {
     for (const std::string& path : options.files) {
       if (path == "generated")
         sources.emplace_back("generated.pas", bench::GeneratedPascal());
+      else if (path == "generated-1m")
+        sources.emplace_back("generated-1m.pas", bench::GeneratedPascal(1'000'000));
       else if (const auto bytes = bench::ReadFileBytes(path))
         sources.emplace_back(path, *bytes);
       else
@@ -679,7 +730,7 @@ int Main(int argc, char** argv) {
             << options.quiet.count() << " ms after each screen; " << options.downs << " Downs and " << options.pages
             << " PgDns per run\n";
   for (const auto& [label, bytes] : sources) {
-    const std::optional<Input> input = PrepareInput(label, bytes, directory);
+    const std::optional<Input> input = PrepareInput(label, bytes, directory, options.noLimits);
     if (!input) continue;
     std::vector<std::vector<Session>> sessions(pagers.size());
     for (int run = 0; run < options.runs; ++run) {

@@ -26,6 +26,17 @@ constexpr std::size_t kMarkedLines = 128;
 // coloured and cased as in the whole line.
 constexpr std::size_t kLookahead = 64;
 
+// The cell count after the characters, starting at `cell`: one each, a tab
+// on to the next stop.
+std::int64_t CellsAfter(std::string_view text, std::int64_t cell, std::uint8_t tabWidth) {
+  const std::int64_t width = std::max<std::uint8_t>(tabWidth, 1);
+  for (const char c : text) {
+    ++cell;
+    if (c == '\t') cell = (cell + width - 1) / width * width;
+  }
+  return cell;
+}
+
 LineMarks& MarksOf(const DisplayContext& display, const SourceLine& line) {
   LineViewCache& cache = display.viewCache;
   const ViewSettings& settings = display.settings;
@@ -92,12 +103,45 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
 
     LexState state = from.state;
     LexState remembered = from.remembered;
-    std::uint8_t colour = ColourClass(remembered);
     std::size_t skip = 0;
     std::uint8_t hold = 0;
     std::size_t at = 1;
+    // Left of the first cell shown, whole tokens at a time: only the state
+    // and the cells they take count. The token that reaches the first cell
+    // goes on below, scanned already.
+    bool scanned = false;
+    const std::string_view copied = copy.Text();
+    std::size_t nextTab = std::min(copied.find('\t'), length);  // 0-based; length: none
+    while (at <= length && cell < firstCell) {
+      if (marks && begin + at >= nextMark) {
+        marks->marks.push_back(RenderMark{begin + at, cell, state, remembered});
+        nextMark = begin + at + kMarkStep;
+      }
+      state &= kTokenStartMask;
+      const TokenScan scan = ScanToken(state, settings.caseStyle, copy, at);
+      const std::size_t size = std::min(scan.skip + 1, length - at + 1);
+      std::int64_t after = cell + static_cast<std::int64_t>(size);
+      if (at - 1 + size > nextTab) {
+        after = CellsAfter(copied.substr(at - 1, size), cell, settings.tabWidth);
+        nextTab = std::min(copied.find('\t', at - 1 + size), length);
+      }
+      if (after > firstCell) {
+        skip = scan.skip;
+        hold = scan.hold;
+        scanned = true;
+        break;
+      }
+      cell = after;
+      // A closing delimiter keeps the colour before it for its own
+      // characters; any other token takes its own.
+      if (scan.hold < size) remembered = state;
+      at += size;
+    }
+    std::uint8_t colour = ColourClass(remembered);
     for (; at <= length && cell < endCell; ++at) {
-      if (skip == 0) {
+      if (scanned) {
+        scanned = false;
+      } else if (skip == 0) {
         if (marks && begin + at >= nextMark) {
           marks->marks.push_back(RenderMark{begin + at, cell, state, remembered});
           nextMark = begin + at + kMarkStep;
