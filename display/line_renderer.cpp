@@ -301,6 +301,7 @@ std::size_t ProcessedLength(std::string_view text, std::uint8_t tabWidth) {
 }
 
 std::int64_t TextCells(std::string_view text, std::uint8_t tabWidth) {
+  if (text.empty()) return 0;
   const std::int64_t width = std::max<std::uint8_t>(tabWidth, 1);
   std::int64_t cells = 0;
   std::size_t from = 0;

@@ -3,7 +3,9 @@
 // fault; a limit message is answered by a queued key. What loads must be the
 // file's lines as a line feed ends them (one carriage return before it
 // dropped), up to the first line too long to hold, which is kept cut, each
-// ending at the file position after its line end.
+// ending at the file position after its line end; loaded again without
+// limits, every line of the file whole, each page drawn from far right and
+// at the end of its longest line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -64,9 +66,9 @@ void CheckLoaded(const Viewer& viewer, std::string_view bytes) {
   Check(static_cast<std::size_t>(lines.Count()) == want.size());
   for (std::size_t n = 0; n < want.size(); ++n) {
     Check(lines[n].Text() == want[n].text && lines[n].HasText() == !want[n].text.empty());
-    Check(lines[n].endOffset == static_cast<std::int32_t>(want[n].end));
+    Check(lines[n].endOffset == static_cast<std::int64_t>(want[n].end));
   }
-  if (ReadWhole(want)) Check(lines[want.size() - 1].endOffset == static_cast<std::int32_t>(bytes.size()));
+  if (ReadWhole(want)) Check(lines[want.size() - 1].endOffset == static_cast<std::int64_t>(bytes.size()));
   Check(viewer.document.fileSize == static_cast<std::int64_t>(bytes.size()));
 }
 
@@ -80,6 +82,55 @@ void CheckCharSet(const Viewer& viewer, std::string_view bytes) {
   if (platform::Utf8FormOf(bytes, false) == platform::Utf8Form::Ascii) Check(!utf8);
   for (std::size_t n = 0; utf8 && n + 1 < want.size(); ++n)
     Check(platform::Utf8FormOf(want[n].text, false) != platform::Utf8Form::Malformed);
+}
+
+// Without limits: every line whole, as a line feed ends it.
+void CheckUnlimited(const Viewer& viewer, std::string_view bytes) {
+  const LineStore& lines = viewer.lines;
+  std::size_t start = 0;
+  std::int64_t n = 0;
+  for (;; ++n) {
+    const std::size_t feed = bytes.find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? bytes.size() : feed + 1;
+    std::string_view text = bytes.substr(start, (feed == std::string_view::npos ? bytes.size() : feed) - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    Check(n < lines.Count() && lines.Item(n).Text() == text);
+    Check(lines.Item(n).endOffset == static_cast<std::int64_t>(end));
+    if (feed == std::string_view::npos) break;
+    start = end;
+  }
+  Check(lines.Count() == n + 1);
+}
+
+void DrawUnlimited(platform::ScriptedPc& pc, std::string_view bytes, std::size_t size) {
+  pc.SetArguments({"--no-limits", "F"});
+  Viewer viewer(pc);
+  StartUp(viewer, StartUpEnd::BeforeFile);
+  LoadDocument(viewer);
+  CheckUnlimited(viewer, bytes);
+  viewer.settings.showControls = static_cast<Controls>((size / 3) % 2);
+  viewer.settings.charSet = static_cast<CharSet>((size / 5) % 3);
+  viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + size % 7);
+  DrawScreen(viewer.display);
+  for (std::int64_t top = 0; top < viewer.lines.Count(); top += 22) {
+    viewer.viewport.topLine = top;
+    viewer.viewport.columnOffset = static_cast<std::int64_t>((size * 7 + static_cast<std::size_t>(top)) % 600);
+    RefreshText(viewer.display);
+    viewer.viewport.columnOffset = LineEndsOffset(viewer.display);
+    RefreshText(viewer.display);
+    ShowPercent(viewer.display);
+  }
+  viewer.viewport.topLine = viewer.lines.Count();
+  viewer.viewport.columnOffset = INT64_MAX / 4;
+  RefreshText(viewer.display);
+  ShowPercent(viewer.display);
+  Check(pc.RowText(0).substr(75, 4) == "100%");
+  if (size > 2) {
+    viewer.viewport.topLine = -1;
+    viewer.search.searchText.assign(bytes.data(), 2);
+    pc.Key(' ');
+    SearchNext(viewer.display, viewer.search, SearchCommand::Search);
+  }
 }
 
 }  // namespace
@@ -105,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + size % 8);
     DrawScreen(viewer.display);
     for (int top = 0; top < viewer.lines.Count(); top += 22) {
-      viewer.viewport.topLine = static_cast<std::int16_t>(top);
-      viewer.viewport.columnOffset = static_cast<std::int16_t>(top % 100);
+      viewer.viewport.topLine = top;
+      viewer.viewport.columnOffset = top % 100;
       RefreshText(viewer.display);
       ShowPercent(viewer.display);
     }
@@ -123,6 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const platform::ScriptStalled&) {
     // A message box waited for more keys than were queued: not a fault.
+  }
+  try {
+    platform::ScriptedPc unlimited;
+    unlimited.AddFile("F", bytes);
+    DrawUnlimited(unlimited, bytes, size);
+  } catch (const platform::ScriptStalled&) {
   }
   return 0;
 }
