@@ -75,7 +75,7 @@ bool LineStore::NewBlock(std::size_t bytes, const MemoryGuard& guard) {
     }
   }
   blocks_.push_back(std::move(block));
-  segments_.push_back(Segment{blocks_.back().bytes.get(), lastEnd_, count_, held_, false});
+  segments_.push_back(Segment{blocks_.back().bytes.get(), lastEnd_, count_, count_, held_, false});
   blockUsed_ = open;
   return true;
 }
@@ -85,7 +85,7 @@ void LineStore::ContinueAt(std::int64_t position) {
   // The bytes kept do not go on from the last line's end: a new run of
   // lines starts there, in the same block.
   std::uint8_t* data = blocks_.empty() ? nullptr : blocks_.back().bytes.get() + blockUsed_;
-  segments_.push_back(Segment{data, position, count_, position, false});
+  segments_.push_back(Segment{data, position, count_, count_, position, false});
   held_ = position;
 }
 
@@ -122,6 +122,7 @@ bool LineStore::AppendRecord(const MemoryGuard& guard) {
   }
   records_[index / kRecordsPerBlock][index % kRecordsPerBlock].bits = static_cast<std::uint64_t>(lastEnd_) << 16;
   ++count_;
+  segments_.back().endLine = count_;
   return true;
 }
 
@@ -157,8 +158,7 @@ void LineStore::Insert(LexState lexState, std::int64_t endOffset, std::string_vi
 
 const LineStore::Segment& LineStore::SegmentOf(std::int64_t index) const {
   const std::size_t hint = segmentHint_;
-  if (hint < segments_.size() && segments_[hint].firstLine <= index &&
-      (hint + 1 == segments_.size() || segments_[hint + 1].firstLine > index))
+  if (hint < segments_.size() && segments_[hint].firstLine <= index && index < segments_[hint].endLine)
     return segments_[hint];
   const auto after = std::upper_bound(segments_.begin(), segments_.end(), index,
                                       [](std::int64_t line, const Segment& s) { return line < s.firstLine; });
@@ -166,28 +166,26 @@ const LineStore::Segment& LineStore::SegmentOf(std::int64_t index) const {
   return segments_[segmentHint_];
 }
 
-SourceLine LineStore::Line(std::int64_t index) const {
+SourceLine LineStore::LineOutOfOrder(std::int64_t index) const {
   const Record& record = RecordAt(index);
   SourceLine line;
   line.lexState = record.state();
   line.endOffset = End(index);
   if (segments_.empty()) return line;
   const Segment& segment = SegmentOf(index);
-  const std::size_t next = segmentHint_ + 1;
-  const bool lastOfSegment = index + 1 == count_ || (next < segments_.size() && segments_[next].firstLine == index + 1);
   const std::int64_t start = record.start();
   std::int64_t textEnd = line.endOffset;
-  if (lastOfSegment) textEnd = segment.closed ? segment.heldEnd : std::min(segment.heldEnd, line.endOffset);
+  if (index + 1 == segment.endLine)
+    textEnd = segment.closed ? segment.heldEnd : std::min(segment.heldEnd, line.endOffset);
   if (textEnd <= start) return line;
-  const char* data = reinterpret_cast<const char*>(segment.data + (start - segment.filePosition));
-  auto length = static_cast<std::size_t>(textEnd - start);
   // All its bytes are here: the line feed and one carriage return before
   // it are its line end. A line whose bytes were cut is its bytes.
   if (textEnd == line.endOffset) {
-    if (length > 0 && data[length - 1] == '\n') --length;
-    if (length > 0 && data[length - 1] == '\r') --length;
+    line.text = StrippedText(segment.data + (start - segment.filePosition), textEnd - start);
+  } else {
+    line.text = std::string_view(reinterpret_cast<const char*>(segment.data + (start - segment.filePosition)),
+                                 static_cast<std::size_t>(textEnd - start));
   }
-  line.text = std::string_view(data, length);
   return line;
 }
 

@@ -85,7 +85,20 @@ class LineStore {
 
   // Unchecked access for readers that test the index against Count().
   SourceLine operator[](std::size_t index) const { return Line(static_cast<std::int64_t>(index)); }
-  SourceLine Line(std::int64_t index) const;
+  SourceLine Line(std::int64_t index) const {
+    // Lines are read mostly in order: the segment of the last one read
+    // holds the next one too.
+    const std::size_t hint = segmentHint_;
+    if (hint < segments_.size()) {
+      const Segment& segment = segments_[hint];
+      if (segment.firstLine <= index && index + 1 < segment.endLine) {
+        const std::int64_t start = RecordAt(index).start();
+        const std::int64_t end = RecordAt(index + 1).start();
+        return {StrippedText(segment.data + (start - segment.filePosition), end - start), RecordAt(index).state(), end};
+      }
+    }
+    return LineOutOfOrder(index);
+  }
   LexState StateAt(std::int64_t index) const { return RecordAt(index).state(); }
 
   // The bytes the store holds now: the file's bytes kept, the records and
@@ -108,6 +121,7 @@ class LineStore {
     std::uint8_t* data;  // the byte at filePosition
     std::int64_t filePosition;
     std::int64_t firstLine;
+    std::int64_t endLine;  // after its last line
     std::int64_t heldEnd;  // the file position after the bytes held
     // Its last line keeps every byte held, also past that line's end (a
     // line inserted with more text than its end leaves room for).
@@ -130,6 +144,16 @@ class LineStore {
     return records_[i / kRecordsPerBlock][i % kRecordsPerBlock];
   }
   const Segment& SegmentOf(std::int64_t index) const;
+  SourceLine LineOutOfOrder(std::int64_t index) const;
+  // The bytes of a line held whole, without its line feed and one carriage
+  // return before it.
+  static std::string_view StrippedText(const std::uint8_t* data, std::int64_t size) {
+    auto length = static_cast<std::size_t>(size);
+    const char* text = reinterpret_cast<const char*>(data);
+    if (length > 0 && text[length - 1] == '\n') --length;
+    if (length > 0 && text[length - 1] == '\r') --length;
+    return {text, length};
+  }
   std::int64_t End(std::int64_t index) const { return index + 1 < count_ ? RecordAt(index + 1).start() : lastEnd_; }
   // A block of at least `bytes` with the open bytes moved to its start.
   bool NewBlock(std::size_t bytes, const MemoryGuard& guard);
