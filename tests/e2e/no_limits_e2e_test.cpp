@@ -57,16 +57,16 @@ void ScrollTheLongLine(PtyTerminal& terminal, const std::string& what) {
   EXPECT_EQ(terminal.RowText(2), line.substr(0, 80)) << what;
   terminal.Send(kCtrlRight);
   terminal.Send(kCtrlRight);
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(2) == line.substr(16, 80); }))
-      << what << "\n" << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(2) == line.substr(16, 80); })) << what << "\n"
+                                                                                            << terminal.ScreenText();
   // The end of the line one column left of the right edge.
   terminal.Send(kCtrlEnd);
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(2) == line.substr(350 - 79); }))
-      << what << "\n" << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(2) == line.substr(350 - 79); })) << what << "\n"
+                                                                                              << terminal.ScreenText();
   EXPECT_EQ(terminal.RowText(1), "") << what;  // "program lang;" is far left
   terminal.Send(kCtrlHome);
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(2) == line.substr(0, 80); }))
-      << what << "\n" << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(2) == line.substr(0, 80); })) << what << "\n"
+                                                                                           << terminal.ScreenText();
   EXPECT_EQ(terminal.RowText(1), "PROGRAM lang;") << what;
 }
 
@@ -90,7 +90,8 @@ TEST(NoLimits, FortyThousandLinesAreCountedShownToTheEndAndSearched) {
   // The first page shows while the rest still loads.
   ASSERT_TRUE(terminal.WaitForText("│ 40001 Zeilen │")) << terminal.ScreenText();
   terminal.Send(kEnd);
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(22) == "zeile40000 := 40000;"; })) << terminal.ScreenText();
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(22) == "zeile40000 := 40000;"; }))
+      << terminal.ScreenText();
   EXPECT_NE(terminal.RowText(0).find("100%"), std::string::npos) << terminal.RowText(0);
   terminal.Send("\x1b[H");  // Home
   terminal.Send(kF7);
@@ -102,8 +103,7 @@ TEST(NoLimits, FortyThousandLinesAreCountedShownToTheEndAndSearched) {
 
 // The program with its standard error into a file of the directory.
 SpawnOptions WithErrorsTo(const TempDirectory& dir, const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + dir.Path("fehler.txt"),
-                                      ProgramPath()};
+  std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>" + dir.Path("fehler.txt"), ProgramPath()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return SpawnOptions::Command(command).In(dir.Path());
 }
@@ -203,7 +203,8 @@ TEST(NoLimitsMemory, AFileLargerThanTheAddressSpaceLeftStopsShowsWhatWasLoadedAn
     EXPECT_NE(terminal.ScreenText().find("Kann Datei nicht komplett laden:"), std::string::npos) << c.what;
     terminal.Send("\r");
     ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Zuwenig") == std::string::npos; }))
-        << c.what << "\n" << terminal.ScreenText();
+        << c.what << "\n"
+        << terminal.ScreenText();
     EXPECT_EQ(terminal.RowText(1), c.firstRow) << c.what;
     EXPECT_NE(terminal.RowText(0).find(" Zeilen │"), std::string::npos) << c.what << "\n" << terminal.RowText(0);
     // What was loaded can be moved through.
