@@ -20,6 +20,8 @@ constexpr auto kVersionDescription = "die Version zeigen"_cp437;
 constexpr auto kEndDescription = "Ende der Optionen (für einen Namen, der mit - beginnt)"_cp437;
 constexpr auto kNoLimitsDescription = "Zeilen jeder Länge und jede Zahl von Zeilen laden"_cp437;
 constexpr auto kStandardInputDescription = "die Standardeingabe lesen, wie ohne Namen bei einer Pipe"_cp437;
+constexpr auto kVariableDescription =
+    "Die Variable SPIEGEL hält Optionen, die vor denen der Befehlszeile gelten."_cp437;
 constexpr auto kUnknown = "Unbekannte Option:"_cp437;
 constexpr auto kValueNotTaken = "Option ohne Wert:"_cp437;
 constexpr auto kValueMissing = "Option braucht einen Wert:"_cp437;
@@ -166,6 +168,9 @@ void WriteHelp(TextConsole& console) {
   for (const OptionSpec& spec : kOptions) WriteHelpLine(console, Synopsis(spec), width, spec.description);
   WriteHelpLine(console, "--", width, kEndDescription);
   WriteHelpLine(console, "-", width, kStandardInputDescription);
+  console.WriteLineEnd();
+  console.Write(kVariableDescription);
+  console.WriteLineEnd();
 }
 
 void WriteVersion(TextConsole& console) {

@@ -115,6 +115,15 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
+TEST(NoLimits, TheHelpNamesTheOptionAndTheVariable) {
+  const DetachedRun run = RunWithoutTerminal({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("\n      --no-limits "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nDie Variable SPIEGEL hält Optionen, die vor denen der Befehlszeile gelten.\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(NoLimits, AWrongOptionInTheVariableEndsWithOneNamingIt) {
   const Files files;
   PtyTerminal terminal(WithErrorsTo(files, {"lang.pas"}).Env("SPIEGEL=--frob"));
