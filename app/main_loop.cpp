@@ -116,7 +116,7 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
 });
 
 // Ctrl-Home and Ctrl-End move sideways only in a file without limits; a
-// limited file keeps the specification's keys.
+// limited file leaves them without effect.
 Action ActionOf(const Viewer& viewer, KeyCode key) {
   for (const KeyBinding& binding : kKeyTable) {
     if (binding.key != key) continue;

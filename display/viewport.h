@@ -10,7 +10,7 @@ namespace spiegel {
 
 struct DisplayContext;
 
-// Held wider than the specification's 16 bits, for a file loaded without
+// Held wider than the 16 bits of a DOS program, for a file loaded without
 // limits; its clamps keep the values of a limited file where they were.
 struct Viewport {
   std::int64_t topLine = 0;

@@ -35,7 +35,7 @@ struct SourceLine {
 // in the file (48 bits) and its start state, and its end is where the next
 // line starts. So a line may be of any length and the store of any size.
 //
-// Capacity follows the specification's entry array (a step at a time, at
+// Capacity follows the DOS entry array of 4-byte pointers (a step at a time, at
 // most 16380 entries) while the store is limited; an unlimited store grows
 // as far as memory allows.
 class LineStore {
@@ -48,7 +48,7 @@ class LineStore {
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
 
-  // An empty store; `limited` keeps the specification's 16380 entries.
+  // An empty store; `limited` keeps the limit of 16380 entries.
   void Create(std::int16_t capacity, std::int16_t growthStep, bool limited = true);
   // Appends a line: its text as kept and the line end read after it, the
   // line ending in the file at endOffset. A line whose bytes were not all

@@ -1,4 +1,4 @@
-// Files beyond the specification's limits in the real program: --no-limits
+// Files beyond 16379 lines of 127 characters in the real program: --no-limits
 // and the variable SPIEGEL, lines longer than the screen scrolled to their
 // end, many lines, memory as the one limit, and the line on the shell after
 // a load the limits cut.
