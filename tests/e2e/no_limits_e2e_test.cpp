@@ -189,6 +189,9 @@ SpawnOptions Limited(const TempDirectory& dir, const std::string& bytes, const s
 
 TEST(NoLimitsMemory, AFileLargerThanTheAddressSpaceLeftStopsShowsWhatWasLoadedAndEndsWithZero) {
   if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit (util-linux)";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+#endif
   Files files;
   {
     // 64 MB of lines, far more than 48 MiB of address space can hold.
