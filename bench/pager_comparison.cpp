@@ -425,15 +425,21 @@ class SessionRunner {
   // The program started and sent End as soon as its first screen shows:
   // the time from the start to the last byte of the last screenful, and the
   // memory it took.
-  void MeasureStartToEnd(Session& session) {
-    Figures& figures = session.figures;
+  // The file by its plain name, in its directory: every program shows the
+  // same name.
+  SpawnOptions Spawn() const {
     const std::filesystem::path path = input_.path;
     std::vector<std::string> command = pager_.command;
     command.push_back(path.filename().string());
     SpawnOptions spawn = SpawnOptions::Command(command).Size(25, 80);
     spawn.Env("HOME=" + home_).Env("LESSHISTFILE=-").In(path.parent_path().string());
+    return spawn;
+  }
+
+  void MeasureStartToEnd(Session& session) {
+    Figures& figures = session.figures;
     const auto spawned = Clock::now();
-    PtyTerminal terminal(spawn);
+    PtyTerminal terminal(Spawn());
     if (!terminal.WaitFor([&] { return AtTop(terminal, true); }, std::chrono::seconds(60)))
       throw Failed("the first screen did not show; the screen:\n" + terminal.ScreenText());
     terminal.Send(pager_.end);
@@ -451,16 +457,8 @@ class SessionRunner {
       return;
     }
     Figures& figures = session.figures;
-    // The file by its plain name, in its directory: every program shows the
-    // same name.
-    const std::filesystem::path path = input_.path;
-    std::vector<std::string> command = pager_.command;
-    command.push_back(path.filename().string());
-    SpawnOptions spawn = SpawnOptions::Command(command).Size(25, 80);
-    spawn.Env("HOME=" + home_).Env("LESSHISTFILE=-").In(path.parent_path().string());
-
     const auto spawned = Clock::now();
-    PtyTerminal terminal(spawn);
+    PtyTerminal terminal(Spawn());
     Settled(
         terminal, [&] { return AtTop(terminal, true); }, "the first screen");
     figures[kStart] = Since(spawned, terminal);

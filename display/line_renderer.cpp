@@ -37,6 +37,37 @@ std::int64_t CellsAfter(std::string_view text, std::int64_t cell, std::uint8_t t
   return cell;
 }
 
+// The colour rule, at every character: each cell of a token has the colour
+// of the state its first character left; a closing "}" or "*)" holds the
+// colour before it for its own characters.
+struct Colouring {
+  LexState remembered;
+  std::uint8_t colour;
+  explicit Colouring(LexState state) : remembered(state), colour(ColourClass(state)) {}
+  void Step(LexState state, std::uint8_t& hold) {
+    if (hold != 0) {
+      --hold;
+    } else if (state != remembered) {
+      colour = ColourClass(state);
+      remembered = state;
+    }
+  }
+};
+
+// The cells of one character: a tab's first glyph and its further ones up
+// to the stop `atStop` tells, a blank's glyph, or the byte itself.
+template <typename Put, typename AtStop>
+void PutCharacter(std::uint8_t c, const Glyphs& glyphs, std::uint8_t attribute, Put put, AtStop atStop) {
+  if (c == '\t') {
+    put(glyphs.tabFirst, attribute);
+    while (!atStop()) put(glyphs.tabFurther, attribute);
+  } else if (c == ' ') {
+    put(glyphs.space, attribute);
+  } else {
+    put(c, attribute);
+  }
+}
+
 LineMarks& MarksOf(const DisplayContext& display, const SourceLine& line) {
   LineViewCache& cache = display.viewCache;
   const ViewSettings& settings = display.settings;
@@ -137,13 +168,13 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
       if (scan.hold < size) remembered = state;
       at += size;
     }
-    std::uint8_t colour = ColourClass(remembered);
+    Colouring colouring(remembered);
     for (; at <= length && cell < endCell; ++at) {
       if (scanned) {
         scanned = false;
       } else if (skip == 0) {
         if (marks && begin + at >= nextMark) {
-          marks->marks.push_back(RenderMark{begin + at, cell, state, remembered});
+          marks->marks.push_back(RenderMark{begin + at, cell, state, colouring.remembered});
           nextMark = begin + at + kMarkStep;
         }
         state &= kTokenStartMask;
@@ -153,24 +184,8 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
       } else {
         --skip;
       }
-      if (hold == 0) {
-        if (state != remembered) {
-          colour = ColourClass(state);
-          remembered = state;
-        }
-      } else {
-        --hold;
-      }
-      const std::uint8_t attribute = colours[colour];
-      const std::uint8_t c = copy[at];
-      if (c == '\t') {
-        put(glyphs.tabFirst, attribute);
-        while (cell % settings.tabWidth != 0) put(glyphs.tabFurther, attribute);
-      } else if (c == ' ') {
-        put(glyphs.space, attribute);
-      } else {
-        put(c, attribute);
-      }
+      colouring.Step(state, hold);
+      PutCharacter(copy[at], glyphs, colours[colouring.colour], put, [&] { return cell % settings.tabWidth == 0; });
     }
     ended = at > length && end == view.size();
     display.currentState = state;
@@ -243,8 +258,7 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
     const std::size_t length = copy.Length();
 
     LexState state = line.lexState;
-    LexState remembered = state;
-    std::uint8_t colour = ColourClass(state);
+    Colouring colouring(state);
     std::size_t skip = 0;
     std::uint8_t hold = 0;
     // Characters past the last cell are neither shown nor lexed: a "{" there
@@ -258,25 +272,9 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
       } else {
         --skip;
       }
-      if (hold == 0) {
-        if (state != remembered) {
-          colour = ColourClass(state);
-          remembered = state;
-        }
-      } else {
-        --hold;
-      }
-
-      const std::uint8_t attribute = colours[colour];
-      const std::uint8_t c = copy[pos];
-      if (c == '\t') {
-        put(glyphs.tabFirst, attribute);
-        while (count % settings.tabWidth != 0 && count < CellLine::kMaxCells) put(glyphs.tabFurther, attribute);
-      } else if (c == ' ') {
-        put(glyphs.space, attribute);
-      } else {
-        put(c, attribute);
-      }
+      colouring.Step(state, hold);
+      PutCharacter(copy[pos], glyphs, colours[colouring.colour], put,
+                   [&] { return count % settings.tabWidth == 0 || count >= CellLine::kMaxCells; });
     }
     display.currentState = state;
   }

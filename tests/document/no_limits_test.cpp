@@ -55,6 +55,16 @@ Loaded Load(ViewerOnPc& on, bool noLimits, Recorder& recorder) {
   return loaded;
 }
 
+// The bytes as the test's file, or as standard input from a pipe.
+void Provide(ViewerOnPc& on, const std::string& bytes, bool pipe) {
+  if (pipe) {
+    on.pc.SetStandardInput(bytes);
+    on.viewer.document.standardInput = true;
+  } else {
+    on.pc.AddFile(testing::kTestFile, bytes);
+  }
+}
+
 Loaded Load(const std::string& bytes, bool noLimits) {
   ViewerOnPc on;
   on.pc.AddFile(testing::kTestFile, bytes);
@@ -142,12 +152,7 @@ TEST(NoLimits, LinesAcrossReadsAndBlocksKeepEveryByteAndEveryLineEnd) {
   const Loaded expected = Split(bytes);
   for (const bool pipe : {false, true}) {
     ViewerOnPc on;
-    if (pipe) {
-      on.pc.SetStandardInput(bytes);
-      on.viewer.document.standardInput = true;
-    } else {
-      on.pc.AddFile(testing::kTestFile, bytes);
-    }
+    Provide(on, bytes, pipe);
     Recorder recorder;
     const Loaded loaded = Load(on, true, recorder);
     EXPECT_TRUE(loaded.messages.empty()) << pipe;
@@ -200,12 +205,7 @@ TEST(NoLimits, MemoryRunningOutKeepsWhatWasLoadedAndSaysSo) {
   };
   for (const Case& c : cases) {
     ViewerOnPc on;
-    if (c.pipe) {
-      on.pc.SetStandardInput(c.bytes);
-      on.viewer.document.standardInput = true;
-    } else {
-      on.pc.AddFile(testing::kTestFile, c.bytes);
-    }
+    Provide(on, c.bytes, c.pipe);
     // Four mebibytes for the store in all.
     const LineStore& lines = on.viewer.lines;
     on.pc.SetAvailableMemory(
@@ -252,12 +252,7 @@ TEST(NoLimits, ALongLoadShowsHowFarItHasComeAfterHalfASecond) {
   for (const bool pipe : {false, true}) {
     ViewerOnPc on;
     const std::string bytes = Lines(200'000, "progress", "\n");
-    if (pipe) {
-      on.pc.SetStandardInput(bytes);
-      on.viewer.document.standardInput = true;
-    } else {
-      on.pc.AddFile(testing::kTestFile, bytes);
-    }
+    Provide(on, bytes, pipe);
     // Every read takes a tick: 9 ticks are half a second.
     Recorder recorder;
     on.pc.SetTicksPerRead(1);
