@@ -199,12 +199,6 @@ void LineStore::SetLexState(std::int64_t index, LexState state) {
   record.bits = (record.bits & ~std::uint64_t{0xFFFF}) | state;
 }
 
-std::string_view LineStore::OpenText() const {
-  if (segments_.empty() || held_ <= lastEnd_) return {};
-  const Segment& current = segments_.back();
-  return {reinterpret_cast<const char*>(current.data + (lastEnd_ - current.filePosition)), OpenBytes()};
-}
-
 std::size_t LineStore::HeldBytes() const {
   std::size_t bytes = records_.size() * kRecordsPerBlock * sizeof(Record) + segments_.capacity() * sizeof(Segment) +
                       records_.capacity() * sizeof(records_[0]) + blocks_.capacity() * sizeof(Block);

@@ -35,9 +35,9 @@ struct SourceLine {
 // in the file (48 bits) and its start state, and its end is where the next
 // line starts. So a line may be of any length and the store of any size.
 //
-// Capacity follows the DOS entry array of 4-byte pointers (a step at a time, at
-// most 16380 entries) while the store is limited; an unlimited store grows
-// as far as memory allows.
+// Capacity follows the DOS entry array of 4-byte pointers (a step at a
+// time, at most 16380 entries) while the store is limited; an unlimited
+// store grows as far as memory allows.
 class LineStore {
  public:
   static constexpr std::int16_t kMaxEntries = 16380;
@@ -72,14 +72,12 @@ class LineStore {
   bool EndLine(std::int64_t endOffset, const MemoryGuard& guard);
   // Bytes committed after the last line's end.
   std::size_t OpenBytes() const { return held_ > lastEnd_ ? static_cast<std::size_t>(held_ - lastEnd_) : 0; }
-  std::string_view OpenText() const;
 
   // The line at index; 0 <= index < Count() is required (a program error
   // otherwise, which ends the program).
   SourceLine Item(std::int64_t index) const;
   std::int64_t Count() const { return count_; }
   std::int64_t Capacity() const { return capacity_; }
-  bool Limited() const { return limited_; }
   void SetLexState(std::int64_t index, LexState state);
   void Destroy();
 
