@@ -501,9 +501,10 @@ std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::ui
   // ends it as anywhere else, also when the file never keeps it waiting.
   if (Now() - lastFlush_ >= kReadFlushInterval) {
     Pump();
-    if (breakFlag_) throw ProgramExit{255, {}};
     Flush();
   }
+  // Also a break that a look at the clock between two reads took in.
+  if (breakFlag_) throw ProgramExit{255, {}};
   // A pipe whose writer is slow keeps the read waiting. Meanwhile the
   // screen shows what was drawn, keys are kept for later, and a break or
   // the terminal going away ends the program as anywhere else.

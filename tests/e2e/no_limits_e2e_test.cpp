@@ -228,6 +228,26 @@ TEST(NoLimitsMemory, AFileLargerThanTheAddressSpaceLeftStopsShowsWhatWasLoadedAn
   }
 }
 
+TEST(NoLimitsLoad, CtrlBackslashBreaksALoadThatNeverWaits) {
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit (util-linux)";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+#endif
+  // yes(1) fills the pipe faster than it is read, so no read ever waits;
+  // the address-space limit only keeps a failed break from taking the
+  // machine's memory.
+  PtyTerminal terminal(SpawnOptions::Command(
+      {"/bin/sh", "-c", "yes | exec /usr/bin/prlimit --as=1000000000 \"$0\" --no-limits", ProgramPath()}));
+  ASSERT_TRUE(terminal.WaitForText("Lesen der Datei")) << terminal.ScreenText();
+  // The load goes on meanwhile, its progress showing.
+  terminal.WaitFor([] { return false; }, 300ms);
+  terminal.Send("\x1c");
+  EXPECT_EQ(terminal.WaitExit(20s), 255);
+  // The break ended the load itself, not the message box after it.
+  EXPECT_EQ(terminal.Output().find("Zuwenig Speicher!"), std::string::npos) << terminal.ScreenText();
+  EXPECT_FALSE(terminal.AltScreen());
+}
+
 TEST(NoLimitsLoad, ASlowLoadShowsHowFarItHasComeAfterHalfASecond) {
   PtyTerminal terminal(SpawnOptions::Command(
       {"/bin/sh", "-c",
