@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/lexer.h"
 #include "document/file_loader.h"
 #include "settings/view_settings.h"
 
@@ -23,10 +24,16 @@ class LoadingScreen final : public LoadObserver {
   // A file opened in ASCII that reads as UTF-8 is shown as UTF-8, from the
   // first page on; a malformed byte further down takes that back.
   void ShowDetectedCharSet();
+  // The dialect as forced, or as the lines loaded so far decide it: each
+  // line is read once, however often this runs, and the lines drawn in
+  // another dialect are lexed again.
+  void ShowDecidedDialect();
 
  private:
   Viewer& viewer_;
   CharSet openedIn_;
+  DialectReading reading_;
+  std::int32_t linesRead_ = 0;
 };
 
 // Creates the line store and loads the viewer's file into it behind the
