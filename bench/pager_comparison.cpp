@@ -6,7 +6,12 @@
 // resident memory and the time to quit.
 //
 //   spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]
-//                            [--spiegel PATH] [--show-bytes] [FILE...]
+//                            [--spiegel PATH] [--baseline PATH] [--show-bytes]
+//                            [FILE...]
+//
+// --baseline runs a second build of spiegel (an earlier one, say) in the
+// same sessions, interleaved with the others, so that a change is measured
+// side by side with what it changes.
 //
 // Without files: a small and a large Free Pascal source and a generated
 // file of 16379 lines ("generated" names that file among others). Every
@@ -46,6 +51,7 @@ struct Options {
   int downs = 10;
   int pages = 5;
   std::string spiegel = ProgramPath();
+  std::string baseline;  // none
   bool showBytes = false;
   std::vector<std::string> files;
 };
@@ -194,21 +200,24 @@ bool LessFramed(const PtyTerminal& terminal) {
 
 std::vector<Pager> Pagers(const Options& options) {
   std::vector<Pager> pagers;
-  pagers.push_back({
-      "spiegel",
-      {options.spiegel},
-      "\x1b[B",
-      "",
-      "\x1b[6~",
-      "\x1b[F",
-      "\x1b[H",
-      "\x1b[18~",  // F7
-      [](const PtyTerminal& t) { return ScreenHas(t, "Suche nach der Zeichenkette"); },
-      "",
-      "\x1b[21~",  // F10
-      SpiegelFramed,
-      SpiegelFramed,
-  });
+  const auto spiegel = [](std::string name, std::string path) {
+    return Pager{
+        std::move(name),
+        {std::move(path)},
+        "\x1b[B",
+        "",
+        "\x1b[6~",
+        "\x1b[F",
+        "\x1b[H",
+        "\x1b[18~",  // F7
+        [](const PtyTerminal& t) { return ScreenHas(t, "Suche nach der Zeichenkette"); },
+        "",
+        "\x1b[21~",  // F10
+        SpiegelFramed,
+        SpiegelFramed,
+    };
+  };
+  pagers.push_back(spiegel("spiegel", options.spiegel));
   pagers.push_back({
       "less",
       {"/usr/bin/less"},
@@ -245,6 +254,7 @@ std::vector<Pager> Pagers(const Options& options) {
   };
   pagers.push_back(vim("vim -R syntax", {"/usr/bin/vim", "-R", "-u", "NONE", "-N", "-c", "syntax on"}));
   pagers.push_back(vim("vim -R plain", {"/usr/bin/vim", "-R", "-u", "NONE", "-N"}));
+  if (!options.baseline.empty()) pagers.push_back(spiegel("spiegel baseline", options.baseline));
   return pagers;
 }
 
@@ -600,7 +610,7 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
 
 int Usage() {
   std::cerr << "usage: spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]"
-               " [--spiegel PATH] [--show-bytes] [FILE...]\n";
+               " [--spiegel PATH] [--baseline PATH] [--show-bytes] [FILE...]\n";
   return 2;
 }
 
@@ -617,6 +627,8 @@ int Main(int argc, char** argv) {
       options.quiet = std::chrono::milliseconds(std::max(20, std::atoi(argv[++i])));
     } else if (argument == "--spiegel" && hasValue) {
       options.spiegel = argv[++i];
+    } else if (argument == "--baseline" && hasValue) {
+      options.baseline = argv[++i];
     } else if (argument == "--show-bytes") {
       options.showBytes = true;
     } else if (argument.starts_with("-")) {
@@ -663,7 +675,8 @@ int Main(int argc, char** argv) {
   }
 
   const std::vector<Pager> pagers = Pagers(options);
-  std::cout << "spiegel: " << options.spiegel << "\n"
+  std::cout << "spiegel: " << options.spiegel << (options.baseline.empty() ? "" : ", baseline: " + options.baseline)
+            << "\n"
             << options.runs << " runs per file, interleaved; idle " << options.idleSeconds << " s; quiet "
             << options.quiet.count() << " ms after each screen; " << options.downs << " Downs and " << options.pages
             << " PgDns per run\n";

@@ -369,9 +369,11 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
 namespace {
 
 // Whether a line read outside comments may hold anything the dialect
-// reading looks for: "{", "(*", "//", or the first three letters of "try",
-// "except", "finally" or "class" in any case. Strings need no look of their
-// own: what they hide is one of these.
+// reading looks for: "{", "(*", "//", or the first three letters of "try"
+// or "class" in any case, and once a "try" was seen those of "except" and
+// "finally". Strings need no look of their own: what they hide is one of
+// these.
+template <bool kAfterTry>
 bool MayShowDialect(const PaddedText& text) {
   const std::uint8_t* t = text.bytes.data();
 #if defined(__SSE2__)
@@ -389,8 +391,9 @@ bool MayShowDialect(const PaddedText& text) {
     const __m128i l0 = _mm_or_si128(v, caseBit);
     const __m128i l1 = _mm_or_si128(next, caseBit);
     const __m128i l2 = _mm_or_si128(at(k + 2), caseBit);
-    const __m128i words = _mm_or_si128(_mm_or_si128(word(l0, l1, l2, "try"), word(l0, l1, l2, "exc")),
-                                       _mm_or_si128(word(l0, l1, l2, "fin"), word(l0, l1, l2, "cla")));
+    __m128i words = _mm_or_si128(word(l0, l1, l2, "try"), word(l0, l1, l2, "cla"));
+    if constexpr (kAfterTry)
+      words = _mm_or_si128(words, _mm_or_si128(word(l0, l1, l2, "exc"), word(l0, l1, l2, "fin")));
     if (_mm_movemask_epi8(_mm_or_si128(special, words)) != 0) return true;
   }
   return false;
@@ -401,7 +404,8 @@ bool MayShowDialect(const PaddedText& text) {
   for (std::size_t k = 0; k < text.length; ++k) {
     const std::uint8_t c = t[k];
     if (c == '{' || (c == '(' && t[k + 1] == '*') || (c == '/' && t[k + 1] == '/')) return true;
-    if (word(k, "try") || word(k, "exc") || word(k, "fin") || word(k, "cla")) return true;
+    if (word(k, "try") || word(k, "cla")) return true;
+    if (kAfterTry && (word(k, "exc") || word(k, "fin"))) return true;
   }
   return false;
 #endif
@@ -543,7 +547,7 @@ bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
 void ReadForDialect(DialectReading& reading, std::string_view text) {
   if (reading.modern || text.empty()) return;
   const PaddedText padded(text);
-  if (reading.state == 0 && !MayShowDialect(padded)) return;
+  if (reading.state == 0 && !(reading.sawTry ? MayShowDialect<true>(padded) : MayShowDialect<false>(padded))) return;
   reading.modern = ScanForDialect(reading, padded);
 }
 
