@@ -125,11 +125,13 @@ BENCHMARK(BM_RenderLastLineFromCold)->ArgName("dialect")->Arg(0)->Arg(1)->Unit(b
 // dialect. Argument "file": 0 the largest Free Pascal source, a table read
 // whole as Turbo Pascal; 1 a Turbo Pascal unit of long comments, read whole
 // and token by token on every line that opens or closes one; 2
-// androidr14.pas, modern at its third line.
+// androidr14.pas, modern at its third line; 3 the largest Turbo Pascal
+// source the viewer holds whole.
 void BM_DialectReading(benchmark::State& state) {
   const std::string root = bench::kFpcSourceDir;
   const char* const paths[] = {"/packages/rtl-unicode/src/collations/collation_zh_le.inc",
-                               "/packages/univint/src/Movies.pas", "/rtl/android/jvm/androidr14.pas"};
+                               "/packages/univint/src/Movies.pas", "/rtl/android/jvm/androidr14.pas",
+                               "/compiler/x86_64/x8664tab.inc"};
   auto texts = ReadLines((root + paths[state.range(0)]).c_str());
   if (!texts) {
     state.SkipWithError("Free Pascal source not found (Debian package fpc-source)");
@@ -154,7 +156,7 @@ void BM_DialectReading(benchmark::State& state) {
   state.SetLabel(std::to_string(read) + " of " + std::to_string(texts->size()) + " lines read, " +
                  (modern ? "modern" : "Turbo"));
 }
-BENCHMARK(BM_DialectReading)->ArgName("file")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DialectReading)->ArgName("file")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // Drawing a line whose start state is known: what a scroll by one costs.
 void BM_RenderLexedLine(benchmark::State& state) {

@@ -122,6 +122,45 @@ struct PaddedText {
   std::size_t length;
 };
 
+// The runs of the tokens as the skims below read them on a padded text
+// (0-based; `last` and the results are the positions of last characters).
+std::size_t RunEnd(const std::uint8_t* t, std::size_t last, std::uint8_t mask) {
+  while (kCharTables.part[t[last + 1]] & mask) ++last;
+  return last;
+}
+// A string from its quote at i: to the next quote, or to the line's end.
+std::size_t StringEnd(const PaddedText& text, std::size_t i) {
+  const std::uint8_t* const t = text.bytes.data();
+  const void* close = std::memchr(t + i + 1, '\'', text.length - i - 1);
+  return close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : text.length;
+}
+std::size_t CharConstEnd(const std::uint8_t* t, std::size_t last) {
+  while (t[last + 1] == '$' || kCharTables.part[t[last + 1]] & kHexPart) ++last;
+  return last;
+}
+// A decimal number: a "." followed by another "." is a range, not a point.
+std::size_t DecimalEnd(const std::uint8_t* t, std::size_t last) {
+  for (;;) {
+    const std::uint8_t d = t[last + 1];
+    if (!(kCharTables.part[d] & kNumberPart || (d == '.' && t[last + 2] != '.'))) return last;
+    ++last;
+  }
+}
+// Just past the "}" or "*)" that closes a comment open at i, if one starts
+// before `end`; 0 for none.
+std::size_t PastBraceClose(const std::uint8_t* t, std::size_t i, std::size_t end) {
+  const void* close = std::memchr(t + i, '}', end - i);
+  return close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1 : 0;
+}
+std::size_t PastParenClose(const std::uint8_t* t, std::size_t i, std::size_t end) {
+  const std::uint8_t* star = t + i;
+  while ((star = static_cast<const std::uint8_t*>(std::memchr(star, '*', static_cast<std::size_t>(t + end - star)))) &&
+         star[1] != ')') {
+    ++star;
+  }
+  return star ? static_cast<std::size_t>(star - t) + 2 : 0;
+}
+
 // Whether the text holds what could change a bit that carries over: "{",
 // "(*", or the three letters of the word that opens an assembler block, or
 // inside one, closes it; in a modern file also "//", whose comment hides
@@ -170,11 +209,6 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
   const std::uint8_t* const t = text.bytes.data();
   const std::size_t length = text.length;
   const auto& kind = kCharTables.kind;
-  const auto& part = kCharTables.part;
-  const auto runOf = [&](std::size_t last, std::uint8_t mask) {
-    while (part[t[last + 1]] & mask) ++last;
-    return last;
-  };
   // The word that was the last token, if it was one: only it needs the
   // keyword table, for the class bit it leaves in the state.
   std::size_t wordStart = 0;
@@ -186,28 +220,21 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
     wordLength = 0;
     if (state & lexbit::BraceComment) {
       // Each character is a token of its own; only a "}" changes anything.
-      const void* close = std::memchr(t + i, '}', end - i);
-      if (!close) break;
+      i = PastBraceClose(t, i, end);
+      if (i == 0) break;
       state = Without(state, lexbit::BraceComment);
-      i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
       continue;
     }
     if (state & lexbit::ParenComment) {
-      const std::uint8_t* star = t + i;
-      while (
-          (star = static_cast<const std::uint8_t*>(std::memchr(star, '*', static_cast<std::size_t>(t + end - star)))) &&
-          star[1] != ')') {
-        ++star;
-      }
-      if (!star) break;
+      i = PastParenClose(t, i, end);
+      if (i == 0) break;
       state = Without(state, lexbit::ParenComment);
-      i = static_cast<std::size_t>(star - t) + 2;
       continue;
     }
     std::size_t last = i;
     switch (kind[t[i]]) {
       case kWordStart: {
-        last = runOf(i, kWordPart);
+        last = RunEnd(t, i, kWordPart);
         wordStart = i;
         wordLength = last - i + 1;
         // Only "ASM" and "END" change a bit that carries over; the class bit
@@ -227,14 +254,12 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
       }
       case kBlank:
         state |= lexbit::Blank;
-        last = runOf(i, kBlankPart);
+        last = RunEnd(t, i, kBlankPart);
         break;
-      case kQuote: {
+      case kQuote:
         state |= lexbit::StringLit;
-        const void* close = std::memchr(t + i + 1, '\'', length - i - 1);
-        last = close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : length;
+        last = StringEnd(text, i);
         break;
-      }
       case kBrace:
         state |= lexbit::BraceComment;
         break;
@@ -248,19 +273,15 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
         break;
       case kHash:
         state |= lexbit::CharConst;
-        while (t[last + 1] == '$' || part[t[last + 1]] & kHexPart) ++last;
+        last = CharConstEnd(t, i);
         break;
       case kDollar:
         state |= lexbit::Number;
-        last = runOf(i, kHexPart);
+        last = RunEnd(t, i, kHexPart);
         break;
       case kDigit:
         state |= lexbit::Number;
-        for (;;) {
-          const std::uint8_t d = t[last + 1];
-          if (!(part[d] & kNumberPart || (d == '.' && t[last + 2] != '.'))) break;
-          ++last;
-        }
+        last = DecimalEnd(t, i);
         break;
       default: {
         if constexpr (kModern) {
@@ -285,7 +306,7 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
             // An escaped word is never reserved, nor does it open or close
             // an assembler block.
             state |= lexbit::Identifier;
-            last = runOf(i + 1, kWordPart);
+            last = RunEnd(t, i + 1, kWordPart);
             break;
           }
         }
@@ -445,32 +466,14 @@ bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
   const std::size_t length = text.length;
   const auto& kind = kCharTables.kind;
   const auto& part = kCharTables.part;
-  const auto runOf = [&](std::size_t last, std::uint8_t mask) {
-    while (part[t[last + 1]] & mask) ++last;
-    return last;
-  };
   // The last token other than a blank run on this line was "=".
   bool afterEquals = false;
   std::size_t i = 0;
   while (i < length) {
-    if (reading.state & lexbit::BraceComment) {
-      const void* close = std::memchr(t + i, '}', length - i);
-      if (!close) return false;
+    if (reading.state != 0) {
+      i = reading.state & lexbit::BraceComment ? PastBraceClose(t, i, length) : PastParenClose(t, i, length);
+      if (i == 0) return false;
       reading.state = 0;
-      i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
-      afterEquals = false;
-      continue;
-    }
-    if (reading.state & lexbit::ParenComment) {
-      const std::uint8_t* star = t + i;
-      while ((star = static_cast<const std::uint8_t*>(
-                  std::memchr(star, '*', static_cast<std::size_t>(t + length - star)))) &&
-             star[1] != ')') {
-        ++star;
-      }
-      if (!star) return false;
-      reading.state = 0;
-      i = static_cast<std::size_t>(star - t) + 2;
       afterEquals = false;
       continue;
     }
@@ -478,14 +481,12 @@ bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
     bool equals = false;
     switch (kind[t[i]]) {
       case kBlank:
-        last = runOf(i, kBlankPart);
+        last = RunEnd(t, i, kBlankPart);
         equals = afterEquals;
         break;
-      case kQuote: {
-        const void* close = std::memchr(t + i + 1, '\'', length - i - 1);
-        last = close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : length;
+      case kQuote:
+        last = StringEnd(text, i);
         break;
-      }
       case kBrace:
         if (IsModernModeDirective(t + i + 1, false)) return true;
         reading.state = lexbit::BraceComment;
@@ -498,20 +499,16 @@ bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
         }
         break;
       case kHash:
-        while (t[last + 1] == '$' || part[t[last + 1]] & kHexPart) ++last;
+        last = CharConstEnd(t, i);
         break;
       case kDollar:
-        last = runOf(i, kHexPart);
+        last = RunEnd(t, i, kHexPart);
         break;
       case kDigit:
-        for (;;) {
-          const std::uint8_t d = t[last + 1];
-          if (!(part[d] & kNumberPart || (d == '.' && t[last + 2] != '.'))) break;
-          ++last;
-        }
+        last = DecimalEnd(t, i);
         break;
       case kWordStart: {
-        last = runOf(i, kWordPart);
+        last = RunEnd(t, i, kWordPart);
         const std::uint8_t* const word = t + i;
         const std::size_t wordLength = last - i + 1;
         if (WordIs(word, wordLength, "TRY")) {
