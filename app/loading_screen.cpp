@@ -37,7 +37,7 @@ void LoadingScreen::ShowDecidedDialect() {
   if (document.dialectChoice == DialectChoice::FromText) {
     const LineStore& lines = viewer_.lines;
     for (; linesRead_ < lines.Count() && !reading_.modern; ++linesRead_)
-      ReadForDialect(reading_, lines[static_cast<std::size_t>(linesRead_)].Text());
+      ReadForDialect(reading_, lines[static_cast<std::size_t>(linesRead_)]);
     decided = reading_.modern ? Dialect::Modern : Dialect::Turbo;
   }
   if (document.dialect == decided) return;

@@ -138,17 +138,20 @@ void BM_DialectReading(benchmark::State& state) {
     return;
   }
   if (texts->size() > kFullFileLines) texts->resize(kFullFileLines);
+  LineStore lines;
+  lines.Create(256, 256);
   std::int64_t bytes = 0;
   for (std::string& text : *texts) {
     if (text.size() > 127) text.resize(127);
     bytes += static_cast<std::int64_t>(text.size());
+    lines.Insert(0, 0, text);
   }
   std::size_t read = 0;
   bool modern = false;
   for (auto _ : state) {
     DialectReading reading;
     read = 0;
-    for (; read < texts->size() && !reading.modern; ++read) ReadForDialect(reading, (*texts)[read]);
+    for (; read < texts->size() && !reading.modern; ++read) ReadForDialect(reading, lines[read]);
     modern = reading.modern;
     benchmark::DoNotOptimize(reading);
   }

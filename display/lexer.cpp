@@ -393,10 +393,10 @@ namespace {
 // reading looks for: "{", "(*", "//", or the first three letters of "try"
 // or "class" in any case, and once a "try" was seen those of "except" and
 // "finally". Strings need no look of their own: what they hide is one of
-// these.
+// these. The text is read in place, up to LineStore::kTextSlack bytes past
+// its end; what lies there can only make a line look at more closely.
 template <bool kAfterTry>
-bool MayShowDialect(const PaddedText& text) {
-  const std::uint8_t* t = text.bytes.data();
+bool MayShowDialect(const std::uint8_t* t, std::size_t length) {
 #if defined(__SSE2__)
   const __m128i caseBit = _mm_set1_epi8(0x20);
   const auto at = [&](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k)); };
@@ -404,7 +404,7 @@ bool MayShowDialect(const PaddedText& text) {
   const auto word = [&](__m128i l0, __m128i l1, __m128i l2, const char* w) {
     return _mm_and_si128(_mm_and_si128(is(l0, w[0]), is(l1, w[1])), is(l2, w[2]));
   };
-  for (std::size_t k = 0; k < text.length; k += 16) {
+  for (std::size_t k = 0; k < length; k += 16) {
     const __m128i v = at(k);
     const __m128i next = at(k + 1);
     const __m128i special = _mm_or_si128(_mm_or_si128(is(v, '{'), _mm_and_si128(is(v, '('), is(next, '*'))),
@@ -415,14 +415,17 @@ bool MayShowDialect(const PaddedText& text) {
     __m128i words = _mm_or_si128(word(l0, l1, l2, "try"), word(l0, l1, l2, "cla"));
     if constexpr (kAfterTry)
       words = _mm_or_si128(words, _mm_or_si128(word(l0, l1, l2, "exc"), word(l0, l1, l2, "fin")));
-    if (_mm_movemask_epi8(_mm_or_si128(special, words)) != 0) return true;
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, words)));
+    // Only what starts inside the text counts.
+    if (length - k < 16) found &= (1u << (length - k)) - 1;
+    if (found != 0) return true;
   }
   return false;
 #else
   const auto word = [&](std::size_t k, const char* w) {
     return (t[k] | 0x20) == w[0] && (t[k + 1] | 0x20) == w[1] && (t[k + 2] | 0x20) == w[2];
   };
-  for (std::size_t k = 0; k < text.length; ++k) {
+  for (std::size_t k = 0; k < length; ++k) {
     const std::uint8_t c = t[k];
     if (c == '{' || (c == '(' && t[k + 1] == '*') || (c == '/' && t[k + 1] == '/')) return true;
     if (word(k, "try") || word(k, "cla")) return true;
@@ -541,11 +544,14 @@ bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
 
 }  // namespace
 
-void ReadForDialect(DialectReading& reading, std::string_view text) {
+void ReadForDialect(DialectReading& reading, const SourceLine& line) {
+  const std::string_view text = line.Text();
   if (reading.modern || text.empty()) return;
-  const PaddedText padded(text);
-  if (reading.state == 0 && !(reading.sawTry ? MayShowDialect<true>(padded) : MayShowDialect<false>(padded))) return;
-  reading.modern = ScanForDialect(reading, padded);
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (reading.state == 0 &&
+      !(reading.sawTry ? MayShowDialect<true>(bytes, text.size()) : MayShowDialect<false>(bytes, text.size())))
+    return;
+  reading.modern = ScanForDialect(reading, PaddedText(text));
 }
 
 void LineCopy::Assign(std::string_view text) {

@@ -161,10 +161,10 @@ struct DialectReading {
   bool sawTry = false;
   bool modern = false;
 };
-// Reads the next line's stored text; once the file shows itself modern,
+// Reads the next line of the store; once the file shows itself modern,
 // further lines are not looked at. Most lines hold nothing that could
-// matter and cost one look at each sixteen bytes.
-void ReadForDialect(DialectReading& reading, std::string_view text);
+// matter and cost one look at each sixteen bytes, in place.
+void ReadForDialect(DialectReading& reading, const SourceLine& line);
 
 // The colour table index of a state: its lowest set bit, or Plain for none.
 std::uint8_t ColourClass(LexState state);

@@ -31,7 +31,8 @@ const std::uint8_t* LineStore::CopyText(std::string_view text) {
   if (text.empty()) return nullptr;
   const std::size_t length = std::min<std::size_t>(text.size(), 255);
   if (kTextBlockBytes - textUsed_ < length + 1) {
-    textBlocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kTextBlockBytes));
+    // Zeros, so that what a reader sees past the last text is defined.
+    textBlocks_.push_back(std::make_unique<std::uint8_t[]>(kTextBlockBytes + kTextSlack));
     textUsed_ = 0;
   }
   std::uint8_t* copy = textBlocks_.back().get() + textUsed_;

@@ -48,6 +48,10 @@ class SourceLine {
 class LineStore {
  public:
   static constexpr std::int16_t kMaxEntries = 16380;
+  // Every text may be read this many bytes past its end: the bytes there
+  // are other texts' or zeros, always inside the store's memory, so that a
+  // reader can look at sixteen bytes at a time without copying the text.
+  static constexpr std::size_t kTextSlack = 32;
 
   void Create(std::int16_t capacity, std::int16_t growthStep);
   // Appends a line; its text (the first 255 characters) is copied into the

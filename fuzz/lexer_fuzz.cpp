@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto count = static_cast<std::uint16_t>(viewer.lines.Count());
   viewer.document.dialect = dialect;
   DialectReading reading;
-  for (const std::string& text : texts) ReadForDialect(reading, text);
+  for (std::uint16_t n = 0; n < count; ++n) ReadForDialect(reading, viewer.lines[n]);
   Check(reading.state == 0 || reading.state == lexbit::BraceComment || reading.state == lexbit::ParenComment);
   viewer.search.searchText.assign(matchLength, 'x');
   viewer.search.highlight = 1;

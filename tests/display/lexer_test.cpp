@@ -452,9 +452,18 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnRealSources) {
   }
 }
 
+// The lines in a store of their own, as the loader keeps them.
+LineStore StoreOf(const std::vector<std::string>& texts) {
+  LineStore store;
+  store.Create(256, 256);
+  for (const std::string& text : texts) store.Insert(0, 0, text);
+  return store;
+}
+
 bool ReadsModern(const std::vector<std::string>& lines) {
+  const LineStore store = StoreOf(lines);
   DialectReading reading;
-  for (const std::string& line : lines) ReadForDialect(reading, line);
+  for (int k = 0; k < store.Count(); ++k) ReadForDialect(reading, store[static_cast<std::size_t>(k)]);
   return reading.modern;
 }
 
@@ -525,17 +534,18 @@ TEST(DialectTest, AFileIsModernWhenItsTextSaysSo) {
 // The reading carries only an open comment from line to line, and a "try";
 // once modern it reads no more.
 TEST(DialectTest, TheReadingGoesOnFromLineToLine) {
+  const LineStore store = StoreOf({"{ open", "still } (* again", "", "*) try", "finally { open"});
   DialectReading reading;
-  ReadForDialect(reading, "{ open");
+  ReadForDialect(reading, store[0]);
   EXPECT_EQ(reading.state, lexbit::BraceComment);
-  ReadForDialect(reading, "still } (* again");
+  ReadForDialect(reading, store[1]);
   EXPECT_EQ(reading.state, lexbit::ParenComment);
-  ReadForDialect(reading, "");
-  ReadForDialect(reading, "*) try");
+  ReadForDialect(reading, store[2]);
+  ReadForDialect(reading, store[3]);
   EXPECT_EQ(reading.state, 0);
   EXPECT_TRUE(reading.sawTry);
   EXPECT_FALSE(reading.modern);
-  ReadForDialect(reading, "finally { open");
+  ReadForDialect(reading, store[4]);
   EXPECT_TRUE(reading.modern);
   EXPECT_EQ(reading.state, 0) << "not read past the sign";
 }
