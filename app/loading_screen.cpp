@@ -33,19 +33,19 @@ void LoadingScreen::ShowDetectedCharSet() {
 
 void LoadingScreen::ShowDecidedDialect() {
   DocumentInfo& document = viewer_.document;
-  Dialect decided = document.dialectChoice == DialectChoice::Modern ? Dialect::Modern : Dialect::Turbo;
-  if (document.dialectChoice == DialectChoice::FromText) {
-    const LineStore& lines = viewer_.lines;
-    for (; linesRead_ < lines.Count() && !reading_.modern; ++linesRead_)
-      ReadForDialect(reading_, lines[static_cast<std::size_t>(linesRead_)]);
-    decided = reading_.modern ? Dialect::Modern : Dialect::Turbo;
-  }
+  const bool modern = document.dialectChoice == DialectChoice::FromText ? reading_.modern
+                                                                        : document.dialectChoice == DialectChoice::Modern;
+  const Dialect decided = modern ? Dialect::Modern : Dialect::Turbo;
   if (document.dialect == decided) return;
   document.dialect = decided;
   viewer_.lines.lexedLines = 0;  // the lexer read the other dialect
 }
 
 void LoadingScreen::Started() { DrawLoadingBox(viewer_); }
+
+void LoadingScreen::LineStored(const SourceLine& line) {
+  if (viewer_.document.dialectChoice == DialectChoice::FromText) ReadForDialect(reading_, line);
+}
 
 void LoadingScreen::FirstPageRead(bool progressFollows) {
   ShowDetectedCharSet();
