@@ -16,7 +16,7 @@
 // Without files: a small and a large Free Pascal source and a generated
 // file of 16379 lines ("generated" names that file among others). Every
 // figure is printed as median (min-max) over the runs, with its ratio to
-// less.
+// less. The programs take turns at starting a run.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -685,7 +685,10 @@ int Main(int argc, char** argv) {
     if (!input) continue;
     std::vector<std::vector<Session>> sessions(pagers.size());
     for (int run = 0; run < options.runs; ++run) {
-      for (std::size_t p = 0; p < pagers.size(); ++p) {
+      // Each run starts with the next program: the one that runs first
+      // after another's session is measured a little slower.
+      for (std::size_t q = 0; q < pagers.size(); ++q) {
+        const std::size_t p = (q + static_cast<std::size_t>(run)) % pagers.size();
         Session session = SessionRunner(options, pagers[p], *input, home).Run();
         if (!session.failure.empty())
           std::cerr << input->label << ", " << pagers[p].name << ", run " << run + 1 << ": " << session.failure << "\n";
