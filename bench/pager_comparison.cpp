@@ -6,13 +6,17 @@
 // resident memory and the time to quit.
 //
 //   spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]
-//                            [--spiegel PATH] [--show-bytes] [--idle-only]
-//                            [FILE...]
+//                            [--spiegel PATH] [--baseline PATH] [--show-bytes]
+//                            [--idle-only] [FILE...]
+//
+// --baseline runs a second build of spiegel (an earlier one, say) in the
+// same sessions, interleaved with the others, so that a change is measured
+// side by side with what it changes.
 //
 // Without files: a small and a large Free Pascal source and a generated
 // file of 16379 lines ("generated" names that file among others). Every
 // figure is printed as median (min-max) over the runs, with its ratio to
-// less.
+// less. The programs take turns at starting a run.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -47,6 +51,7 @@ struct Options {
   int downs = 10;
   int pages = 5;
   std::string spiegel = ProgramPath();
+  std::string baseline;  // none
   bool showBytes = false;
   bool idleOnly = false;  // the first screen and the idle phase, then quit
   std::vector<std::string> files;
@@ -196,21 +201,24 @@ bool LessFramed(const PtyTerminal& terminal) {
 
 std::vector<Pager> Pagers(const Options& options) {
   std::vector<Pager> pagers;
-  pagers.push_back({
-      "spiegel",
-      {options.spiegel},
-      "\x1b[B",
-      "",
-      "\x1b[6~",
-      "\x1b[F",
-      "\x1b[H",
-      "\x1b[18~",  // F7
-      [](const PtyTerminal& t) { return ScreenHas(t, "Suche nach der Zeichenkette"); },
-      "",
-      "\x1b[21~",  // F10
-      SpiegelFramed,
-      SpiegelFramed,
-  });
+  const auto spiegel = [](std::string name, std::string path) {
+    return Pager{
+        std::move(name),
+        {std::move(path)},
+        "\x1b[B",
+        "",
+        "\x1b[6~",
+        "\x1b[F",
+        "\x1b[H",
+        "\x1b[18~",  // F7
+        [](const PtyTerminal& t) { return ScreenHas(t, "Suche nach der Zeichenkette"); },
+        "",
+        "\x1b[21~",  // F10
+        SpiegelFramed,
+        SpiegelFramed,
+    };
+  };
+  pagers.push_back(spiegel("spiegel", options.spiegel));
   pagers.push_back({
       "less",
       {"/usr/bin/less"},
@@ -247,6 +255,7 @@ std::vector<Pager> Pagers(const Options& options) {
   };
   pagers.push_back(vim("vim -R syntax", {"/usr/bin/vim", "-R", "-u", "NONE", "-N", "-c", "syntax on"}));
   pagers.push_back(vim("vim -R plain", {"/usr/bin/vim", "-R", "-u", "NONE", "-N"}));
+  if (!options.baseline.empty()) pagers.push_back(spiegel("spiegel baseline", options.baseline));
   return pagers;
 }
 
@@ -609,7 +618,7 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
 
 int Usage() {
   std::cerr << "usage: spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]"
-               " [--spiegel PATH] [--show-bytes] [--idle-only] [FILE...]\n";
+               " [--spiegel PATH] [--baseline PATH] [--show-bytes] [--idle-only] [FILE...]\n";
   return 2;
 }
 
@@ -626,6 +635,8 @@ int Main(int argc, char** argv) {
       options.quiet = std::chrono::milliseconds(std::max(20, std::atoi(argv[++i])));
     } else if (argument == "--spiegel" && hasValue) {
       options.spiegel = argv[++i];
+    } else if (argument == "--baseline" && hasValue) {
+      options.baseline = argv[++i];
     } else if (argument == "--show-bytes") {
       options.showBytes = true;
     } else if (argument == "--idle-only") {
@@ -674,7 +685,8 @@ int Main(int argc, char** argv) {
   }
 
   const std::vector<Pager> pagers = Pagers(options);
-  std::cout << "spiegel: " << options.spiegel << "\n"
+  std::cout << "spiegel: " << options.spiegel << (options.baseline.empty() ? "" : ", baseline: " + options.baseline)
+            << "\n"
             << options.runs << " runs per file, interleaved; idle " << options.idleSeconds << " s; quiet "
             << options.quiet.count() << " ms after each screen; " << options.downs << " Downs and " << options.pages
             << " PgDns per run\n";
@@ -683,7 +695,10 @@ int Main(int argc, char** argv) {
     if (!input) continue;
     std::vector<std::vector<Session>> sessions(pagers.size());
     for (int run = 0; run < options.runs; ++run) {
-      for (std::size_t p = 0; p < pagers.size(); ++p) {
+      // Each run starts with the next program: the one that runs first
+      // after another's session is measured a little slower.
+      for (std::size_t q = 0; q < pagers.size(); ++q) {
+        const std::size_t p = (q + static_cast<std::size_t>(run)) % pagers.size();
         Session session = SessionRunner(options, pagers[p], *input, home).Run();
         if (!session.failure.empty())
           std::cerr << input->label << ", " << pagers[p].name << ", run " << run + 1 << ": " << session.failure << "\n";

@@ -14,7 +14,11 @@ namespace spiegel {
 std::string_view LineView(const DisplayContext& display, const SourceLine& line) {
   LineViewCache& cache = display.viewCache;
   const CharSet charSet = display.settings.charSet;
-  const std::string_view text = line.Text();
+  std::string_view text = line.Text();
+  // In UTF-8 the byte-order mark that starts a file is no character.
+  if (charSet == CharSet::Utf8 && text.starts_with(kByteOrderMark) && display.lines.Count() > 0 &&
+      &line == &display.lines[0])
+    text.remove_prefix(kByteOrderMark.size());
   if (charSet == CharSet::Ascii || text.empty()) return text;
   // Only lines with text are keyed: each takes bytes of the file, so their
   // ends differ, while an empty last line ends where the line before it does.
@@ -64,7 +68,7 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
     for (std::size_t pos = 1; pos <= length && count < CellLine::kMaxCells; ++pos) {
       if (skip == 0) {
         state &= kTokenStartMask;
-        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, pos);
+        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, pos, display.document.dialect);
         skip = scan.skip;
         hold = scan.hold;
       } else {
@@ -90,7 +94,7 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
         put(c, attribute);
       }
     }
-    display.currentState = state;
+    display.currentState = AtLineEnd(state);
   }
 
   if (visible && count < CellLine::kMaxCells) put(glyphs.endOfLine, colours[ColourRole::Blank]);
@@ -116,7 +120,8 @@ void LexLine(const DisplayContext& display, const SourceLine& line) {
   ++display.viewCache.linesRendered;
   const std::string_view view = LineView(display, line);
   if (view.empty()) return;
-  display.currentState = StateAfterText(line.lexState, view, ProcessedLength(view, display.settings.tabWidth));
+  display.currentState =
+      StateAfterText(line.lexState, view, ProcessedLength(view, display.settings.tabWidth), display.document.dialect);
 }
 
 void RenderLine(const DisplayContext& display, std::uint16_t n, CellLine& cells) {

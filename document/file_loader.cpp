@@ -155,6 +155,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     const bool tooLong = line.size() > kMaxLineLength;
     if (tooLong) line.resize(kMaxLineLength);
     lines.Insert(0, static_cast<std::int32_t>(position), line);
+    observer.LineStored(lines[static_cast<std::size_t>(lines.Count() - 1)]);
     if (tooLong) {
       StopLoading(observer, "Zeile zu lang");
       break;

@@ -66,6 +66,8 @@ class LoadObserver {
   // The lines of the first page are in; `progressFollows` when a file this
   // large reports its progress.
   virtual void FirstPageRead(bool progressFollows) = 0;
+  // A line has joined the store, the last one, as it is kept.
+  virtual void LineStored(const SourceLine& line) = 0;
   virtual void Progress(std::int64_t percent) = 0;
   // The load ends early: `opened` false when nothing could be read (the
   // program then ends), else what was read stays.

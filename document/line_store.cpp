@@ -31,13 +31,16 @@ const std::uint8_t* LineStore::CopyText(std::string_view text) {
   if (text.empty()) return nullptr;
   const std::size_t length = std::min<std::size_t>(text.size(), 255);
   if (kTextBlockBytes - textUsed_ < length + 1) {
-    textBlocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kTextBlockBytes));
+    textBlocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kTextBlockBytes + kTextSlack));
     textUsed_ = 0;
   }
   std::uint8_t* copy = textBlocks_.back().get() + textUsed_;
   textUsed_ += length + 1;
   copy[0] = static_cast<std::uint8_t>(length);
   std::copy_n(text.begin(), length, copy + 1);
+  // Zeros up to the slack's end, so that what a reader sees past the last
+  // text is defined; the next text writes over them.
+  std::fill_n(copy + 1 + length, kTextSlack, std::uint8_t{0});
   return copy;
 }
 

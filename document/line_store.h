@@ -12,6 +12,12 @@ namespace spiegel {
 
 using LexState = std::uint16_t;
 
+// How the lexer reads a file: as Turbo Pascal did, or with what Free Pascal
+// and Delphi add (line comments, their reserved words, "%" and "&" numbers).
+enum class Dialect : std::uint8_t { Turbo, Modern };
+// Where a file's dialect comes from: its own text, or the user's choice.
+enum class DialectChoice : std::uint8_t { FromText, Turbo, Modern };
+
 // One line of the file. Its text is exactly length + 1 bytes, a length byte
 // and the characters, kept by the line store; an empty line has none.
 class SourceLine {
@@ -45,6 +51,10 @@ class SourceLine {
 class LineStore {
  public:
   static constexpr std::int16_t kMaxEntries = 16380;
+  // Every text may be read this many bytes past its end: the bytes there
+  // are other texts' or zeros, always inside the store's memory, so that a
+  // reader can look at sixteen bytes at a time without copying the text.
+  static constexpr std::size_t kTextSlack = 32;
 
   void Create(std::int16_t capacity, std::int16_t growthStep);
   // Appends a line; its text (the first 255 characters) is copied into the
@@ -102,6 +112,10 @@ struct DocumentInfo {
   FileDateTime fileTime;
   // The bytes read so far are well-formed UTF-8 with a multi-byte sequence.
   bool multiByteUtf8 = false;
+  // Forced by the user, or decided on the whole text as loaded; the first
+  // page may be drawn before the decision is final.
+  DialectChoice dialectChoice = DialectChoice::FromText;
+  Dialect dialect = Dialect::Turbo;
 };
 
 }  // namespace spiegel
