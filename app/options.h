@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/line_store.h"
+
 namespace spiegel {
 
 class TextConsole;
@@ -20,6 +22,8 @@ class TextConsole;
 struct Options {
   bool help = false;
   bool version = false;
+  // The dialect the file is read in: decided from its text unless forced.
+  DialectChoice dialect = DialectChoice::FromText;
 };
 
 struct OptionSpec {

@@ -169,7 +169,7 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
   const CommandLine commandLine = args.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;
   viewer.document.standardInput = commandLine.standardInput;
-  viewer.document.dialectChoice = commandLine.dialect;
+  viewer.document.dialectChoice = viewer.options.dialect;
   viewer.hostMode = commandLine.hostMode;
   viewer.document.displayName =
       commandLine.standardInput ? std::string(kStandardInputName) : MakeDisplayName(viewer.document.fileName);

@@ -21,9 +21,6 @@ struct CommandLine {
   // The file is what arrives on standard input ("-", or no argument while
   // standard input is a file or a pipe).
   bool standardInput = false;
-  // The dialect the file is read in: decided from its text unless the user
-  // forces one.
-  DialectChoice dialect = DialectChoice::FromText;
 };
 
 // The status bar's name for standard input.

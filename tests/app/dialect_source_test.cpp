@@ -54,6 +54,23 @@ TEST(DialectSource, DecidedFromTheTextOrForced) {
   }
 }
 
+TEST(DialectSource, TheOptionForcesItAtStartUp) {
+  const struct {
+    const char* option;
+    Dialect dialect;
+  } cases[] = {{"--dialect=turbo", Dialect::Turbo}, {"--dialect=modern", Dialect::Modern}};
+  for (const auto& c : cases) {
+    for (const std::string& text : {kModernText, kTurboText}) {
+      platform::ScriptedPc pc;
+      Viewer viewer(pc);
+      pc.SetArguments({c.option, testing::kTestFile});
+      pc.AddFile(testing::kTestFile, text);
+      ASSERT_FALSE(StartUp(viewer, StartUpEnd::BeforeMainLoop).has_value()) << c.option;
+      EXPECT_EQ(viewer.document.dialect, c.dialect) << c.option << " on " << text;
+    }
+  }
+}
+
 TEST(DialectSource, StandardInputIsDecidedOnWhatWasRead) {
   for (const bool modern : {false, true}) {
     ViewerOnPc on;
