@@ -31,13 +31,28 @@ void LoadingScreen::ShowDetectedCharSet() {
   viewer_.lines.lexedLines = 0;  // the lexer saw the other set
 }
 
+void LoadingScreen::ShowDecidedDialect() {
+  DocumentInfo& document = viewer_.document;
+  const bool modern = document.dialectChoice == DialectChoice::FromText ? reading_.modern
+                                                                        : document.dialectChoice == DialectChoice::Modern;
+  const Dialect decided = modern ? Dialect::Modern : Dialect::Turbo;
+  if (document.dialect == decided) return;
+  document.dialect = decided;
+  viewer_.lines.lexedLines = 0;  // the lexer read the other dialect
+}
+
 void LoadingScreen::Started() {
   DrawLoadingBox(viewer_);
   boxShown_ = true;
 }
 
+void LoadingScreen::LineStored(const SourceLine& line) {
+  if (viewer_.document.dialectChoice == DialectChoice::FromText) ReadForDialect(reading_, line);
+}
+
 void LoadingScreen::FirstPageRead(bool progressFollows) {
   ShowDetectedCharSet();
+  ShowDecidedDialect();
   DrawScreen(viewer_.display);
   boxShown_ = progressFollows;
   if (progressFollows) DrawLoadingBox(viewer_);
@@ -67,6 +82,7 @@ void LoadingScreen::Stopped(std::string_view message, std::string_view detail, b
   // The lines read so far are shown under the message.
   if (opened) {
     ShowDetectedCharSet();
+    ShowDecidedDialect();
     DrawScreen(viewer_.display);
   }
   ShowError(viewer_.io, message, detail);
@@ -76,8 +92,10 @@ void LoadDocument(Viewer& viewer) {
   viewer.lines.Create(256, 256, !viewer.document.noLimits);
   viewer.viewCache.Forget();
   LoadingScreen screen(viewer);
+  viewer.document.dialect = Dialect::Turbo;
   LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
   screen.ShowDetectedCharSet();
+  screen.ShowDecidedDialect();
 }
 
 }  // namespace spiegel

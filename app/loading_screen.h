@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "display/lexer.h"
 #include "document/file_loader.h"
 #include "settings/view_settings.h"
 
@@ -19,17 +20,24 @@ class LoadingScreen final : public LoadObserver {
   explicit LoadingScreen(Viewer& viewer);
   void Started() override;
   void FirstPageRead(bool progressFollows) override;
+  void LineStored(const SourceLine& line) override;
   void Progress(std::int64_t percent) override;
   void LongLoadProgress(std::optional<std::int64_t> percent, std::int64_t bytes) override;
   void Stopped(std::string_view message, std::string_view detail, bool opened) override;
   // A file opened in ASCII that reads as UTF-8 is shown as UTF-8, from the
   // first page on; a malformed byte further down takes that back.
   void ShowDetectedCharSet();
+  // The dialect as forced, or as the lines loaded so far decide it; the
+  // lines drawn in another dialect are lexed again.
+  void ShowDecidedDialect();
 
  private:
   Viewer& viewer_;
   CharSet openedIn_;
   bool boxShown_ = false;  // the loading box is on the screen
+  // Each line is read for the dialect as it is stored, while its bytes are
+  // at hand.
+  DialectReading reading_;
 };
 
 // Creates the line store and loads the viewer's file into it behind the

@@ -17,6 +17,7 @@ namespace {
 constexpr auto kMakersNotice = "ein Betrachter für Pascal-Quelltexte"_cp437;
 constexpr auto kHelpDescription = "diese Hilfe zeigen"_cp437;
 constexpr auto kVersionDescription = "die Version zeigen"_cp437;
+constexpr auto kDialectDescription = "turbo oder modern: als Turbo Pascal oder Free Pascal lesen"_cp437;
 constexpr auto kEndDescription = "Ende der Optionen (für einen Namen, der mit - beginnt)"_cp437;
 constexpr auto kNoLimitsDescription = "Zeilen jeder Länge und jede Zahl von Zeilen laden"_cp437;
 constexpr auto kStandardInputDescription = "die Standardeingabe lesen, wie ohne Namen bei einer Pipe"_cp437;
@@ -27,12 +28,25 @@ constexpr auto kValueNotTaken = "Option ohne Wert:"_cp437;
 constexpr auto kValueMissing = "Option braucht einen Wert:"_cp437;
 constexpr auto kBadValue = "Unbekannter Wert der Option:"_cp437;
 
-constexpr std::array<OptionSpec, 3> kOptions = {{
+// A forced dialect: the value names it.
+bool ApplyDialect(Options& options, std::string_view value) {
+  if (value == "turbo") {
+    options.dialect = DialectChoice::Turbo;
+  } else if (value == "modern") {
+    options.dialect = DialectChoice::Modern;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+constexpr std::array<OptionSpec, 4> kOptions = {{
     {"help", 'h', "", kHelpDescription, [](Options& options, std::string_view) { return options.help = true; }},
     {"version", 'V', "", kVersionDescription,
      [](Options& options, std::string_view) { return options.version = true; }},
     {"no-limits", 0, "", kNoLimitsDescription,
      [](Options& options, std::string_view) { return options.noLimits = true; }},
+    {"dialect", 0, "ART", kDialectDescription, ApplyDialect},
 }};
 
 const OptionSpec* FindLong(std::string_view name) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/line_store.h"
+
 namespace spiegel {
 
 class TextConsole;
@@ -22,6 +24,8 @@ struct Options {
   bool version = false;
   // Lines of any length and any number of lines, as far as memory allows.
   bool noLimits = false;
+  // The dialect the file is read in: decided from its text unless forced.
+  DialectChoice dialect = DialectChoice::FromText;
 };
 
 // The environment variable whose options are read before the command

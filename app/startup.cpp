@@ -181,6 +181,7 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
   viewer.document.fileName = commandLine.fileName;
   viewer.document.standardInput = commandLine.standardInput;
   viewer.document.noLimits = viewer.options.noLimits;
+  viewer.document.dialectChoice = viewer.options.dialect;
   viewer.hostMode = commandLine.hostMode;
   viewer.document.displayName =
       commandLine.standardInput ? std::string(kStandardInputName) : MakeDisplayName(viewer.document.fileName);

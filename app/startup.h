@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/line_store.h"
 #include "platform/pc.h"
 
 namespace spiegel {

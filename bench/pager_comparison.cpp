@@ -6,18 +6,22 @@
 // resident memory and the time to quit.
 //
 //   spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]
-//                            [--spiegel PATH] [--show-bytes] [--idle-only]
-//                            [--no-limits] [--start-to-end] [--without-vim]
-//                            [FILE...]
+//                            [--spiegel PATH] [--baseline PATH] [--show-bytes]
+//                            [--idle-only] [--no-limits] [--start-to-end]
+//                            [--without-vim] [FILE...]
+//
+// --baseline runs a second build of spiegel (an earlier one, say) in the
+// same sessions, interleaved with the others, so that a change is measured
+// side by side with what it changes.
 //
 // Without files: a small and a large Free Pascal source and a generated
 // file of 16379 lines ("generated" names that file among others,
 // "generated-1m" a generated file of 1,000,000 lines). Every figure is
-// printed as median (min-max) over the runs, with its ratio to less.
-// --no-limits starts spiegel with that option (and takes files beyond its
-// limits); --start-to-end measures only the time from the start to the
-// last screenful after an End sent as soon as the first screen shows, and
-// the peak memory then.
+// printed as median (min-max) over the runs, with its ratio to less. The
+// programs take turns at starting a run. --no-limits starts spiegel with
+// that option (and takes files beyond its limits); --start-to-end measures
+// only the time from the start to the last screenful after an End sent as
+// soon as the first screen shows, and the peak memory then.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -52,6 +56,7 @@ struct Options {
   int downs = 10;
   int pages = 5;
   std::string spiegel = ProgramPath();
+  std::string baseline;  // none
   bool showBytes = false;
   bool idleOnly = false;  // the first screen and the idle phase, then quit
   bool noLimits = false;
@@ -204,22 +209,24 @@ bool LessFramed(const PtyTerminal& terminal) {
 
 std::vector<Pager> Pagers(const Options& options) {
   std::vector<Pager> pagers;
-  pagers.push_back({
-      "spiegel",
-      options.noLimits ? std::vector<std::string>{options.spiegel, "--no-limits"}
-                       : std::vector<std::string>{options.spiegel},
-      "\x1b[B",
-      "",
-      "\x1b[6~",
-      "\x1b[F",
-      "\x1b[H",
-      "\x1b[18~",  // F7
-      [](const PtyTerminal& t) { return ScreenHas(t, "Suche nach der Zeichenkette"); },
-      "",
-      "\x1b[21~",  // F10
-      SpiegelFramed,
-      SpiegelFramed,
-  });
+  const auto spiegel = [&options](std::string name, std::string path) {
+    return Pager{
+        std::move(name),
+        options.noLimits ? std::vector<std::string>{path, "--no-limits"} : std::vector<std::string>{path},
+        "\x1b[B",
+        "",
+        "\x1b[6~",
+        "\x1b[F",
+        "\x1b[H",
+        "\x1b[18~",  // F7
+        [](const PtyTerminal& t) { return ScreenHas(t, "Suche nach der Zeichenkette"); },
+        "",
+        "\x1b[21~",  // F10
+        SpiegelFramed,
+        SpiegelFramed,
+    };
+  };
+  pagers.push_back(spiegel("spiegel", options.spiegel));
   pagers.push_back({
       "less",
       {"/usr/bin/less"},
@@ -257,6 +264,7 @@ std::vector<Pager> Pagers(const Options& options) {
   if (options.withoutVim) return pagers;
   pagers.push_back(vim("vim -R syntax", {"/usr/bin/vim", "-R", "-u", "NONE", "-N", "-c", "syntax on"}));
   pagers.push_back(vim("vim -R plain", {"/usr/bin/vim", "-R", "-u", "NONE", "-N"}));
+  if (!options.baseline.empty()) pagers.push_back(spiegel("spiegel baseline", options.baseline));
   return pagers;
 }
 
@@ -648,8 +656,8 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
 
 int Usage() {
   std::cerr << "usage: spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]"
-               " [--spiegel PATH] [--show-bytes] [--idle-only] [--no-limits] [--start-to-end]"
-               " [--without-vim] [FILE...]\n";
+               " [--spiegel PATH] [--baseline PATH] [--show-bytes] [--idle-only] [--no-limits]"
+               " [--start-to-end] [--without-vim] [FILE...]\n";
   return 2;
 }
 
@@ -666,6 +674,8 @@ int Main(int argc, char** argv) {
       options.quiet = std::chrono::milliseconds(std::max(20, std::atoi(argv[++i])));
     } else if (argument == "--spiegel" && hasValue) {
       options.spiegel = argv[++i];
+    } else if (argument == "--baseline" && hasValue) {
+      options.baseline = argv[++i];
     } else if (argument == "--show-bytes") {
       options.showBytes = true;
     } else if (argument == "--idle-only") {
@@ -723,7 +733,8 @@ int Main(int argc, char** argv) {
   }
 
   const std::vector<Pager> pagers = Pagers(options);
-  std::cout << "spiegel: " << options.spiegel << "\n"
+  std::cout << "spiegel: " << options.spiegel << (options.baseline.empty() ? "" : ", baseline: " + options.baseline)
+            << "\n"
             << options.runs << " runs per file, interleaved; idle " << options.idleSeconds << " s; quiet "
             << options.quiet.count() << " ms after each screen; " << options.downs << " Downs and " << options.pages
             << " PgDns per run\n";
@@ -732,7 +743,10 @@ int Main(int argc, char** argv) {
     if (!input) continue;
     std::vector<std::vector<Session>> sessions(pagers.size());
     for (int run = 0; run < options.runs; ++run) {
-      for (std::size_t p = 0; p < pagers.size(); ++p) {
+      // Each run starts with the next program: the one that runs first
+      // after another's session is measured a little slower.
+      for (std::size_t q = 0; q < pagers.size(); ++q) {
+        const std::size_t p = (q + static_cast<std::size_t>(run)) % pagers.size();
         Session session = SessionRunner(options, pagers[p], *input, home).Run();
         if (!session.failure.empty())
           std::cerr << input->label << ", " << pagers[p].name << ", run " << run + 1 << ": " << session.failure << "\n";

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "bench_sources.h"
+#include "display/lexer.h"
 #include "display/line_renderer.h"
 #include "platform/scripted/scripted_pc.h"
 
@@ -99,7 +100,8 @@ BENCHMARK(BM_RenderEveryLine)
     ->Args({2, 0, 0});
 
 // The end-of-file jump in a file of the full 16379 lines: every start state
-// is computed on the way.
+// is computed on the way. Argument "dialect": 0 the lines read as Turbo
+// Pascal, 1 as a modern dialect.
 void BM_RenderLastLineFromCold(benchmark::State& state) {
   const auto texts = ReadLines(kSourcePath);
   if (!texts) {
@@ -107,6 +109,7 @@ void BM_RenderLastLineFromCold(benchmark::State& state) {
     return;
   }
   ViewerWithFile file(*texts, kFullFileLines);
+  file.viewer.document.dialect = state.range(0) == 0 ? Dialect::Turbo : Dialect::Modern;
   CellLine cells;
   for (auto _ : state) {
     file.ForgetStartStates();
@@ -115,7 +118,48 @@ void BM_RenderLastLineFromCold(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kFullFileLines);
 }
-BENCHMARK(BM_RenderLastLineFromCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLastLineFromCold)->ArgName("dialect")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The dialect reading at load over a file's first 16379 lines as stored
+// (cut at 127 characters), to its end or to its first sign of a modern
+// dialect. Argument "file": 0 the largest Free Pascal source, a table read
+// whole as Turbo Pascal; 1 a Turbo Pascal unit of long comments, read whole
+// and token by token on every line that opens or closes one; 2
+// androidr14.pas, modern at its third line; 3 the largest Turbo Pascal
+// source the viewer holds whole.
+void BM_DialectReading(benchmark::State& state) {
+  const std::string root = bench::kFpcSourceDir;
+  const char* const paths[] = {"/packages/rtl-unicode/src/collations/collation_zh_le.inc",
+                               "/packages/univint/src/Movies.pas", "/rtl/android/jvm/androidr14.pas",
+                               "/compiler/x86_64/x8664tab.inc"};
+  auto texts = ReadLines((root + paths[state.range(0)]).c_str());
+  if (!texts) {
+    state.SkipWithError("Free Pascal source not found (Debian package fpc-source)");
+    return;
+  }
+  if (texts->size() > kFullFileLines) texts->resize(kFullFileLines);
+  LineStore lines;
+  lines.Create(256, 256);
+  std::int64_t bytes = 0;
+  for (std::string& text : *texts) {
+    if (text.size() > 127) text.resize(127);
+    bytes += static_cast<std::int64_t>(text.size());
+    lines.Insert(0, 0, text);
+  }
+  std::size_t read = 0;
+  bool modern = false;
+  for (auto _ : state) {
+    DialectReading reading;
+    read = 0;
+    for (; read < texts->size() && !reading.modern; ++read) ReadForDialect(reading, lines[read]);
+    modern = reading.modern;
+    benchmark::DoNotOptimize(reading);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetLabel(std::to_string(read) + " of " + std::to_string(texts->size()) + " lines read, " +
+                 (modern ? "modern" : "Turbo"));
+}
+BENCHMARK(BM_DialectReading)->ArgName("file")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // Drawing a line whose start state is known: what a scroll by one costs.
 void BM_RenderLexedLine(benchmark::State& state) {

@@ -16,13 +16,18 @@ namespace spiegel {
 namespace {
 
 // Argument 0 of the file benchmarks: the generated file of the most lines
-// (with line ends of two bytes, as on the PC); 1: the large real source.
+// (with line ends of two bytes, as on the PC); 1: the large real source; 2:
+// the largest real Turbo Pascal source the viewer holds whole, which the
+// dialect reading reads to its end.
 std::optional<std::string> FileBytes(std::int64_t which) {
   if (which == 0) return bench::GeneratedPascal(bench::kMostLines, "\r\n");
+  if (which == 2) return bench::ReadFileBytes(std::string(bench::kFpcSourceDir) + "/compiler/x86_64/x8664tab.inc");
   return bench::ReadFileBytes(bench::kLargeSource);
 }
 
-const char* FileLabel(std::int64_t which) { return which == 0 ? "generated" : "androidr14.pas"; }
+const char* FileLabel(std::int64_t which) {
+  return which == 0 ? "generated" : which == 1 ? "androidr14.pas" : "x8664tab.inc";
+}
 
 using Loaded = bench::LoadedViewer;
 
@@ -52,7 +57,7 @@ void BM_LoadFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
 }
-BENCHMARK(BM_LoadFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFile)->ArgName("file")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndFirstScreen(benchmark::State& state) {
   const std::optional<std::string> bytes = FileOrSkip(state);
@@ -63,7 +68,7 @@ void BM_LoadAndFirstScreen(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
 }
-BENCHMARK(BM_LoadAndFirstScreen)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndFirstScreen)->ArgName("file")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // End from cold: every line's start state is computed on the way.
 void BM_EndLexingEveryLine(benchmark::State& state) {

@@ -21,6 +21,32 @@ constexpr bool IsWordPart(std::uint8_t c) {
 constexpr std::uint8_t UpperAscii(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
+constexpr bool IsBinaryDigit(std::uint8_t c) { return c == '0' || c == '1'; }
+constexpr bool IsOctalDigit(std::uint8_t c) { return c >= '0' && c <= '7'; }
+// What may follow "&" to make an escaped identifier.
+constexpr bool IsLetter(std::uint8_t c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsBlankChar(std::uint8_t c) { return c == ' ' || c == '\t'; }
+
+bool FoundByBisection(std::span<const std::string_view> table, std::string_view upperWord) {
+  int lo = 0;
+  int hi = static_cast<int>(table.size()) - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int order = CompareWords(table[static_cast<std::size_t>(mid)], upperWord);
+    if (order < 0) {
+      lo = mid + 1;
+    } else if (order > 0) {
+      hi = mid - 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsReservedIn(Dialect dialect, std::string_view upperWord) {
+  return IsReservedWord(upperWord) || (dialect == Dialect::Modern && IsModernReservedWord(upperWord));
+}
 
 // A reserved word's rewrite in the line copy. Inside an assembler block the
 // caller does not get here: mnemonics and registers stay as written.
@@ -104,10 +130,51 @@ struct PaddedText {
   std::size_t length;
 };
 
+// The runs of the tokens as the skims below read them on a padded text
+// (0-based; `last` and the results are the positions of last characters).
+std::size_t RunEnd(const std::uint8_t* t, std::size_t last, std::uint8_t mask) {
+  while (kCharTables.part[t[last + 1]] & mask) ++last;
+  return last;
+}
+// A string from its quote at i: to the next quote, or to the line's end.
+std::size_t StringEnd(const PaddedText& text, std::size_t i) {
+  const std::uint8_t* const t = text.bytes.data();
+  const void* close = std::memchr(t + i + 1, '\'', text.length - i - 1);
+  return close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : text.length;
+}
+std::size_t CharConstEnd(const std::uint8_t* t, std::size_t last) {
+  while (t[last + 1] == '$' || kCharTables.part[t[last + 1]] & kHexPart) ++last;
+  return last;
+}
+// A decimal number: a "." followed by another "." is a range, not a point.
+std::size_t DecimalEnd(const std::uint8_t* t, std::size_t last) {
+  for (;;) {
+    const std::uint8_t d = t[last + 1];
+    if (!(kCharTables.part[d] & kNumberPart || (d == '.' && t[last + 2] != '.'))) return last;
+    ++last;
+  }
+}
+// Just past the "}" or "*)" that closes a comment open at i, if one starts
+// before `end`; 0 for none.
+std::size_t PastBraceClose(const std::uint8_t* t, std::size_t i, std::size_t end) {
+  const void* close = std::memchr(t + i, '}', end - i);
+  return close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1 : 0;
+}
+std::size_t PastParenClose(const std::uint8_t* t, std::size_t i, std::size_t end) {
+  const std::uint8_t* star = t + i;
+  while ((star = static_cast<const std::uint8_t*>(std::memchr(star, '*', static_cast<std::size_t>(t + end - star)))) &&
+         star[1] != ')') {
+    ++star;
+  }
+  return star ? static_cast<std::size_t>(star - t) + 2 : 0;
+}
+
 // Whether the text holds what could change a bit that carries over: "{",
 // "(*", or the three letters of the word that opens an assembler block, or
-// inside one, closes it. Without them only the last token matters for the
-// state at the end.
+// inside one, closes it; in a modern file also "//", whose comment hides
+// what follows it on the line. Without them only the last token matters for
+// the state at the end.
+template <bool kModern>
 bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
   const std::uint8_t* t = text.data;
   const char* word = inAsmBlock ? "end" : "asm";
@@ -120,9 +187,13 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
   for (std::size_t at = 0; at < text.length; at += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 1));
-    const __m128i special =
+    __m128i special =
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')),
                      _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')), _mm_cmpeq_epi8(next, _mm_set1_epi8('*'))));
+    if constexpr (kModern) {
+      const __m128i slash = _mm_set1_epi8('/');
+      special = _mm_or_si128(special, _mm_and_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(next, slash)));
+    }
     const __m128i found =
         _mm_and_si128(_mm_and_si128(letter(at, word[0]), letter(at + 1, word[1])), letter(at + 2, word[2]));
     if (_mm_movemask_epi8(_mm_or_si128(special, found)) != 0) return true;
@@ -132,6 +203,7 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
   for (std::size_t at = 0; at < text.length; ++at) {
     const std::uint8_t c = t[at];
     if (c == '{' || (c == '(' && t[at + 1] == '*')) return true;
+    if (kModern && c == '/' && t[at + 1] == '/') return true;
     if ((c | 0x20) == word[0] && (t[at + 1] | 0x20) == word[1] && (t[at + 2] | 0x20) == word[2]) return true;
   }
   return false;
@@ -140,15 +212,11 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
 
 // ScanToken's steps from the token that starts at `from` to the first one
 // at or past `end`, on the state alone.
+template <bool kModern>
 LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, std::size_t end) {
   const std::uint8_t* const t = text.data;
   const std::size_t length = text.length;
   const auto& kind = kCharTables.kind;
-  const auto& part = kCharTables.part;
-  const auto runOf = [&](std::size_t last, std::uint8_t mask) {
-    while (part[t[last + 1]] & mask) ++last;
-    return last;
-  };
   // The word that was the last token, if it was one: only it needs the
   // keyword table, for the class bit it leaves in the state.
   std::size_t wordStart = 0;
@@ -160,28 +228,21 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
     wordLength = 0;
     if (state & lexbit::BraceComment) {
       // Each character is a token of its own; only a "}" changes anything.
-      const void* close = std::memchr(t + i, '}', end - i);
-      if (!close) break;
+      i = PastBraceClose(t, i, end);
+      if (i == 0) break;
       state = Without(state, lexbit::BraceComment);
-      i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
       continue;
     }
     if (state & lexbit::ParenComment) {
-      const std::uint8_t* star = t + i;
-      while (
-          (star = static_cast<const std::uint8_t*>(std::memchr(star, '*', static_cast<std::size_t>(t + end - star)))) &&
-          star[1] != ')') {
-        ++star;
-      }
-      if (!star) break;
+      i = PastParenClose(t, i, end);
+      if (i == 0) break;
       state = Without(state, lexbit::ParenComment);
-      i = static_cast<std::size_t>(star - t) + 2;
       continue;
     }
     std::size_t last = i;
     switch (kind[t[i]]) {
       case kWordStart: {
-        last = runOf(i, kWordPart);
+        last = RunEnd(t, i, kWordPart);
         wordStart = i;
         wordLength = last - i + 1;
         // Only "ASM" and "END" change a bit that carries over; the class bit
@@ -201,14 +262,12 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
       }
       case kBlank:
         state |= lexbit::Blank;
-        last = runOf(i, kBlankPart);
+        last = RunEnd(t, i, kBlankPart);
         break;
-      case kQuote: {
+      case kQuote:
         state |= lexbit::StringLit;
-        const void* close = std::memchr(t + i + 1, '\'', length - i - 1);
-        last = close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : length;
+        last = StringEnd(text, i);
         break;
-      }
       case kBrace:
         state |= lexbit::BraceComment;
         break;
@@ -222,23 +281,46 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
         break;
       case kHash:
         state |= lexbit::CharConst;
-        while (t[last + 1] == '$' || part[t[last + 1]] & kHexPart) ++last;
+        last = CharConstEnd(t, i);
         break;
       case kDollar:
         state |= lexbit::Number;
-        last = runOf(i, kHexPart);
+        last = RunEnd(t, i, kHexPart);
         break;
       case kDigit:
         state |= lexbit::Number;
-        for (;;) {
-          const std::uint8_t d = t[last + 1];
-          if (!(part[d] & kNumberPart || (d == '.' && t[last + 2] != '.'))) break;
-          ++last;
-        }
+        last = DecimalEnd(t, i);
         break;
-      default:
+      default: {
+        if constexpr (kModern) {
+          const std::uint8_t c = t[i];
+          const std::uint8_t next = t[i + 1];
+          if (c == '/' && next == '/') {
+            state |= kLineComment;
+            last = length - 1;
+            break;
+          }
+          if (c == '%' && IsBinaryDigit(next)) {
+            state |= lexbit::Number;
+            while (IsBinaryDigit(t[last + 1])) ++last;
+            break;
+          }
+          if (c == '&' && IsOctalDigit(next)) {
+            state |= lexbit::Number;
+            while (IsOctalDigit(t[last + 1])) ++last;
+            break;
+          }
+          if (c == '&' && IsLetter(next)) {
+            // An escaped word is never reserved, nor does it open or close
+            // an assembler block.
+            state |= lexbit::Identifier;
+            last = RunEnd(t, i + 1, kWordPart);
+            break;
+          }
+        }
         state |= lexbit::Symbol;
         break;
+      }
     }
     i = last + 1;
   }
@@ -248,7 +330,8 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
     bool reserved = false;
     if (wordLength <= kMaxKeywordLength) {
       for (std::size_t k = 0; k < wordLength; ++k) upperBytes[k] = static_cast<char>(UpperAscii(t[wordStart + k]));
-      reserved = IsReservedWord(std::string_view(upperBytes.data(), wordLength));
+      reserved =
+          IsReservedIn(kModern ? Dialect::Modern : Dialect::Turbo, std::string_view(upperBytes.data(), wordLength));
     }
     if (!reserved) {
       state |= lexbit::Identifier;
@@ -259,16 +342,14 @@ LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, st
   return state;
 }
 
-}  // namespace
-
-LexState StateAfterText(LexState state, std::string_view text, std::size_t processed) {
-  const PaddedText padded(text);
+template <bool kModern>
+LexState StateAfterPaddedText(LexState state, const PaddedText& padded, std::size_t processed) {
   const std::size_t end = std::min(processed, padded.length);
   if (end == 0) return state;
   const LexState carried = state & kTokenStartMask;
   if (carried & (lexbit::BraceComment | lexbit::ParenComment) ||
-      MayChangeCarriedBits(padded, (carried & lexbit::AsmBlock) != 0)) {
-    return SkimTokens(state, padded, 0, end);
+      MayChangeCarriedBits<kModern>(padded, (carried & lexbit::AsmBlock) != 0)) {
+    return SkimTokens<kModern>(state, padded, 0, end);
   }
   // The carried bits pass through; the last tokens start at the last blank
   // or one-character symbol (a "." may belong to a number) after the last
@@ -284,15 +365,16 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
     lastQuote = static_cast<std::size_t>(q - t);
     ++quotes;
   }
-  if (quotes % 2 == 1) return SkimTokens(state, padded, lastQuote, end);
+  if (quotes % 2 == 1) return SkimTokens<kModern>(state, padded, lastQuote, end);
   const auto& kind = kCharTables.kind;
   const auto startsToken = [&](std::size_t at) {
     return kind[t[at]] == kBlank || (kind[t[at]] == kSymbol && t[at] != '.');
   };
   std::size_t from = end - 1;
   // Most lines end in a one-character symbol or a blank: that is the last
-  // token, whatever came before (a closing quote is neither).
-  if (startsToken(from))
+  // token, whatever came before (a closing quote is neither). In a modern
+  // file "%" and "&" may start a longer token, read past `end`.
+  if (startsToken(from) && !(kModern && (t[from] == '%' || t[from] == '&')))
     return static_cast<LexState>((state & kTokenStartMask) |
                                  (kind[t[from]] == kBlank ? lexbit::Blank : lexbit::Symbol));
   if (quotes == 0) {
@@ -302,7 +384,182 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
     while (from > lastQuote && !startsToken(from)) --from;
     if (from == lastQuote) from = openingQuote;
   }
-  return SkimTokens(state, padded, from, end);
+  return SkimTokens<kModern>(state, padded, from, end);
+}
+
+}  // namespace
+
+LexState StateAfterText(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
+  const PaddedText padded(text);
+  return AtLineEnd(dialect == Dialect::Modern ? StateAfterPaddedText<true>(state, padded, processed)
+                                              : StateAfterPaddedText<false>(state, padded, processed));
+}
+
+namespace {
+
+// Whether a line read outside comments may hold anything the dialect
+// reading looks for: "{", "(*", "//", or the first three letters of "try"
+// or "class" in any case, and once a "try" was seen those of "except" and
+// "finally". Strings need no look of their own: what they hide is one of
+// these. The text is read in place, up to LineStore::kTextSlack bytes past
+// its end; what lies there can only make a line look at more closely.
+template <bool kAfterTry>
+bool MayShowDialect(const std::uint8_t* t, std::size_t length) {
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const auto at = [&](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k)); };
+  const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  const auto word = [&](__m128i l0, __m128i l1, __m128i l2, const char* w) {
+    return _mm_and_si128(_mm_and_si128(is(l0, w[0]), is(l1, w[1])), is(l2, w[2]));
+  };
+  for (std::size_t k = 0; k < length; k += 16) {
+    const __m128i v = at(k);
+    const __m128i next = at(k + 1);
+    const __m128i special = _mm_or_si128(_mm_or_si128(is(v, '{'), _mm_and_si128(is(v, '('), is(next, '*'))),
+                                         _mm_and_si128(is(v, '/'), is(next, '/')));
+    const __m128i l0 = _mm_or_si128(v, caseBit);
+    const __m128i l1 = _mm_or_si128(next, caseBit);
+    const __m128i l2 = _mm_or_si128(at(k + 2), caseBit);
+    __m128i words = _mm_or_si128(word(l0, l1, l2, "try"), word(l0, l1, l2, "cla"));
+    if constexpr (kAfterTry)
+      words = _mm_or_si128(words, _mm_or_si128(word(l0, l1, l2, "exc"), word(l0, l1, l2, "fin")));
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, words)));
+    // Only what starts inside the text counts.
+    if (length - k < 16) found &= (1u << (length - k)) - 1;
+    if (found != 0) return true;
+  }
+  return false;
+#else
+  const auto word = [&](std::size_t k, const char* w) {
+    return (t[k] | 0x20) == w[0] && (t[k + 1] | 0x20) == w[1] && (t[k + 2] | 0x20) == w[2];
+  };
+  for (std::size_t k = 0; k < length; ++k) {
+    const std::uint8_t c = t[k];
+    if (c == '{' || (c == '(' && t[k + 1] == '*') || (c == '/' && t[k + 1] == '/')) return true;
+    if (word(k, "try") || word(k, "cla")) return true;
+    if (kAfterTry && (word(k, "exc") || word(k, "fin"))) return true;
+  }
+  return false;
+#endif
+}
+
+// The word at t (letters, digits and "_") is `upper` in any case. The
+// padding's 0 bytes end every comparison inside the text.
+bool WordIs(const std::uint8_t* t, std::size_t length, std::string_view upper) {
+  if (length != upper.size()) return false;
+  for (std::size_t k = 0; k < length; ++k)
+    if (UpperAscii(t[k]) != static_cast<std::uint8_t>(upper[k])) return false;
+  return true;
+}
+
+// After the "{" or "(*" at t: "$MODE", blanks, one of the modes of the
+// modern dialects, blanks and the comment's end.
+bool IsModernModeDirective(const std::uint8_t* t, bool paren) {
+  if (*t++ != '$') return false;
+  for (const char letter : std::string_view("MODE"))
+    if (UpperAscii(*t++) != static_cast<std::uint8_t>(letter)) return false;
+  if (!IsBlankChar(*t)) return false;
+  while (IsBlankChar(*t)) ++t;
+  const std::uint8_t* const mode = t;
+  while (kCharTables.part[*t] & kWordPart) ++t;
+  const auto length = static_cast<std::size_t>(t - mode);
+  if (!WordIs(mode, length, "OBJFPC") && !WordIs(mode, length, "DELPHI") && !WordIs(mode, length, "DELPHIUNICODE") &&
+      !WordIs(mode, length, "FPC"))
+    return false;
+  while (IsBlankChar(*t)) ++t;
+  return paren ? t[0] == '*' && t[1] == ')' : t[0] == '}';
+}
+
+// The line token by token as ScanToken reads a Turbo file, looking for the
+// signs of the modern dialects; true at the first one.
+bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
+  const std::uint8_t* const t = text.bytes.data();
+  const std::size_t length = text.length;
+  const auto& kind = kCharTables.kind;
+  const auto& part = kCharTables.part;
+  // The last token other than a blank run on this line was "=".
+  bool afterEquals = false;
+  std::size_t i = 0;
+  while (i < length) {
+    if (reading.state != 0) {
+      i = reading.state & lexbit::BraceComment ? PastBraceClose(t, i, length) : PastParenClose(t, i, length);
+      if (i == 0) return false;
+      reading.state = 0;
+      afterEquals = false;
+      continue;
+    }
+    std::size_t last = i;
+    bool equals = false;
+    switch (kind[t[i]]) {
+      case kBlank:
+        last = RunEnd(t, i, kBlankPart);
+        equals = afterEquals;
+        break;
+      case kQuote:
+        last = StringEnd(text, i);
+        break;
+      case kBrace:
+        if (IsModernModeDirective(t + i + 1, false)) return true;
+        reading.state = lexbit::BraceComment;
+        break;
+      case kParen:
+        if (t[i + 1] == '*') {
+          if (IsModernModeDirective(t + i + 2, true)) return true;
+          reading.state = lexbit::ParenComment;
+          last = i + 1;
+        }
+        break;
+      case kHash:
+        last = CharConstEnd(t, i);
+        break;
+      case kDollar:
+        last = RunEnd(t, i, kHexPart);
+        break;
+      case kDigit:
+        last = DecimalEnd(t, i);
+        break;
+      case kWordStart: {
+        last = RunEnd(t, i, kWordPart);
+        const std::uint8_t* const word = t + i;
+        const std::size_t wordLength = last - i + 1;
+        if (WordIs(word, wordLength, "TRY")) {
+          reading.sawTry = true;
+        } else if (reading.sawTry && (WordIs(word, wordLength, "EXCEPT") || WordIs(word, wordLength, "FINALLY"))) {
+          return true;
+        } else if (afterEquals && WordIs(word, wordLength, "CLASS")) {
+          // A class type, a class's forward declaration, a class reference.
+          std::size_t next = last + 1;
+          while (IsBlankChar(t[next])) ++next;
+          const std::uint8_t c = t[next];
+          if ((c == '(' && t[next + 1] != '*') || c == ';' || next >= length) return true;
+          std::size_t after = next;
+          while (part[t[after]] & kWordPart) ++after;
+          if (WordIs(t + next, after - next, "OF")) return true;
+        }
+        break;
+      }
+      default:
+        if (t[i] == '/' && t[i + 1] == '/') return true;
+        // "=" itself, not the end of ":=", "<=" or ">=".
+        equals = t[i] == '=' && (i == 0 || (t[i - 1] != ':' && t[i - 1] != '<' && t[i - 1] != '>'));
+        break;
+    }
+    afterEquals = equals;
+    i = last + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ReadForDialect(DialectReading& reading, const SourceLine& line) {
+  const std::string_view text = line.Text();
+  if (reading.modern || text.empty()) return;
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (reading.state == 0 &&
+      !(reading.sawTry ? MayShowDialect<true>(bytes, text.size()) : MayShowDialect<false>(bytes, text.size())))
+    return;
+  reading.modern = ScanForDialect(reading, PaddedText(text));
 }
 
 void LineCopy::Assign(std::string_view text) {
@@ -313,10 +570,11 @@ void LineCopy::Assign(std::string_view text) {
   bytes_[length_ + 1] = 0;
 }
 
-TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::size_t pos) {
+TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::size_t pos, Dialect dialect) {
   const std::size_t length = line.Length();
   const std::uint8_t c = line[pos];
   const std::uint8_t c2 = line[pos + 1];
+  const bool modern = dialect == Dialect::Modern;
   TokenScan scan;
 
   // Inside a comment only its own closing delimiter counts; it keeps the
@@ -357,6 +615,21 @@ TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::s
   } else if (c == '(' && c2 == '*') {
     state |= lexbit::ParenComment;
     last = pos + 1;
+  } else if (modern && c == '/' && c2 == '/') {
+    // To the end of the line, whatever it holds.
+    state |= kLineComment;
+    last = length;
+  } else if (modern && c == '%' && IsBinaryDigit(c2)) {
+    state |= lexbit::Number;
+    extendWhile(IsBinaryDigit);
+  } else if (modern && c == '&' && IsOctalDigit(c2)) {
+    state |= lexbit::Number;
+    extendWhile(IsOctalDigit);
+  } else if (modern && c == '&' && IsLetter(c2)) {
+    // "&" makes any word an identifier, a reserved one too.
+    state |= lexbit::Identifier;
+    ++last;
+    extendWhile(IsWordPart);
   } else if (c == '#') {
     state |= lexbit::CharConst;
     extendWhile([](std::uint8_t d) { return d == '$' || IsHexDigit(d); });
@@ -386,7 +659,7 @@ TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::s
       for (std::size_t i = 0; i < wordLength; ++i) upperBytes[i] = static_cast<char>(UpperAscii(word[i]));
       upper = std::string_view(upperBytes.data(), wordLength);
     }
-    if (upper.empty() || !IsReservedWord(upper)) {
+    if (upper.empty() || !IsReservedIn(dialect, upper)) {
       state |= lexbit::Identifier;
     } else {
       state |= lexbit::Reserved;
@@ -410,22 +683,9 @@ std::uint8_t ColourClass(LexState state) {
   return state == 0 ? static_cast<std::uint8_t>(ColourRole::Plain) : static_cast<std::uint8_t>(std::countr_zero(state));
 }
 
-bool IsReservedWord(std::string_view upperWord) {
-  int lo = 0;
-  int hi = static_cast<int>(kKeywordTable.size()) - 1;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    const int order = CompareWords(kKeywordTable[static_cast<std::size_t>(mid)], upperWord);
-    if (order < 0) {
-      lo = mid + 1;
-    } else if (order > 0) {
-      hi = mid - 1;
-    } else {
-      return true;
-    }
-  }
-  return false;
-}
+bool IsReservedWord(std::string_view upperWord) { return FoundByBisection(kKeywordTable, upperWord); }
+
+bool IsModernReservedWord(std::string_view upperWord) { return FoundByBisection(kModernKeywordTable, upperWord); }
 
 int CompareWords(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());

@@ -39,6 +39,18 @@ constexpr LexState Without(LexState state, LexState bits) { return static_cast<L
 // block (and the unused bits 10-15) carry over to the next token.
 inline constexpr LexState kTokenStartMask = 0xFC46;
 
+// A "//" comment of the modern dialects: the brace comment's bit colours it,
+// the symbol's bit beside it (which no brace comment has) tells it apart, so
+// that the line's end can close it.
+inline constexpr LexState kLineComment = lexbit::BraceComment | lexbit::Symbol;
+
+// The state the next line starts with, from the state after a line's last
+// token: a line comment ends with its line, an assembler block around it goes
+// on. Nothing else changes, so a Turbo line passes as it is.
+constexpr LexState AtLineEnd(LexState state) {
+  return (state & kLineComment) == kLineComment ? Without(state, lexbit::BraceComment) : state;
+}
+
 // The reserved words, upper case, in ascending byte order for the bisection.
 inline constexpr std::size_t kMaxKeywordLength = 14;
 inline constexpr std::array<std::string_view, 62> kKeywordTable = {
@@ -77,6 +89,33 @@ inline constexpr std::array<std::string_view, 62> kKeywordTable = {
 static_assert(std::ranges::is_sorted(kKeywordTable));
 static_assert(std::ranges::all_of(kKeywordTable, [](std::string_view w) { return w.size() <= kMaxKeywordLength; }));
 
+// The words the modern dialects reserve besides those of kKeywordTable, in
+// a table of their own, so that a Turbo file's lookup stays as it was.
+inline constexpr std::array<std::string_view, 19> kModernKeywordTable = {
+    "AS",
+    "CLASS",
+    "CONSTREF",
+    "DISPINTERFACE",
+    "EXCEPT",
+    "FINALIZATION",
+    "FINALLY",
+    "INITIALIZATION",
+    "IS",
+    "ON",
+    "OPERATOR",
+    "OUT",
+    "PROPERTY",
+    "PROTECTED",
+    "PUBLISHED",
+    "RAISE",
+    "RESOURCESTRING",
+    "THREADVAR",
+    "TRY",
+};
+static_assert(std::ranges::is_sorted(kModernKeywordTable));
+static_assert(std::ranges::all_of(kModernKeywordTable,
+                                  [](std::string_view w) { return w.size() <= kMaxKeywordLength; }));
+
 // The renderer's writable copy of a shown line, addressed 1-based like the
 // text it copies: the characters are at 1..Length(), and a 0 byte follows
 // the last one so that the two-character tests at the last position need no
@@ -104,21 +143,40 @@ struct TokenScan {
 
 // Scans the token starting at pos (1..length) under state, which the caller
 // has already masked with kTokenStartMask; sets the token's class bit in state
-// and rewrites a reserved word in line by caseStyle.
-TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::size_t pos);
+// and rewrites a reserved word in line by caseStyle. A Turbo file is read by
+// the Turbo rules alone.
+TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::size_t pos, Dialect dialect);
 
-// The state ScanToken leaves after the first `processed` characters of a
-// line's shown text (the token starts among them, each scan looking as far
-// into the text as ScanToken does), found without copying or re-casing the
+// The start state of the next line after ScanToken has run over the first
+// `processed` characters of a line's shown text (the token starts among
+// them, each scan looking as far into the text as ScanToken does), that is
+// AtLineEnd of the state it leaves; found without copying or re-casing the
 // line. The catch-up of start states runs through every line of a file, so
 // it must cost little more than a look at each character.
-LexState StateAfterText(LexState state, std::string_view text, std::size_t processed);
+LexState StateAfterText(LexState state, std::string_view text, std::size_t processed, Dialect dialect);
+
+// What reading a file's lines in order by the Turbo rules has found of what
+// only the modern dialects write: a "//" outside strings and comments, a
+// {$MODE objfpc|delphi|delphiunicode|fpc} directive (or its (*$ form), a
+// "try" that a later "except" or "finally" closes, or a class type ("="
+// "class" followed by "(", ";", "of" or the line's end).
+struct DialectReading {
+  LexState state = 0;  // a comment open at the start of the next line
+  bool sawTry = false;
+  bool modern = false;
+};
+// Reads the next line of the store; once the file shows itself modern,
+// further lines are not looked at. Most lines hold nothing that could
+// matter and cost one look at each sixteen bytes, in place.
+void ReadForDialect(DialectReading& reading, const SourceLine& line);
 
 // The colour table index of a state: its lowest set bit, or Plain for none.
 std::uint8_t ColourClass(LexState state);
 
 // Whether an upper-cased word is reserved, by bisection over kKeywordTable.
 bool IsReservedWord(std::string_view upperWord);
+// Whether it is one of the words the modern dialects add (kModernKeywordTable).
+bool IsModernReservedWord(std::string_view upperWord);
 
 // Byte order, the shorter word first where one is a prefix of the other; only
 // the sign of the result counts.

@@ -149,7 +149,7 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
         nextMark = begin + at + kMarkStep;
       }
       state &= kTokenStartMask;
-      const TokenScan scan = ScanToken(state, settings.caseStyle, copy, at);
+      const TokenScan scan = ScanToken(state, settings.caseStyle, copy, at, display.document.dialect);
       const std::size_t size = std::min(scan.skip + 1, length - at + 1);
       std::int64_t after = cell + static_cast<std::int64_t>(size);
       if (at - 1 + size > nextTab) {
@@ -178,7 +178,7 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
           nextMark = begin + at + kMarkStep;
         }
         state &= kTokenStartMask;
-        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, at);
+        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, at, display.document.dialect);
         skip = scan.skip;
         hold = scan.hold;
       } else {
@@ -188,7 +188,7 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
       PutCharacter(copy[at], glyphs, colours[colouring.colour], put, [&] { return cell % settings.tabWidth == 0; });
     }
     ended = at > length && end == view.size();
-    display.currentState = state;
+    display.currentState = AtLineEnd(state);
   }
   if (visible && ended) put(glyphs.endOfLine, colours[ColourRole::Blank]);
   cells.length = static_cast<std::uint8_t>(2 * held);
@@ -199,7 +199,11 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
 std::string_view LineView(const DisplayContext& display, const SourceLine& line) {
   LineViewCache& cache = display.viewCache;
   const CharSet charSet = display.settings.charSet;
-  const std::string_view text = line.Text();
+  std::string_view text = line.Text();
+  // In UTF-8 the byte-order mark that starts a file is no character.
+  if (charSet == CharSet::Utf8 && text.starts_with(kByteOrderMark) && display.lines.Count() > 0 &&
+      text.data() == display.lines.Line(0).text.data())
+    text.remove_prefix(kByteOrderMark.size());
   if (charSet == CharSet::Ascii || text.empty()) return text;
   // Keyed by the stored bytes: every line with text has bytes of its own,
   // while an empty last line ends where the line before it does.
@@ -266,7 +270,7 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
     for (std::size_t pos = 1; pos <= length && count < CellLine::kMaxCells; ++pos) {
       if (skip == 0) {
         state &= kTokenStartMask;
-        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, pos);
+        const TokenScan scan = ScanToken(state, settings.caseStyle, copy, pos, display.document.dialect);
         skip = scan.skip;
         hold = scan.hold;
       } else {
@@ -276,7 +280,7 @@ void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLin
       PutCharacter(copy[pos], glyphs, colours[colouring.colour], put,
                    [&] { return count % settings.tabWidth == 0 || count >= CellLine::kMaxCells; });
     }
-    display.currentState = state;
+    display.currentState = AtLineEnd(state);
   }
 
   if (visible && count < CellLine::kMaxCells) put(glyphs.endOfLine, colours[ColourRole::Blank]);
@@ -325,7 +329,7 @@ void LexLine(const DisplayContext& display, const SourceLine& line) {
   const std::size_t processed =
       display.document.noLimits ? view.size() : ProcessedLength(view, display.settings.tabWidth);
   try {
-    display.currentState = StateAfterText(line.lexState, view, processed);
+    display.currentState = StateAfterText(line.lexState, view, processed, display.document.dialect);
   } catch (const std::bad_alloc&) {
     // No room to copy a line as long as the memory left: the state passes
     // on as it came.

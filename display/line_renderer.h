@@ -123,16 +123,19 @@ struct LineViewCache {
   }
 };
 
+// The bytes of a UTF-8 byte-order mark.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The line's text as shown: as stored in ASCII, through kAnsiTable in ANSI,
-// each UTF-8 sequence as its code page 437 byte in UTF-8; empty for a line
-// without text. Everything that lexes, searches or marks a line works on
-// this text, so its characters are the cells. Valid until the next call for
-// another line.
+// each UTF-8 sequence as its code page 437 byte in UTF-8 (without the
+// byte-order mark that may start the file); empty for a line without text. Everything that lexes, searches or marks a
+// line works on this text, so its characters are the cells. Valid until the next call for another line.
 std::string_view LineView(const DisplayContext& display, const SourceLine& line);
-// Renders the line from its stored start state; leaves the state after the
-// last character processed in display.currentState (unchanged for a line
-// without text). Without limits the line is rendered from firstCell on,
-// as many cells as a CellLine holds, and no character is left unlexed.
+// Renders the line from its stored start state; leaves the start state of
+// the next line (AtLineEnd of the state after the last character processed)
+// in display.currentState (unchanged for a line without text). Without
+// limits the line is rendered from firstCell on, as many cells as a
+// CellLine holds, and no character is left unlexed.
 void CellsOfLine(const DisplayContext& display, CellLine& cells, const SourceLine& line, std::int64_t firstCell = 0);
 // How many characters of a shown text rendering processes: all of them,
 // unless tabs widen the line past its last cell.

@@ -142,6 +142,7 @@ void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
         recordsRefused = true;
         break;
       }
+      observer.LineStored(lines.Line(lines.Count() - 1));
       judge();
       openMayHoldHighBytes = high;
       lineStart = end;
@@ -174,6 +175,7 @@ void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   const bool readFailed = stop != nullptr && std::string_view(stop) == "Lesefehler";
   if (!stop || readFailed || (!recordsRefused && lines.OpenBytes() > 0)) {
     if (lines.EndLine(position, lastRecord)) {
+      observer.LineStored(lines.Line(lines.Count() - 1));
       judge();
     } else if (!stop) {
       stop = "Zuwenig Speicher!";
@@ -302,6 +304,7 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     const bool tooLong = line.size() > kMaxLineLength;
     if (tooLong) line.resize(kMaxLineLength);
     lines.Insert(0, position, line, tooLong ? std::string_view() : reader.LineEnd());
+    observer.LineStored(lines[static_cast<std::size_t>(lines.Count() - 1)]);
     if (tooLong) {
       StopLoading(observer, kLineTooLong);
       break;

@@ -75,6 +75,8 @@ class LoadObserver {
   // The lines of the first page are in; `progressFollows` when a file this
   // large reports its progress.
   virtual void FirstPageRead(bool progressFollows) = 0;
+  // A line has joined the store, the last one, as it is kept.
+  virtual void LineStored(const SourceLine& line) = 0;
   virtual void Progress(std::int64_t percent) = 0;
   // A load without limits that has taken longer than about half a second:
   // how far it has come, as a percentage of the size found at the open, or

@@ -58,7 +58,7 @@ bool LineStore::NewBlock(std::size_t bytes, const MemoryGuard& guard) {
   if (guard && !guard(size)) return false;
   Block block;
   try {
-    block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    block.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size + kTextSlack);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -77,6 +77,7 @@ bool LineStore::NewBlock(std::size_t bytes, const MemoryGuard& guard) {
   blocks_.push_back(std::move(block));
   segments_.push_back(Segment{blocks_.back().bytes.get(), lastEnd_, count_, count_, held_, false});
   blockUsed_ = open;
+  std::fill_n(blocks_.back().bytes.get() + open, kTextSlack, std::uint8_t{0});
   return true;
 }
 
@@ -102,6 +103,9 @@ void LineStore::Commit(std::size_t bytes) {
   blockUsed_ += bytes;
   held_ += static_cast<std::int64_t>(bytes);
   segments_.back().heldEnd = held_;
+  // Zeros after the last bytes held, so that what a reader sees past the
+  // last text is defined; the next bytes write over them.
+  std::fill_n(blocks_.back().bytes.get() + blockUsed_, kTextSlack, std::uint8_t{0});
 }
 
 bool LineStore::AppendRecord(const MemoryGuard& guard) {

@@ -15,6 +15,12 @@ namespace spiegel {
 
 using LexState = std::uint16_t;
 
+// How the lexer reads a file: as Turbo Pascal did, or with what Free Pascal
+// and Delphi add (line comments, their reserved words, "%" and "&" numbers).
+enum class Dialect : std::uint8_t { Turbo, Modern };
+// Where a file's dialect comes from: its own text, or the user's choice.
+enum class DialectChoice : std::uint8_t { FromText, Turbo, Modern };
+
 // One line as the store hands it out: its text, without its line end, is a
 // view of the file's bytes that the store holds; valid while it holds them.
 struct SourceLine {
@@ -41,12 +47,20 @@ struct SourceLine {
 class LineStore {
  public:
   static constexpr std::int16_t kMaxEntries = 16380;
+  // Every text may be read this many bytes past its end: the bytes there
+  // are its line end, other texts' or zeros, always inside the store's
+  // memory, so that a reader can look at sixteen bytes at a time without
+  // copying the text.
+  static constexpr std::size_t kTextSlack = 32;
+
   // Asked before every allocation with its size in bytes; false refuses it.
   using MemoryGuard = std::function<bool(std::size_t bytes)>;
 
   LineStore() = default;
   LineStore(const LineStore&) = delete;
   LineStore& operator=(const LineStore&) = delete;
+  LineStore(LineStore&&) = default;
+  LineStore& operator=(LineStore&&) = default;
 
   // An empty store; `limited` keeps the limit of 16380 entries.
   void Create(std::int16_t capacity, std::int16_t growthStep, bool limited = true);
@@ -195,6 +209,10 @@ struct DocumentInfo {
   FileDateTime fileTime;
   // The bytes read so far are well-formed UTF-8 with a multi-byte sequence.
   bool multiByteUtf8 = false;
+  // Forced by the user, or decided on the whole text as loaded; the first
+  // page may be drawn before the decision is final.
+  DialectChoice dialectChoice = DialectChoice::FromText;
+  Dialect dialect = Dialect::Turbo;
 };
 
 }  // namespace spiegel

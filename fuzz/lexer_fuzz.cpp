@@ -5,7 +5,9 @@
 // carry nothing but the bits a token may leave. The lines are drawn in file
 // order after a jump into the file, so the state runs from line to line, and
 // again under a second set of settings with the states already known, as a
-// setting key redraws them.
+// setting key redraws them. Either dialect: the start states the catch-up
+// skims must be the ones rendering the line leaves, and the dialect reading
+// of the text must stay inside it.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -43,8 +45,10 @@ ViewSettings SettingsOf(std::uint8_t byte) {
 }
 
 // The characters a line must show, worked out apart from the renderer.
-std::string ExpectedChars(std::string_view text, const ViewSettings& settings) {
+std::string ExpectedChars(std::string_view text, const ViewSettings& settings, bool firstLine) {
   const bool visible = settings.showControls == Controls::Shown;
+  // In UTF-8 the byte-order mark that starts the file is no character.
+  if (settings.charSet == CharSet::Utf8 && firstLine && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::string shown = settings.charSet == CharSet::Utf8 ? platform::Cp437FromUtf8(text) : std::string(text);
   std::string out;
   for (char ch : shown) {
@@ -73,11 +77,12 @@ bool SyntaxAttribute(const Viewer& viewer, bool letters, std::uint8_t attribute)
   return false;
 }
 
-void CheckCells(const Viewer& viewer, bool letters, const CellLine& cells, std::string_view text, bool marked) {
+void CheckCells(const Viewer& viewer, bool letters, const CellLine& cells, std::string_view text, bool marked,
+                bool firstLine) {
   const ViewSettings& settings = viewer.settings;
   Check(cells.length % 2 == 0);
   Check(cells.Cells() <= CellLine::kMaxCells);
-  const std::string expected = ExpectedChars(text, settings);
+  const std::string expected = ExpectedChars(text, settings, firstLine);
   Check(static_cast<std::size_t>(cells.Cells()) == expected.size());
   for (int k = 1; k <= cells.Cells(); ++k) {
     const std::uint8_t shown = cells.Char(k);
@@ -91,12 +96,13 @@ void CheckCells(const Viewer& viewer, bool letters, const CellLine& cells, std::
 
 // A state between tokens holds at most one open comment, perhaps an open
 // assembler block, and the class bit of the last token; nothing above the
-// ten class bits.
+// ten class bits. A line comment never reaches the next line.
 void CheckState(LexState state) {
   constexpr LexState kCarried = lexbit::BraceComment | lexbit::ParenComment | lexbit::AsmBlock;
   Check((state & 0xFC00) == 0);
   Check((state & lexbit::BraceComment) == 0 || (state & lexbit::ParenComment) == 0);
   Check(std::popcount(static_cast<unsigned>(state & ~kCarried)) <= 1);
+  Check((state & kLineComment) != kLineComment);
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace spiegel;
   // Header: two settings bytes, the match column (2 bytes), its length, the
   // line to jump to, a flags byte, and with flag bit 0 twelve colours (the
-  // syntax classes, Plain and the match).
+  // syntax classes, Plain and the match). Flag bit 1: a modern file.
   constexpr std::size_t kHeader = 7;
   constexpr std::size_t kColourBytes = 12;
   if (size < kHeader) return 0;
@@ -116,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t matchLength = data[4] % 64;
   const std::size_t jump = data[5];
   const bool letters = (data[6] & 1) == 0;
+  const Dialect dialect = data[6] & 2 ? Dialect::Modern : Dialect::Turbo;
   std::size_t at = kHeader;
   if (!letters && size < kHeader + kColourBytes) return 0;
   const std::uint8_t* colourBytes = data + at;
@@ -154,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.lines.Insert(0, endOffset, text);
   }
   const auto count = static_cast<std::uint16_t>(viewer.lines.Count());
+  viewer.document.dialect = dialect;
+  DialectReading reading;
+  for (std::uint16_t n = 0; n < count; ++n) ReadForDialect(reading, viewer.lines[n]);
+  Check(reading.state == 0 || reading.state == lexbit::BraceComment || reading.state == lexbit::ParenComment);
   viewer.search.searchText.assign(matchLength, 'x');
   viewer.search.highlight = 1;
   viewer.search.matchColumn = matchColumn;
@@ -168,12 +179,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // end.
   const std::uint16_t first = static_cast<std::uint16_t>(jump % count);
   RenderLine(viewer.display, first, cells);
-  CheckCells(viewer, letters, cells, texts[first], marked(first));
+  CheckCells(viewer, letters, cells, texts[first], marked(first), first == 0);
   Check(viewer.lines.lexedLines > first);
   for (std::uint16_t n = 0; n < count; ++n) {
     RenderLine(viewer.display, n, cells);
-    CheckCells(viewer, letters, cells, texts[n], marked(n));
+    CheckCells(viewer, letters, cells, texts[n], marked(n), n == 0);
     CheckState(viewer.lines[n].lexState);
+    // The next line's start state came from the skim; the full lexer that
+    // rendered this line must agree (a line without text passes on what
+    // it was given, so only one with text says anything).
+    if (n + 1 < count && !LineView(viewer.display, viewer.lines[n]).empty())
+      Check(viewer.currentState == viewer.lines[n + 1u].lexState);
   }
   Check(viewer.lines[0].lexState == 0);
   Check(viewer.lines.lexedLines == count);
@@ -190,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   viewer.settings = secondSettings;
   for (std::uint16_t n = count; n-- > 0;) {
     RenderLine(viewer.display, n, cells);
-    CheckCells(viewer, letters, cells, texts[n], marked(n));
+    CheckCells(viewer, letters, cells, texts[n], marked(n), n == 0);
   }
   Check(viewer.lines.lexedLines == count);
   return 0;

@@ -59,6 +59,31 @@ TEST(Options, AreReadBeforeTheNameAndUpToTheEndOfOptions) {
   }
 }
 
+TEST(Options, TheDialectIsForcedByNameOnly) {
+  struct Case {
+    std::vector<std::string> words;
+    Problem problem;
+    DialectChoice dialect;
+  };
+  const Case cases[] = {
+      {{"a.pas"}, Problem::None, DialectChoice::FromText},
+      {{"--dialect=turbo", "a.pas"}, Problem::None, DialectChoice::Turbo},
+      {{"--dialect=modern", "a.pas"}, Problem::None, DialectChoice::Modern},
+      {{"--dialect=modern", "--dialect=turbo"}, Problem::None, DialectChoice::Turbo},  // the last one holds
+      {{"--dialect"}, Problem::ValueMissing, DialectChoice::FromText},
+      {{"--dialect="}, Problem::BadValue, DialectChoice::FromText},
+      {{"--dialect=Turbo"}, Problem::BadValue, DialectChoice::FromText},
+      {{"--dialect=delphi"}, Problem::BadValue, DialectChoice::FromText},
+      {{"a.pas", "--dialect=modern"}, Problem::None, DialectChoice::FromText},  // after the name: no option
+  };
+  for (const Case& c : cases) {
+    const std::string what = ::testing::PrintToString(c.words);
+    Options options;
+    EXPECT_EQ(ReadOptions(c.words, options).problem, c.problem) << what;
+    EXPECT_EQ(options.dialect, c.dialect) << what;
+  }
+}
+
 TEST(Options, ARecordReadTwiceKeepsWhatTheFirstReadingSet) {
   // As options from elsewhere and then the command line's join one record.
   Options options;

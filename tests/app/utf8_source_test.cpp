@@ -38,6 +38,10 @@ TEST(Utf8Source, AFileOpenedInAsciiThatIsUtf8OpensInUtf8) {
       {"ASCII only", "begin end.\r\n", CharSet::Ascii, CharSet::Ascii},
       {"UTF-8 letters", "x := '" + kGroesse + "';\r\n", CharSet::Ascii, CharSet::Utf8},
       {"code page 437 letters", "x := '" + kGroesse437 + "';\r\n", CharSet::Ascii, CharSet::Ascii},
+      {"a byte-order mark before ASCII",
+       "\xEF\xBB\xBF"
+       "begin end.\r\n",
+       CharSet::Ascii, CharSet::Utf8},
       {"UTF-8, then a lone byte far down", kGroesse + "\r\n" + NumberedLines(300) + "\xe4\r\n", CharSet::Ascii,
        CharSet::Ascii},
       {"a file that ends inside a sequence", kGroesse + "\r\nx\xc3", CharSet::Ascii, CharSet::Ascii},

@@ -14,16 +14,19 @@ namespace {
 
 using LexerTest = testing::RenderFixture;
 
+constexpr Dialect kDialects[] = {Dialect::Turbo, Dialect::Modern};
+const char* Name(Dialect dialect) { return dialect == Dialect::Turbo ? "Turbo" : "modern"; }
+
 // The lengths of the tokens of one line lexed from state 0, as the renderer
 // steps through them.
-std::vector<int> TokenLengths(std::string_view text) {
+std::vector<int> TokenLengths(std::string_view text, Dialect dialect = Dialect::Turbo) {
   LineCopy line;
   line.Assign(text);
   LexState state = 0;
   std::vector<int> lengths;
   for (std::size_t pos = 1; pos <= line.Length();) {
     state &= kTokenStartMask;
-    const TokenScan scan = ScanToken(state, CaseStyle::AsWritten, line, pos);
+    const TokenScan scan = ScanToken(state, CaseStyle::AsWritten, line, pos, dialect);
     const int length = static_cast<int>(std::min<std::size_t>(scan.skip + 1, line.Length() - pos + 1));
     lengths.push_back(length);
     pos += static_cast<std::size_t>(length);
@@ -57,20 +60,47 @@ TEST(ScanTokenTest, TokenBoundaries) {
       {"a_1+_b", {3, 1, 2}},
       {"Gr\x81n", {2, 1, 1}},
   };
-  for (const auto& c : cases) EXPECT_EQ(TokenLengths(c.text), c.lengths) << "text: " << c.text;
+  // None of these holds what the modern dialects add: both read them alike.
+  for (const Dialect dialect : kDialects)
+    for (const auto& c : cases)
+      EXPECT_EQ(TokenLengths(c.text, dialect), c.lengths) << Name(dialect) << " text: " << c.text;
+}
+
+TEST(ScanTokenTest, TokenBoundariesOfTheModernForms) {
+  const struct {
+    std::string text;
+    std::vector<int> turbo;
+    std::vector<int> modern;
+  } cases[] = {
+      {"// {x}", {1, 1, 1, 1, 1, 1}, {6}},  // Turbo: the comment's characters one by one
+      {"a//", {1, 1, 1}, {1, 2}},
+      {"%1010;", {1, 4, 1}, {5, 1}},
+      {"%102", {1, 3}, {3, 1}},
+      {"%", {1}, {1}},
+      {"&17+", {1, 2, 1}, {3, 1}},
+      {"&18", {1, 2}, {2, 1}},
+      {"&type_1 ", {1, 6, 1}, {7, 1}},
+      {"&_", {1, 1}, {2}},
+      {"&&x", {1, 1, 1}, {1, 2}},
+      {"5 % 2", {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TokenLengths(c.text, Dialect::Turbo), c.turbo) << "Turbo text: " << c.text;
+    EXPECT_EQ(TokenLengths(c.text, Dialect::Modern), c.modern) << "modern text: " << c.text;
+  }
 }
 
 TEST(ScanTokenTest, ClosingDelimitersHoldTheCommentColour) {
   LineCopy line;
   line.Assign("}*)");
   LexState state = lexbit::BraceComment | lexbit::AsmBlock;
-  TokenScan scan = ScanToken(state, CaseStyle::Upper, line, 1);
+  TokenScan scan = ScanToken(state, CaseStyle::Upper, line, 1, Dialect::Turbo);
   EXPECT_EQ(state, lexbit::AsmBlock);
   EXPECT_EQ(scan.skip, 0);
   EXPECT_EQ(scan.hold, 1);
 
   state = lexbit::ParenComment;
-  scan = ScanToken(state, CaseStyle::Upper, line, 2);
+  scan = ScanToken(state, CaseStyle::Upper, line, 2, Dialect::Turbo);
   EXPECT_EQ(state, 0);
   EXPECT_EQ(scan.skip, 1);
   EXPECT_EQ(scan.hold, 2);
@@ -107,13 +137,83 @@ TEST_F(LexerTest, ClassOfEveryCharacter) {
       {{"Gr\x81n", "\xE4\xFF", std::string("\x01\x00x", 3)}, {"IIYI", "YY", "YYI"}},
   };
   viewer.settings.caseStyle = CaseStyle::AsWritten;
-  for (const auto& c : cases) {
-    SetLines(c.lines);
-    std::vector<std::string> classes;
-    for (std::size_t n = 0; n < c.lines.size(); ++n)
-      classes.push_back(Attributes(Render(static_cast<std::uint16_t>(n))));
-    EXPECT_EQ(classes, c.classes) << "first line: " << c.lines.front();
+  // Nothing here is what the modern dialects add, so both colour it alike.
+  for (const Dialect dialect : kDialects) {
+    viewer.document.dialect = dialect;
+    for (const auto& c : cases)
+      EXPECT_EQ(ClassesOf(c.lines), c.classes) << Name(dialect) << ", first line: " << c.lines.front();
   }
+}
+
+// Line comments, the new words and the new numbers: read by the Turbo rules
+// in a Turbo file, as the modern dialects read them in a modern one.
+TEST_F(LexerTest, ClassOfEveryCharacterInBothDialects) {
+  const struct {
+    std::vector<std::string> lines;
+    std::vector<std::string> turbo;
+    std::vector<std::string> modern;
+  } cases[] = {
+      // At the start, followed by "{": the comment ends with its line.
+      {{"// c {", "x"}, {"YY_I_B", "B"}, {"BBBBBB", "I"}},
+      {{"x := 1; // note", "y"}, {"I_YY_NY_YY_IIII", "I"}, {"I_YY_NY_BBBBBBB", "I"}},
+      {{"x //", "y"}, {"I_YY", "I"}, {"I_BB", "I"}},
+      // "(*", "}" and a quote inside open and close nothing.
+      {{"// (* x", "y"}, {"YY_PPPP", "P"}, {"BBBBBBB", "I"}},
+      {{"{", "// }", "x"}, {"B", "BBBB", "I"}, {"B", "BBBB", "I"}},
+      {{"// it's", "'a'"}, {"YY_IISS", "SSS"}, {"BBBBBBB", "SSS"}},
+      // Inside a string, a brace comment and a parenthesis comment "//" is
+      // theirs, as ever.
+      {{"s := '//'; x"}, {"I_YY_SSSSY_I"}, {"I_YY_SSSSY_I"}},
+      {{"{ // } x"}, {"BBBBBB_I"}, {"BBBBBB_I"}},
+      {{"(* // *) x"}, {"PPPPPPPP_I"}, {"PPPPPPPP_I"}},
+      // Inside an assembler block the comment ends with its line, the block
+      // goes on.
+      {{"asm // mov {", "  mov ax, bx", "end"},
+       {"RRR_AA_AAA_B", "BBBBBBBBBBBB", "BBB"},
+       {"RRR_BBBBBBBB", "__AAA_AAA_AA", "RRR"}},
+      // An escaped "end" closes no block.
+      {{"asm &end", "nop"}, {"RRR_ARRR", "III"}, {"RRR_AAAA", "AAA"}},
+      {{"x := %1010;", "x := &17;", "&type := 1"},
+       {"I_YY_YNNNNY", "I_YY_YNNY", "YRRRR_YY_N"},
+       {"I_YY_NNNNNY", "I_YY_NNNY", "IIIII_YY_N"}},
+      {{"x := 5 % 2", "%2 &8 &"}, {"I_YY_N_Y_N", "YN_YN_Y"}, {"I_YY_N_Y_N", "YN_YN_Y"}},
+      {{"try raise E; except on E do; finally end"},
+       {"III_IIIII_IY_IIIIII_II_I_RRY_IIIIIII_RRR"},
+       {"RRR_RRRRR_IY_RRRRRR_RR_I_RRY_RRRRRRR_RRR"}},
+  };
+  viewer.settings.caseStyle = CaseStyle::AsWritten;
+  for (const auto& c : cases) {
+    viewer.document.dialect = Dialect::Turbo;
+    EXPECT_EQ(ClassesOf(c.lines), c.turbo) << "Turbo, first line: " << c.lines.front();
+    viewer.document.dialect = Dialect::Modern;
+    EXPECT_EQ(ClassesOf(c.lines), c.modern) << "modern, first line: " << c.lines.front();
+  }
+}
+
+TEST_F(LexerTest, EachModernWordIsReservedInAModernFileOnly) {
+  for (const std::string_view upper : kModernKeywordTable) {
+    std::string word(upper);
+    LowerAscii({reinterpret_cast<std::uint8_t*>(word.data()), word.size()});
+    SetLines({word + " x"});
+    viewer.settings.caseStyle = CaseStyle::Upper;
+    viewer.document.dialect = Dialect::Turbo;
+    EXPECT_EQ(Chars(Render(0)), word + " x") << word;
+    EXPECT_EQ(Attributes(Render(0)), std::string(word.size(), 'I') + "_I") << word;
+    viewer.document.dialect = Dialect::Modern;
+    EXPECT_EQ(Chars(Render(0)), std::string(upper) + " x") << word;
+    EXPECT_EQ(Attributes(Render(0)), std::string(word.size(), 'R') + "_I") << word;
+  }
+}
+
+TEST_F(LexerTest, ALineCommentAndAnEscapedWordAreNeverReCased) {
+  SetLines({"begin // begin end", "&begin := &Type; end"});
+  viewer.settings.caseStyle = CaseStyle::Upper;
+  viewer.document.dialect = Dialect::Modern;
+  EXPECT_EQ(Chars(Render(0)), "BEGIN // begin end");
+  EXPECT_EQ(Chars(Render(1)), "&begin := &Type; END");
+  viewer.document.dialect = Dialect::Turbo;
+  EXPECT_EQ(Chars(Render(0)), "BEGIN // BEGIN END");
+  EXPECT_EQ(Chars(Render(1)), "&BEGIN := &TYPE; END");
 }
 
 TEST_F(LexerTest, CaseStylesReCaseReservedWordsOnly) {
@@ -138,22 +238,23 @@ TEST_F(LexerTest, CaseStylesReCaseReservedWordsOnly) {
   EXPECT_EQ(Chars(Render(1)), "END");  // a lone END outside any block
 }
 
-// The state the full lexer leaves after the first `processed` characters,
-// stepped as the renderer steps it: masked at each token start, the token's
-// further characters skipped.
-LexState StateByScanToken(LexState state, std::string_view text, std::size_t processed) {
+// The next line's start state by the full lexer after the first `processed`
+// characters, stepped as the renderer steps it: masked at each token start,
+// the token's further characters skipped; a line comment closed at the end.
+LexState StateByScanToken(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
   LineCopy line;
   line.Assign(text);
   std::size_t skip = 0;
   for (std::size_t pos = 1; pos <= std::min<std::size_t>(processed, line.Length()); ++pos) {
     if (skip == 0) {
       state &= kTokenStartMask;
-      skip = ScanToken(state, CaseStyle::Upper, line, pos).skip;
+      skip = ScanToken(state, CaseStyle::Upper, line, pos, dialect).skip;
     } else {
       --skip;
     }
   }
-  return state;
+  const bool inLineComment = (state & lexbit::BraceComment) && (state & lexbit::Symbol);
+  return inLineComment ? Without(state, lexbit::BraceComment) : state;
 }
 
 // Start states as a line may get them: each combination of the carried bits,
@@ -170,20 +271,29 @@ std::vector<LexState> StartStates() {
   return states;
 }
 
-// Every prefix of the line under every start state, one failure per start
-// state at most so that a broken fast path does not flood the log.
+// Every prefix of the line under every start state in both dialects, one
+// failure per start state at most so that a broken fast path does not flood
+// the log.
 void ExpectFastPathAgrees(std::string_view text, const std::vector<LexState>& starts) {
-  for (LexState start : starts) {
-    for (std::size_t processed = 0; processed <= text.size() + 1; ++processed) {
-      const LexState want = StateByScanToken(start, text, processed);
-      const LexState got = StateAfterText(start, text, processed);
-      if (got != want) {
-        ADD_FAILURE() << "text \"" << text << "\" from state 0x" << std::hex << start << " after " << std::dec
-                      << processed << ": 0x" << std::hex << got << ", full lexer 0x" << want;
-        break;
+  for (const Dialect dialect : kDialects) {
+    for (LexState start : starts) {
+      for (std::size_t processed = 0; processed <= text.size() + 1; ++processed) {
+        const LexState want = StateByScanToken(start, text, processed, dialect);
+        const LexState got = StateAfterText(start, text, processed, dialect);
+        if (got != want) {
+          ADD_FAILURE() << Name(dialect) << " text \"" << text << "\" from state 0x" << std::hex << start << " after "
+                        << std::dec << processed << ": 0x" << std::hex << got << ", full lexer 0x" << want;
+          break;
+        }
       }
     }
   }
+}
+
+std::vector<std::string> NumberedLinesOf(int count, const std::string& text) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(text + " " + std::to_string(i));
+  return lines;
 }
 
 // Filler of n bytes before a tail, so that the tail meets the edges of the
@@ -264,6 +374,42 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
       std::string(300, 'a'),
       std::string(254, ' ') + "{",
       std::string(255, ' ') + "{",
+      // What the modern dialects add.
+      "//",
+      "/",
+      "x / y",
+      "x // y",
+      "x // 'open",
+      "x // {",
+      "x // (*",
+      "x // asm",
+      "'//' {",
+      "'//' x",
+      "'a' // 'b",
+      "{ // } x",
+      "(* // *) y //",
+      "// }",
+      "// *)",
+      "asm // x",
+      "asm // end",
+      "asm &end x",
+      "&asm x",
+      "x := %1010;",
+      "%102",
+      "%",
+      "x %",
+      "5 % 2",
+      "x := &17",
+      "&18",
+      "&type",
+      "a&b",
+      "x &",
+      "&&x",
+      "&_1 := try",
+      "try except finally class property raise",
+      "x.try",
+      std::string(253, ' ') + "//",
+      std::string(254, ' ') + "//",
   };
   // Every byte once, in order and in reverse.
   std::string bytes;
@@ -276,7 +422,8 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
     lines.push_back(std::string(n, 'a'));
     lines.push_back(std::string(n, ' '));
     lines.push_back(After(n - 1, 'a', ";"));
-    for (std::string_view tail : {"{", "(*", "(", "asm", "end", "asm x", "end x", "'", "''", "$F", "#1", "1.5"}) {
+    for (std::string_view tail :
+         {"{", "(*", "(", "asm", "end", "asm x", "end x", "'", "''", "$F", "#1", "1.5", "//", "%1", "&7", "&x"}) {
       for (std::size_t k : {n - 3, n - 2, n - 1, n}) {
         lines.push_back(After(k, ' ', tail));
         lines.push_back(After(k, 'x', tail));
@@ -292,7 +439,9 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnRealSources) {
   const std::filesystem::path root = "/usr/share/fpcsrc/3.2.2";
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source)";
   const std::vector<LexState> starts = StartStates();
-  for (const char* name : {"rtl/inc/system.inc", "rtl/i386/i386.inc", "packages/graph/src/go32v2/graph.pp"}) {
+  for (const char* name :
+       {"rtl/inc/system.inc", "rtl/i386/i386.inc", "packages/graph/src/go32v2/graph.pp",
+        "rtl/objpas/classes/classes.inc", "rtl/objpas/sysutils/sysstr.inc", "packages/fcl-base/src/inifiles.pp"}) {
     std::ifstream file(root / name, std::ios::binary);
     ASSERT_TRUE(file) << name;
     std::string line;
@@ -303,10 +452,116 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnRealSources) {
   }
 }
 
+// The lines in a store of their own, as the loader keeps them.
+LineStore StoreOf(const std::vector<std::string>& texts) {
+  LineStore store;
+  store.Create(256, 256);
+  for (const std::string& text : texts) store.Insert(0, 0, text);
+  return store;
+}
+
+bool ReadsModern(const std::vector<std::string>& lines) {
+  const LineStore store = StoreOf(lines);
+  DialectReading reading;
+  for (int k = 0; k < store.Count(); ++k) ReadForDialect(reading, store[static_cast<std::size_t>(k)]);
+  return reading.modern;
+}
+
+TEST(DialectTest, AFileIsModernWhenItsTextSaysSo) {
+  const std::vector<std::string> turboLines = NumberedLinesOf(3000, "x := x + 1; { a comment } s := 'text';");
+  const auto after = [&](std::vector<std::string> lines, std::string last) {
+    lines.push_back(std::move(last));
+    return lines;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    bool modern;
+  } cases[] = {
+      {"an empty file", {""}, false},
+      {"Turbo Pascal", {"program p;", "var i: Integer;", "begin", "  for i := 1 to 9 do Write(i);", "end."}, false},
+      {"{$MODE objfpc}", {"unit u;", "{$MODE objfpc}"}, true},
+      {"{$mode ObjFPC}{$H+}", {"{$mode ObjFPC}{$H+}"}, true},
+      {"{$MODE DELPHI}", {"{$MODE DELPHI}"}, true},
+      {"{$Mode DelphiUnicode}", {"{$Mode DelphiUnicode}"}, true},
+      {"{$mode fpc}", {"{$mode fpc}"}, true},
+      {"(*$MODE objfpc*)", {"(*$MODE objfpc*)"}, true},
+      {"(*$mode delphi *)", {"(*$mode delphi *)"}, true},
+      {"blanks and tabs", {"{$MODE \t objfpc \t}"}, true},
+      {"after a closed comment", {"{ x }{$MODE delphi}"}, true},
+      {"{$IFDEF FPC}{$MODE DELPHI}{$ENDIF}", {"{$IFDEF FPC}{$MODE DELPHI}{$ENDIF}"}, true},
+      {"{$MODE TP}", {"{$MODE TP}"}, false},
+      {"{$MODE MACPAS}", {"{$mode macpas}"}, false},
+      {"{$MODEobjfpc}", {"{$MODEobjfpc}"}, false},
+      {"{$MODESWITCH objfpc}", {"{$MODESWITCH objfpc}"}, false},
+      {"{$MODE objfpcx}", {"{$MODE objfpcx}"}, false},
+      {"{$MODE objfpc more}", {"{$MODE objfpc more}"}, false},
+      {"{ $MODE objfpc}", {"{ $MODE objfpc}"}, false},
+      {"a directive left open", {"{$MODE objfpc", "}"}, false},
+      {"(*$MODE objfpc}", {"(*$MODE objfpc}"}, false},
+      {"a directive in a string", {"s := '{$MODE objfpc}';"}, false},
+      {"a directive in a comment", {"(* {$MODE objfpc} *)"}, false},
+      {"a directive in a comment over lines", {"{ one", "{$MODE objfpc}"}, false},
+      {"a // at the end of a long file", after(turboLines, "end. // done"), true},
+      {"a // after code", {"x := 1; // one"}, true},
+      {"a // in an assembler block", {"asm", "  nop // wait", "end;"}, true},
+      {"// in strings and comments", {"s := '//';", "{ // }", "(* // *)", "{ a", "// b }", "'a//'"}, false},
+      {"a / alone", {"x := a / b;"}, false},
+      {"try ... finally", {"try", "  x;", "finally", "  y;", "end;"}, true},
+      {"try ... except", {"  try x; except on E: Exception do; end;"}, true},
+      {"TRY ... EXCEPT", {"TRY", "EXCEPT", "END;"}, true},
+      {"except before try", {"except := 1;", "try := 2;"}, false},
+      {"try with neither", {"try := 1;", "writeln(try);"}, false},
+      {"try, then except in a comment", {"try", "{ except }"}, false},
+      {"var try, class: Integer", {"var try, class: Integer;", "begin", "  try := class;", "end."}, false},
+      {"= class(", {"type", "  TFoo = class(TObject)"}, true},
+      {"= class;", {"TFoo = class;"}, true},
+      {"= class of", {"TFooClass = class of TFoo;"}, true},
+      {"= class at the line's end", {"TFoo =  class  "}, true},
+      {"=class(", {"TFoo=CLASS(TObject)"}, true},
+      {"= class then", {"if kind = class then"}, false},
+      {"= classic", {"if k = classic then"}, false},
+      {"= class on the next line", {"TFoo =", "class(TObject)"}, false},
+      {"= class (* *)", {"TFoo = class (* x *)"}, false},
+      {"= class ofx", {"TFoo = class ofx"}, false},
+      {"= class in a comment", {"{ TFoo = class(TObject) }"}, false},
+      {"@try is no try", {"p := @try;", "x.finally := 1"}, false},
+      {"an assignment of class", {"k := class;", "if k <= class then", "k >= class;"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadsModern(c.lines), c.modern) << c.what;
+}
+
+// The reading carries only an open comment from line to line, and a "try";
+// once modern it reads no more.
+TEST(DialectTest, TheReadingGoesOnFromLineToLine) {
+  const LineStore store = StoreOf({"{ open", "still } (* again", "", "*) try", "finally { open"});
+  DialectReading reading;
+  ReadForDialect(reading, store[0]);
+  EXPECT_EQ(reading.state, lexbit::BraceComment);
+  ReadForDialect(reading, store[1]);
+  EXPECT_EQ(reading.state, lexbit::ParenComment);
+  ReadForDialect(reading, store[2]);
+  ReadForDialect(reading, store[3]);
+  EXPECT_EQ(reading.state, 0);
+  EXPECT_TRUE(reading.sawTry);
+  EXPECT_FALSE(reading.modern);
+  ReadForDialect(reading, store[4]);
+  EXPECT_TRUE(reading.modern);
+  EXPECT_EQ(reading.state, 0) << "not read past the sign";
+}
+
 TEST(KeywordTest, BisectionFindsEveryReservedWordAndNothingElse) {
   for (std::string_view word : kKeywordTable) EXPECT_TRUE(IsReservedWord(word)) << word;
   for (std::string_view word : {"", "A", "AB", "ABSOLUTEX", "ASMX", "BEGIN_", "begin", "XOR1", "ZZZ", "@END", "AAA"})
     EXPECT_FALSE(IsReservedWord(word)) << word;
+  // The two tables hold different words.
+  for (std::string_view word : kModernKeywordTable) {
+    EXPECT_TRUE(IsModernReservedWord(word)) << word;
+    EXPECT_FALSE(IsReservedWord(word)) << word;
+  }
+  for (std::string_view word : kKeywordTable) EXPECT_FALSE(IsModernReservedWord(word)) << word;
+  for (std::string_view word : {"", "A", "ASX", "TRY_", "try", "TRYX", "ZZZ", "@TRY", "CLAS", "OUTX"})
+    EXPECT_FALSE(IsModernReservedWord(word)) << word;
 }
 
 TEST(KeywordTest, CompareWordsOrdersBytesUnsignedAndPrefixesFirst) {

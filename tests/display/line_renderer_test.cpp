@@ -142,6 +142,39 @@ TEST_F(LineRendererTest, Utf8DisplayTextIsWhatIsShownCellByCell) {
   }
 }
 
+// The byte-order mark that starts a file: no cell in UTF-8, so line 1 is
+// lexed, tabbed and marked from its first letter; three cells in ASCII and
+// ANSI, as any three bytes are. A mark further down is a character.
+TEST_F(LineRendererTest, AByteOrderMarkTakesNoCellInUtf8Only) {
+  const std::string mark = "\xEF\xBB\xBF";
+  SetLines({mark + "program p;", mark + "x", mark + "\tx"});
+  viewer.settings.caseStyle = CaseStyle::Upper;
+  viewer.search.highlight = 1;
+  viewer.search.matchLine = 0;
+  viewer.search.matchColumn = 1;
+  viewer.search.searchText = "pro";
+  const struct {
+    CharSet charSet;
+    std::string chars;
+    std::string attributes;
+  } cases[] = {
+      {CharSet::Utf8, "PROGRAM p;", "###RRRR_IY"},
+      {CharSet::Ascii, mark + "PROGRAM p;", "###RRRRRRR_IY"},
+      {CharSet::Ansi, "\x8B\xAF\xA8PROGRAM p;", "###RRRRRRR_IY"},
+  };
+  for (const auto& c : cases) {
+    viewer.settings.charSet = c.charSet;
+    viewer.lines.lexedLines = 0;
+    EXPECT_EQ(Chars(Render(0)), c.chars) << int(c.charSet);
+    EXPECT_EQ(Attributes(Render(0)), c.attributes) << int(c.charSet);
+  }
+  viewer.settings.charSet = CharSet::Utf8;
+  EXPECT_EQ(LineView(viewer.display, viewer.lines[0]), "program p;") << "what the search reads";
+  EXPECT_EQ(Chars(Render(1)), "\xFEx");
+  SetLines({mark + "\tx"});
+  EXPECT_EQ(Chars(Render(0)), "        x");
+}
+
 TEST_F(LineRendererTest, Utf8LettersAreLexedAsTheirCellsAndF8ComputesStartStatesAnew) {
   // A string and a comment with umlauts take exactly their cells.
   viewer.settings.charSet = CharSet::Utf8;

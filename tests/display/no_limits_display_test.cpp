@@ -64,7 +64,10 @@ std::string PascalLine(std::mt19937& random, std::size_t length) {
                                                   "'open",
                                                   "\xE4\xC3\xA4 ",
                                                   "}",
-                                                  "*)"};
+                                                  "*)",
+                                                  "// line comment { ",
+                                                  "try x; except end; ",
+                                                  "%1010 &17 "};
   std::string text;
   while (text.size() < length) text += pieces[random() % pieces.size()];
   text.resize(length);
@@ -82,6 +85,8 @@ TEST_F(NoLimitsDisplay, ALongLineRendersTheSameFromAnyCellAndAShortOneAsWithLimi
   for (const CharSet charSet : {CharSet::Ascii, CharSet::Ansi, CharSet::Utf8}) {
     for (const std::uint8_t tabWidth : {std::uint8_t{8}, std::uint8_t{3}}) {
       for (const Controls controls : {Controls::Hidden, Controls::Shown}) {
+        // Both dialects, the second with its line comments.
+        const DialectChoice dialect = controls == Controls::Shown ? DialectChoice::Modern : DialectChoice::Turbo;
         testing::ViewerOnPc fresh;
         Viewer& v = fresh.viewer;
         for (std::size_t k = 0; k < testing::kClassLetters.size(); ++k)
@@ -91,6 +96,7 @@ TEST_F(NoLimitsDisplay, ALongLineRendersTheSameFromAnyCellAndAShortOneAsWithLimi
         v.settings.showControls = controls;
         v.settings.caseStyle = CaseStyle::Lower;
         v.document.noLimits = true;
+        v.document.dialectChoice = dialect;
         fresh.pc.AddFile(testing::kTestFile, bytes);
         StartWithFile(v);
         v.settings.charSet = charSet;  // as chosen, whatever the file looked like

@@ -55,6 +55,15 @@ struct RenderFixture : ::testing::Test {
     return cells;
   }
 
+  // The lines stored afresh and rendered in order: each line's class
+  // letters.
+  std::vector<std::string> ClassesOf(const std::vector<std::string>& texts) {
+    SetLines(texts);
+    std::vector<std::string> classes;
+    for (std::size_t n = 0; n < texts.size(); ++n) classes.push_back(Attributes(Render(static_cast<std::uint16_t>(n))));
+    return classes;
+  }
+
   ViewerOnPc on;
   Viewer& viewer = on.viewer;
 };

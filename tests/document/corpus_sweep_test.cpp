@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
+#include "display/lexer.h"
 #include "display/line_renderer.h"
 #include "document/file_loader.h"
 #include "platform/scripted/scripted_pc.h"
@@ -174,10 +175,156 @@ int FindWord(std::string_view text, std::string_view word) {
   return found == text.end() ? 0 : static_cast<int>(found - text.begin()) + 1;
 }
 
-void Translate(std::string_view text, CharSet charSet, std::string& view) {
+// The view of line k: in UTF-8 the file's byte-order mark takes no cell.
+void Translate(std::string_view text, CharSet charSet, std::string& view, int k) {
+  if (charSet == CharSet::Utf8 && k == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   view.assign(charSet == CharSet::Utf8 ? platform::Cp437FromUtf8(text) : std::string(text));
   if (charSet == CharSet::Ansi)
     for (char& c : view) c = static_cast<char>(kAnsiTable[static_cast<std::uint8_t>(c)]);
+}
+
+// --- The dialect and the comments, worked out apart from the lexer ---
+
+std::string UpperWord(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = FoldAscii(c);
+  return upper;
+}
+
+// What a file shows of the modern dialects, read token by token with the
+// full lexer by the Turbo rules: each of the three kinds of sign.
+struct DialectSigns {
+  bool lineComment = false;
+  bool modeDirective = false;
+  bool construct = false;
+  bool Modern() const { return lineComment || modeDirective || construct; }
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsWordChar(char c) {
+  return c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "$MODE", blanks, a mode of the modern dialects, blanks and the closer.
+bool IsModeDirective(std::string_view rest, std::string_view closer) {
+  if (UpperWord(rest.substr(0, 5)) != "$MODE" || rest.size() < 6 || !IsBlank(rest[5])) return false;
+  std::size_t i = 5;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  std::size_t end = i;
+  while (end < rest.size() && IsWordChar(rest[end])) ++end;
+  const std::string mode = UpperWord(rest.substr(i, end - i));
+  if (mode != "OBJFPC" && mode != "DELPHI" && mode != "DELPHIUNICODE" && mode != "FPC") return false;
+  while (end < rest.size() && IsBlank(rest[end])) ++end;
+  return rest.substr(end).starts_with(closer);
+}
+
+DialectSigns SignsOf(const LineStore& lines) {
+  DialectSigns signs;
+  LexState state = 0;
+  bool sawTry = false;
+  for (int k = 0; k < lines.Count(); ++k) {
+    const std::string_view text = lines[static_cast<std::size_t>(k)].Text();
+    LineCopy copy;
+    copy.Assign(text);
+    std::string lastToken;  // the last token other than blanks on this line
+    std::size_t skip = 0;
+    for (std::size_t pos = 1; pos <= copy.Length(); ++pos) {
+      if (skip != 0) {
+        --skip;
+        continue;
+      }
+      state &= kTokenStartMask;
+      const bool inComment = state & (lexbit::BraceComment | lexbit::ParenComment);
+      const LexState before = state;
+      skip = ScanToken(state, CaseStyle::AsWritten, copy, pos, Dialect::Turbo).skip;
+      const std::size_t length = std::min<std::size_t>(skip + 1, copy.Length() - pos + 1);
+      const std::string token(text.substr(pos - 1, length));
+      const std::string_view rest = text.substr(pos - 1 + length);
+      if (inComment) {
+        lastToken = "comment";
+        continue;
+      }
+      if (state & lexbit::Blank) continue;
+      if ((state & lexbit::BraceComment) && !(before & lexbit::BraceComment))
+        signs.modeDirective |= IsModeDirective(rest, "}");
+      if ((state & lexbit::ParenComment) && !(before & lexbit::ParenComment))
+        signs.modeDirective |= IsModeDirective(rest, "*)");
+      if (token == "/" && rest.starts_with("/")) signs.lineComment = true;
+      if (state & lexbit::Identifier) {
+        const std::string word = UpperWord(token);
+        if (word == "TRY") sawTry = true;
+        if ((word == "EXCEPT" || word == "FINALLY") && sawTry) signs.construct = true;
+        if (word == "CLASS" && lastToken == "=") {
+          std::size_t i = 0;
+          while (i < rest.size() && IsBlank(rest[i])) ++i;
+          std::size_t end = i;
+          while (end < rest.size() && IsWordChar(rest[end])) ++end;
+          const std::string_view next = rest.substr(i);
+          if (next.empty() || next.starts_with(";") || (next.starts_with("(") && !next.starts_with("(*")) ||
+              UpperWord(rest.substr(i, end - i)) == "OF")
+            signs.construct = true;
+        }
+      }
+      const bool assignment = pos > 1 && (text[pos - 2] == ':' || text[pos - 2] == '<' || text[pos - 2] == '>');
+      lastToken = token == "=" && assignment ? ":=" : token;
+    }
+  }
+  return signs;
+}
+
+enum class CommentMode { Code, Brace, Paren };
+
+// The comment open after the first `processed` characters of a view
+// (a modern file's "//" running to the line's end), and where a line
+// comment starts in it (npos: none).
+CommentMode CommentsOfLine(std::string_view view, std::size_t processed, CommentMode mode, bool modern,
+                           std::size_t& lineComment) {
+  lineComment = std::string_view::npos;
+  const auto at = [&](std::size_t i) { return i < view.size() ? view[i] : '\0'; };
+  for (std::size_t i = 0; i < processed;) {
+    if (mode == CommentMode::Brace) {
+      const std::size_t close = view.substr(0, processed).find('}', i);
+      if (close == std::string_view::npos) break;
+      mode = CommentMode::Code;
+      i = close + 1;
+    } else if (mode == CommentMode::Paren) {
+      std::size_t star = i;
+      while (star < processed && !(view[star] == '*' && at(star + 1) == ')')) ++star;
+      if (star >= processed) break;
+      mode = CommentMode::Code;
+      i = star + 2;
+    } else if (view[i] == '\'') {
+      const std::size_t close = view.find('\'', i + 1);
+      i = close == std::string_view::npos ? view.size() : close + 1;
+    } else if (view[i] == '{') {
+      mode = CommentMode::Brace;
+      ++i;
+    } else if (view[i] == '(' && at(i + 1) == '*') {
+      mode = CommentMode::Paren;
+      i += 2;
+    } else if (modern && view[i] == '/' && at(i + 1) == '/') {
+      lineComment = i;
+      break;
+    } else {
+      ++i;
+    }
+  }
+  return mode;
+}
+
+// The cell each character of a view starts at (0-based), and how many of
+// its characters make cells.
+std::size_t CellsOfCharacters(std::string_view view, std::uint8_t tabWidth, std::vector<int>& cellOf) {
+  cellOf.clear();
+  int count = 0;
+  std::size_t i = 0;
+  for (; i < view.size() && count < CellLine::kMaxCells; ++i) {
+    cellOf.push_back(count);
+    ++count;
+    if (view[i] == '\t')
+      while (count % tabWidth != 0 && count < CellLine::kMaxCells) ++count;
+  }
+  return i;
 }
 
 // The settings: every case style, the three character sets, controls
@@ -205,6 +352,10 @@ struct Figures {
   long searchHits = 0;
   long searchMisses = 0;
   long openedInUtf8 = 0;
+  long byLineComment = 0;
+  long byModeDirective = 0;  // and no line comment
+  long byConstruct = 0;      // and neither of the others
+  long lineComments = 0;
   long failures = 0;
 };
 
@@ -288,18 +439,35 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   if (expected.limit.empty() && utf8 != platform::IsMultiByteUtf8(bytes))
     return utf8 ? "opened in UTF-8" : "not opened in UTF-8";
 
+  // The dialect as the signs read apart from the loader's reading decide
+  // it, on the text as loaded.
+  const DialectSigns signs = SignsOf(lines);
+  const bool modern = viewer.document.dialect == Dialect::Modern;
+  if (modern != signs.Modern()) return modern ? "read as modern" : "read as Turbo";
+  if (signs.lineComment)
+    ++figures.byLineComment;
+  else if (signs.modeDirective)
+    ++figures.byModeDirective;
+  else if (signs.construct)
+    ++figures.byConstruct;
+
   for (int role = 0; role <= static_cast<int>(ColourRole::Plain); ++role)
     viewer.colours[static_cast<std::size_t>(role)] = static_cast<std::uint8_t>(kClassColour + role);
   CellLine cells;
   std::string view;
   std::string want;
+  std::vector<int> cellOf;
+  CommentMode mode = CommentMode::Code;
   viewer.settings = settings;
+  // The start states anew under these settings (the first page was drawn
+  // under the loader's), as a setting key that changes what is lexed does.
+  viewer.lines.lexedLines = 0;
   for (int k = 0; k < count; ++k) {
     RenderLine(viewer.display, static_cast<std::uint16_t>(k), cells);
     ++figures.renderedLines;
     if (cells.length % 2 != 0 || cells.Cells() > CellLine::kMaxCells)
       return "line " + std::to_string(k + 1) + ": " + std::to_string(cells.length) + " cell bytes";
-    Translate(lines[static_cast<std::size_t>(k)].Text(), settings.charSet, view);
+    Translate(lines[static_cast<std::size_t>(k)].Text(), settings.charSet, view, k);
     ExpectedCharacters(view, settings, want);
     bool same = static_cast<int>(want.size()) == cells.Cells();
     for (int c = 1; same && c <= cells.Cells(); ++c) {
@@ -315,6 +483,33 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
     if (!same)
       return "line " + std::to_string(k + 1) + " renders wrongly (settings " +
              spiegel::testing::Describe(spiegel::testing::BytesOf(settings)) + ")";
+    // Comments as the view's quotes, braces and slashes open and close them:
+    // a line comment is the comment's colour and as written to the line's
+    // end, and what it holds opens no comment on the next line.
+    const std::size_t processed = CellsOfCharacters(view, settings.tabWidth, cellOf);
+    std::size_t lineComment = 0;
+    mode = CommentsOfLine(view, processed, mode, modern, lineComment);
+    if (lineComment != std::string_view::npos) {
+      ++figures.lineComments;
+      const std::uint8_t commentColour = kClassColour + IndexOf(ColourRole::BraceComment);
+      for (std::size_t i = lineComment; i < processed; ++i) {
+        const int cell = cellOf[i] + 1;
+        const bool blank = view[i] == ' ' || view[i] == '\t';
+        if (cells.Attribute(cell) != commentColour ||
+            (!blank && cells.Char(cell) != static_cast<std::uint8_t>(view[i])))
+          return "line " + std::to_string(k + 1) + ": the line comment's character " + std::to_string(i + 1);
+      }
+    }
+    if (k + 1 < count) {
+      const LexState next = lines[static_cast<std::size_t>(k + 1)].lexState;
+      if (((next & lexbit::BraceComment) != 0) != (mode == CommentMode::Brace) ||
+          ((next & lexbit::ParenComment) != 0) != (mode == CommentMode::Paren))
+        return "line " + std::to_string(k + 2) + " starts " +
+               (next & lexbit::BraceComment   ? "in a brace comment"
+                : next & lexbit::ParenComment ? "in a parenthesis comment"
+                                              : "outside comments") +
+               ", the text says otherwise";
+    }
   }
   if (lines.lexedLines != count) return "lexedLines " + std::to_string(lines.lexedLines) + " after all lines";
 
@@ -325,7 +520,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   int wantLine = 0;
   int wantColumn = 0;
   for (int k = 1; k < count && wantColumn == 0; ++k) {
-    Translate(lines[static_cast<std::size_t>(k)].Text(), settings.charSet, view);
+    Translate(lines[static_cast<std::size_t>(k)].Text(), settings.charSet, view, k);
     wantColumn = FindWord(view, kWord);
     wantLine = k;
   }
@@ -395,9 +590,11 @@ TEST(CorpusSweep, EveryPascalSourceLoadsRendersAndSearchesAsItsBytesSay) {
       "corpus sweep: %ld files, %ld lines, %lld bytes; limit messages: %ld \"Zuwenig Speicher!\", %ld \"Zuviele "
       "Zeilen!\", %ld \"Zeile zu lang\"; %d setting combinations, one a file, %ld lines rendered; search for \"%s\": "
       "%ld hits, "
-      "%ld misses; %ld opened in UTF-8; %ld failures; %.1f s\n",
+      "%ld misses; %ld opened in UTF-8; modern: %ld by a line comment, %ld more by a mode directive, %ld more by "
+      "try or class, %ld line comments checked; %ld failures; %.1f s\n",
       figures.files, figures.lines, figures.bytes, memory, manyLines, longLine, kCombinations, figures.renderedLines,
-      kWord.c_str(), figures.searchHits, figures.searchMisses, figures.openedInUtf8, figures.failures, seconds);
+      kWord.c_str(), figures.searchHits, figures.searchMisses, figures.openedInUtf8, figures.byLineComment,
+      figures.byModeDirective, figures.byConstruct, figures.lineComments, figures.failures, seconds);
   EXPECT_EQ(figures.failures, 0);
 }
 

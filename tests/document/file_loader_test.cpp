@@ -335,6 +335,7 @@ TEST_F(Loader, ProgressShowsOnlyForFilesOverTwentyThousandBytes) {
 struct ProgressRecorder : LoadObserver {
   void Started() override {}
   void FirstPageRead(bool) override {}
+  void LineStored(const SourceLine&) override {}
   void Progress(std::int64_t percent) override { shown.push_back(percent); }
   void Stopped(std::string_view, std::string_view, bool) override {}
   std::vector<std::int64_t> shown;

@@ -20,6 +20,7 @@ using testing::ViewerOnPc;
 struct Recorder : LoadObserver {
   void Started() override {}
   void FirstPageRead(bool) override { ++firstPages; }
+  void LineStored(const SourceLine&) override { ++stored; }
   void Progress(std::int64_t percent) override { percents.push_back(percent); }
   void LongLoadProgress(std::optional<std::int64_t> percent, std::int64_t bytes) override {
     longPercents.push_back(percent);
@@ -29,6 +30,7 @@ struct Recorder : LoadObserver {
     messages.push_back(std::string(message) + " " + std::string(detail));
   }
   int firstPages = 0;
+  std::int64_t stored = 0;
   std::vector<std::int64_t> percents;
   std::vector<std::optional<std::int64_t>> longPercents;
   std::vector<std::int64_t> longBytes;
@@ -163,6 +165,7 @@ TEST(NoLimits, LinesAcrossReadsAndBlocksKeepEveryByteAndEveryLineEnd) {
     }
     EXPECT_EQ(on.viewer.document.fileSize, static_cast<std::int64_t>(bytes.size())) << pipe;
     EXPECT_EQ(recorder.firstPages, 1) << pipe;
+    EXPECT_EQ(recorder.stored, static_cast<std::int64_t>(expected.texts.size())) << pipe;
     EXPECT_EQ(on.pc.OpenHandles(), 0) << pipe;
     // The bytes are held once: a file in one block of its size, a pipe in
     // blocks that leave little unused, and 8 bytes a line besides.
