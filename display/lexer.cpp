@@ -124,9 +124,10 @@ struct PaddedText {
     std::memset(data + length, 0, kPadding);
   }
   static constexpr std::size_t kShort = 255;
-  std::array<std::uint8_t, kShort + kPadding> bytes;
+  // The text is at `data`: in place for a short one, on the heap otherwise.
+  std::array<std::uint8_t, kShort + kPadding> inPlace;
   std::vector<std::uint8_t> heap;
-  std::uint8_t* data = bytes.data();
+  std::uint8_t* data = inPlace.data();
   std::size_t length;
 };
 
@@ -138,7 +139,7 @@ std::size_t RunEnd(const std::uint8_t* t, std::size_t last, std::uint8_t mask) {
 }
 // A string from its quote at i: to the next quote, or to the line's end.
 std::size_t StringEnd(const PaddedText& text, std::size_t i) {
-  const std::uint8_t* const t = text.bytes.data();
+  const std::uint8_t* const t = text.data;
   const void* close = std::memchr(t + i + 1, '\'', text.length - i - 1);
   return close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : text.length;
 }
@@ -473,7 +474,7 @@ bool IsModernModeDirective(const std::uint8_t* t, bool paren) {
 // The line token by token as ScanToken reads a Turbo file, looking for the
 // signs of the modern dialects; true at the first one.
 bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
-  const std::uint8_t* const t = text.bytes.data();
+  const std::uint8_t* const t = text.data;
   const std::size_t length = text.length;
   const auto& kind = kCharTables.kind;
   const auto& part = kCharTables.part;

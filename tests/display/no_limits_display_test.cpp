@@ -142,6 +142,35 @@ TEST_F(NoLimitsDisplay, ALongLineRendersTheSameFromAnyCellAndAShortOneAsWithLimi
   }
 }
 
+// The state at the end of a long line, from the skims over its padded copy,
+// is what the full lexer leaves there, token by token.
+TEST(NoLimitsLexer, TheStateAfterALongLineIsTheFullLexersInBothDialects) {
+  std::mt19937 random(256);
+  for (const std::size_t length : {256u, 300u, 1000u, 5000u, 20000u}) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string text = PascalLine(random, length);
+      LineCopy copy;
+      copy.Assign(text);
+      for (const Dialect dialect : {Dialect::Turbo, Dialect::Modern}) {
+        for (const LexState start : {LexState{0}, lexbit::BraceComment, lexbit::ParenComment, lexbit::AsmBlock}) {
+          LexState state = start;
+          std::size_t skip = 0;
+          for (std::size_t pos = 1; pos <= copy.Length(); ++pos) {
+            if (skip == 0) {
+              state &= kTokenStartMask;
+              skip = ScanToken(state, CaseStyle::AsWritten, copy, pos, dialect).skip;
+            } else {
+              --skip;
+            }
+          }
+          ASSERT_EQ(StateAfterText(start, text, text.size(), dialect), AtLineEnd(state))
+              << length << " " << static_cast<int>(dialect) << " from " << start;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(NoLimitsDisplay, ColoursCaseTabsAndMarksFarRightAndAcrossLines) {
   viewer.settings.tabWidth = 8;
   viewer.settings.caseStyle = CaseStyle::Upper;
