@@ -4,6 +4,7 @@
 // and its view in UTF-8. Each figure is the cost of one key.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -20,21 +21,30 @@ namespace spiegel {
 namespace {
 
 // "program lang;", then the generated Pascal joined into one line of
-// 10 MB with a word at its very end.
-const std::string& LongLineFile() {
-  static const std::string bytes = [] {
-    std::string line;
-    const std::string piece = bench::GeneratedPascal(2000, " ");
-    while (line.size() < 10'000'000) line += piece + " ";
-    line.resize(10'000'000 - 12);
-    return "program lang;\n" + line + " Zielwort; \n";
+// 10 MB with a word at its very end. Argument 0: code all along (its line
+// comments made brace comments); 1: as generated, so that the first line
+// comment takes the rest of the line.
+const std::string& LongLineFile(std::int64_t which) {
+  static const std::array<std::string, 2> files = [] {
+    std::array<std::string, 2> made;
+    for (std::size_t k = 0; k < 2; ++k) {
+      std::string piece = bench::GeneratedPascal(2000, " ");
+      for (std::size_t at = 0; k == 0 && (at = piece.find("//", at)) != std::string::npos;) piece.replace(at, 2, "{}");
+      std::string line;
+      while (line.size() < 10'000'000) line += piece + " ";
+      line.resize(10'000'000 - 12);
+      made[k] = "program lang;\n" + line + " Zielwort; \n";
+    }
+    return made;
   }();
-  return bytes;
+  return files[static_cast<std::size_t>(which)];
 }
 
+const char* Label(std::int64_t which) { return which == 0 ? "code" : "line comment"; }
+
 struct LongLineViewer {
-  explicit LongLineViewer(bool drawn = true) : viewer(pc) {
-    pc.AddFile("LANG.PAS", LongLineFile());
+  explicit LongLineViewer(std::int64_t which, bool drawn = true) : viewer(pc) {
+    pc.AddFile("LANG.PAS", LongLineFile(which));
     pc.SetArguments({"--no-limits", "LANG.PAS"});
     StartUp(viewer, drawn ? StartUpEnd::BeforeMainLoop : StartUpEnd::BeforeFile);
   }
@@ -43,17 +53,19 @@ struct LongLineViewer {
 };
 
 void BM_LongLineOpen(benchmark::State& state) {
+  state.SetLabel(Label(state.range(0)));
   for (auto _ : state) {
-    LongLineViewer loaded;
+    LongLineViewer loaded(state.range(0));
     benchmark::DoNotOptimize(loaded.pc.Char(0, 2));
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LongLineFile().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(LongLineFile(state.range(0)).size()));
 }
-BENCHMARK(BM_LongLineOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineOpen)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Ctrl-Right in the middle of the line: eight columns, the screen redrawn.
 void BM_LongLineEightColumnsRight(benchmark::State& state) {
-  LongLineViewer loaded;
+  LongLineViewer loaded(state.range(0));
+  state.SetLabel(Label(state.range(0)));
   Viewport& view = loaded.viewer.viewport;
   view.columnOffset = 10'000'000;  // halfway, in bytes of cells
   RefreshText(loaded.viewer.display);
@@ -64,14 +76,15 @@ void BM_LongLineEightColumnsRight(benchmark::State& state) {
     benchmark::DoNotOptimize(loaded.pc.Char(0, 2));
   }
 }
-BENCHMARK(BM_LongLineEightColumnsRight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongLineEightColumnsRight)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Ctrl-End: the longest line's cells counted, the view moved to its end
 // and drawn; `cold` forgets the marks an earlier drawing left, so the line
 // is lexed from its start.
 void BM_LongLineCtrlEnd(benchmark::State& state) {
-  const bool cold = state.range(0) != 0;
-  LongLineViewer loaded;
+  const bool cold = state.range(1) != 0;
+  LongLineViewer loaded(state.range(0));
+  state.SetLabel(Label(state.range(0)));
   Viewport& view = loaded.viewer.viewport;
   for (auto _ : state) {
     state.PauseTiming();
@@ -84,12 +97,13 @@ void BM_LongLineCtrlEnd(benchmark::State& state) {
     benchmark::DoNotOptimize(loaded.pc.Char(0, 2));
   }
 }
-BENCHMARK(BM_LongLineCtrlEnd)->ArgName("cold")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineCtrlEnd)->ArgNames({"file", "cold"})->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Shift-F7 for the word at the line's end: the whole line searched, the
 // view moved there and drawn with the match marked.
 void BM_LongLineSearch(benchmark::State& state) {
-  LongLineViewer loaded;
+  LongLineViewer loaded(state.range(0));
+  state.SetLabel(Label(state.range(0)));
   loaded.viewer.search.searchText = "zielwort";
   for (auto _ : state) {
     state.PauseTiming();
@@ -101,12 +115,13 @@ void BM_LongLineSearch(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * 10'000'000);
 }
-BENCHMARK(BM_LongLineSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineSearch)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // F8 to UTF-8 and back to ASCII: the line's view translated and the start
 // states computed anew, the screen drawn.
 void BM_LongLineCharacterSet(benchmark::State& state) {
-  LongLineViewer loaded;
+  LongLineViewer loaded(state.range(0));
+  state.SetLabel(Label(state.range(0)));
   ViewSettings& settings = loaded.viewer.settings;
   for (auto _ : state) {
     settings.charSet = settings.charSet == CharSet::Utf8 ? CharSet::Ascii : CharSet::Utf8;
@@ -116,7 +131,7 @@ void BM_LongLineCharacterSet(benchmark::State& state) {
     benchmark::DoNotOptimize(loaded.pc.Char(0, 2));
   }
 }
-BENCHMARK(BM_LongLineCharacterSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineCharacterSet)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace spiegel

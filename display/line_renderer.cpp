@@ -127,46 +127,99 @@ void CellsFrom(const DisplayContext& display, CellLine& cells, const SourceLine&
     // one reaches the CellLine.
     const std::size_t begin = from.pos - 1;
     const auto reach = static_cast<std::size_t>(std::max<std::int64_t>(endCell - from.cell, 0)) + kLookahead;
-    const std::size_t end = view.size() - begin > reach ? begin + reach : view.size();
+    std::size_t end = view.size() - begin > reach ? begin + reach : view.size();
     LineCopy& copy = display.viewCache.copy;
     copy.Assign(view.substr(begin, end - begin));
-    const std::size_t length = copy.Length();
+    std::size_t length = copy.Length();
 
     LexState state = from.state;
     LexState remembered = from.remembered;
-    std::size_t skip = 0;
-    std::uint8_t hold = 0;
+    // As the loop below keeps them before the character at `at`: the
+    // token's characters still to come, and how many keep the colour.
+    std::size_t skip = from.skip;
+    std::uint8_t hold = from.hold;
     std::size_t at = 1;
-    // Left of the first cell shown, whole tokens at a time: only the state
-    // and the cells they take count. The token that reaches the first cell
-    // goes on below, scanned already.
+    // The token at `at` is scanned, its first character not yet taken.
     bool scanned = false;
-    const std::string_view copied = copy.Text();
+    // The token's end lies in the copy (or the copy ends with the line): its
+    // length is its own, not the copy's, and a mark may be set inside it.
+    bool wholeToken = true;
+    std::string_view copied = copy.Text();
     std::size_t nextTab = std::min(copied.find('\t'), length);  // 0-based; length: none
+    // The cells after the n characters from `from0` (0-based) on.
+    const auto cellsOver = [&](std::size_t from0, std::size_t n, std::int64_t start) {
+      if (from0 + n <= nextTab) return start + static_cast<std::int64_t>(n);
+      return CellsAfter(copied.substr(from0, n), start, settings.tabWidth);
+    };
+    // Left of the first cell shown, a token or a part of one at a time:
+    // only the state and the cells count. A long token gets marks inside
+    // it, so that a view far into it goes on from there.
     while (at <= length && cell < firstCell) {
-      if (marks && begin + at >= nextMark) {
-        marks->marks.push_back(RenderMark{begin + at, cell, state, remembered});
-        nextMark = begin + at + kMarkStep;
-      }
-      state &= kTokenStartMask;
-      const TokenScan scan = ScanToken(state, settings.caseStyle, copy, at, display.document.dialect);
-      const std::size_t size = std::min(scan.skip + 1, length - at + 1);
-      std::int64_t after = cell + static_cast<std::int64_t>(size);
-      if (at - 1 + size > nextTab) {
-        after = CellsAfter(copied.substr(at - 1, size), cell, settings.tabWidth);
-        nextTab = std::min(copied.find('\t', at - 1 + size), length);
-      }
-      if (after > firstCell) {
+      if (skip == 0 && !scanned) {
+        if (marks && begin + at >= nextMark) {
+          marks->marks.push_back(RenderMark{begin + at, cell, state, remembered});
+          nextMark = begin + at + kMarkStep;
+        }
+        state &= kTokenStartMask;
+        const LexState masked = state;
+        TokenScan scan = ScanToken(state, settings.caseStyle, copy, at, display.document.dialect);
+        if (at + scan.skip + 2 >= length && end < view.size()) {
+          // A token that runs past the copy (a long string or comment):
+          // the rest of the line is copied, so that its length is its own
+          // and marks can be set inside it.
+          end = view.size();
+          copy.Assign(view.substr(begin, end - begin));
+          length = copy.Length();
+          copied = copy.Text();
+          nextTab = std::min(copied.find('\t', at - 1), length);
+          state = masked;
+          scan = ScanToken(state, settings.caseStyle, copy, at, display.document.dialect);
+        }
         skip = scan.skip;
         hold = scan.hold;
         scanned = true;
-        break;
+        wholeToken = at + skip + 2 < length || end == view.size();
+      }
+      const std::size_t rest = std::min(scanned ? skip + 1 : skip, length - at + 1);
+      const std::size_t part = std::min(rest, kMarkStep);
+      std::size_t taken = part;
+      std::int64_t after = cellsOver(at - 1, part, cell);
+      if (after > firstCell) {
+        // The first cell shown lies in this part: up to the character
+        // that makes it.
+        taken = 0;
+        after = cell;
+        if (at - 1 + part <= nextTab) {
+          taken = static_cast<std::size_t>(firstCell - cell);
+          after = firstCell;
+        }
+        while (taken < part) {
+          const std::int64_t next = cellsOver(at - 1 + taken, 1, after);
+          if (next > firstCell) break;
+          after = next;
+          ++taken;
+        }
       }
       cell = after;
-      // A closing delimiter keeps the colour before it for its own
-      // characters; any other token takes its own.
-      if (scan.hold < size) remembered = state;
-      at += size;
+      if (taken > 0) {
+        skip -= scanned ? taken - 1 : taken;
+        scanned = false;
+        // A closing delimiter keeps the colour before it for its own
+        // characters; any other token takes its own.
+        if (taken > hold) {
+          remembered = state;
+          hold = 0;
+        } else {
+          hold = static_cast<std::uint8_t>(hold - taken);
+        }
+        at += taken;
+      }
+      if (nextTab < at - 1) nextTab = std::min(copied.find('\t', at - 1), length);
+      if (taken < part) break;
+      if (marks && skip > 0 && wholeToken && begin + at >= nextMark && cell < firstCell) {
+        marks->marks.push_back(RenderMark{begin + at, cell, state, remembered, skip, hold});
+        nextMark = begin + at + kMarkStep;
+      }
     }
     Colouring colouring(remembered);
     for (; at <= length && cell < endCell; ++at) {

@@ -70,6 +70,10 @@ struct RenderMark {
   std::int64_t cell = 0;  // cells made before it
   LexState state = 0;
   LexState remembered = 0;
+  // Inside a long token: its characters still to come and how many of them
+  // keep the colour before it (0 at a token's start).
+  std::size_t skip = 0;
+  std::uint8_t hold = 0;
 };
 
 // The marks of one long line, for the settings they were made in.
