@@ -392,8 +392,9 @@ LexState StateAfterPaddedText(LexState state, const PaddedText& padded, std::siz
 
 LexState StateAfterText(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
   const PaddedText padded(text);
-  return AtLineEnd(dialect == Dialect::Modern ? StateAfterPaddedText<true>(state, padded, processed)
-                                              : StateAfterPaddedText<false>(state, padded, processed));
+  // Only a modern line can end inside a line comment.
+  return dialect == Dialect::Modern ? AtLineEnd(StateAfterPaddedText<true>(state, padded, processed))
+                                    : StateAfterPaddedText<false>(state, padded, processed);
 }
 
 namespace {
