@@ -115,13 +115,15 @@ constexpr CharTables kCharTables = [] {
 struct PaddedText {
   static constexpr std::size_t kPadding = 32;
   explicit PaddedText(std::string_view text) : length(text.size()) {
-    // Lines of a file loaded without limits may be of any length.
-    if (length > kShort) {
-      heap.resize(length + kPadding);
-      data = heap.data();
+    if (length <= kShort) {
+      std::memcpy(inPlace.data(), text.data(), length);
+      std::memset(inPlace.data() + length, 0, kPadding);
+      return;
     }
+    // Lines of a file loaded without limits may be of any length.
+    heap.resize(length + kPadding);
+    data = heap.data();
     std::memcpy(data, text.data(), length);
-    std::memset(data + length, 0, kPadding);
   }
   static constexpr std::size_t kShort = 255;
   // The text is at `data`: in place for a short one, on the heap otherwise.

@@ -171,36 +171,13 @@ const LineStore::Segment& LineStore::SegmentOf(std::int64_t index) const {
 }
 
 SourceLine LineStore::LineOutOfOrder(std::int64_t index) const {
-  const Record& record = RecordAt(index);
-  SourceLine line;
-  line.lexState = record.state();
-  line.endOffset = End(index);
-  if (segments_.empty()) return line;
-  const Segment& segment = SegmentOf(index);
-  const std::int64_t start = record.start();
-  std::int64_t textEnd = line.endOffset;
-  if (index + 1 == segment.endLine)
-    textEnd = segment.closed ? segment.heldEnd : std::min(segment.heldEnd, line.endOffset);
-  if (textEnd <= start) return line;
-  // All its bytes are here: the line feed and one carriage return before
-  // it are its line end. A line whose bytes were cut is its bytes.
-  if (textEnd == line.endOffset) {
-    line.text = StrippedText(segment.data + (start - segment.filePosition), textEnd - start);
-  } else {
-    line.text = std::string_view(reinterpret_cast<const char*>(segment.data + (start - segment.filePosition)),
-                                 static_cast<std::size_t>(textEnd - start));
-  }
-  return line;
+  if (segments_.empty()) return {{}, RecordAt(index).state(), End(index)};
+  return LineIn(SegmentOf(index), index);
 }
 
 SourceLine LineStore::Item(std::int64_t index) const {
   if (index < 0 || index >= Count()) ProgramError("line index out of range");
   return Line(index);
-}
-
-void LineStore::SetLexState(std::int64_t index, LexState state) {
-  Record& record = RecordAt(index);
-  record.bits = (record.bits & ~std::uint64_t{0xFFFF}) | state;
 }
 
 std::size_t LineStore::HeldBytes() const {

@@ -2,6 +2,7 @@
 // state at its start, and the facts about the file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -92,7 +93,10 @@ class LineStore {
   SourceLine Item(std::int64_t index) const;
   std::int64_t Count() const { return count_; }
   std::int64_t Capacity() const { return capacity_; }
-  void SetLexState(std::int64_t index, LexState state);
+  void SetLexState(std::int64_t index, LexState state) {
+    Record& record = RecordAt(index);
+    record.bits = (record.bits & ~std::uint64_t{0xFFFF}) | state;
+  }
   void Destroy();
 
   // Unchecked access for readers that test the index against Count().
@@ -103,11 +107,7 @@ class LineStore {
     const std::size_t hint = segmentHint_;
     if (hint < segments_.size()) {
       const Segment& segment = segments_[hint];
-      if (segment.firstLine <= index && index + 1 < segment.endLine) {
-        const std::int64_t start = RecordAt(index).start();
-        const std::int64_t end = RecordAt(index + 1).start();
-        return {StrippedText(segment.data + (start - segment.filePosition), end - start), RecordAt(index).state(), end};
-      }
+      if (segment.firstLine <= index && index < segment.endLine) return LineIn(segment, index);
     }
     return LineOutOfOrder(index);
   }
@@ -157,6 +157,25 @@ class LineStore {
   }
   const Segment& SegmentOf(std::int64_t index) const;
   SourceLine LineOutOfOrder(std::int64_t index) const;
+  // The line at index of the segment that holds it.
+  SourceLine LineIn(const Segment& segment, std::int64_t index) const {
+    const Record& record = RecordAt(index);
+    const std::int64_t start = record.start();
+    const std::int64_t end = End(index);
+    std::int64_t textEnd = end;
+    // The last line of a run ends where its bytes held do, when they stop
+    // short of its end (a line cut at a limit), or, inserted with more
+    // text than its end leaves room for, at their end.
+    if (index + 1 == segment.endLine) textEnd = segment.closed ? segment.heldEnd : std::min(segment.heldEnd, end);
+    if (textEnd <= start) return {{}, record.state(), end};
+    const std::uint8_t* data = segment.data + (start - segment.filePosition);
+    // All its bytes are here: the line feed and one carriage return before
+    // it are its line end. A line whose bytes were cut is its bytes.
+    const std::string_view text =
+        textEnd == end ? StrippedText(data, textEnd - start)
+                       : std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(textEnd - start));
+    return {text, record.state(), end};
+  }
   // The bytes of a line held whole, without its line feed and one carriage
   // return before it.
   static std::string_view StrippedText(const std::uint8_t* data, std::int64_t size) {
