@@ -33,8 +33,9 @@ void LoadingScreen::ShowDetectedCharSet() {
 
 void LoadingScreen::ShowDecidedDialect() {
   DocumentInfo& document = viewer_.document;
-  const bool modern = document.dialectChoice == DialectChoice::FromText ? reading_.modern
-                                                                        : document.dialectChoice == DialectChoice::Modern;
+  const bool modern = document.dialectChoice == DialectChoice::FromText
+                          ? reading_.modern
+                          : document.dialectChoice == DialectChoice::Modern;
   const Dialect decided = modern ? Dialect::Modern : Dialect::Turbo;
   if (document.dialect == decided) return;
   document.dialect = decided;

@@ -44,7 +44,8 @@ void FollowPressInside(const ConsoleContext& io, Field& field, const std::string
   const auto pointerAt = [&](std::uint16_t column, std::uint16_t row) {
     ToWindowCoords(io.console.window, column, row);
     if (row == field.y0 && column >= field.x0 && column < field.x0 + field.n) {
-      field.position = static_cast<std::uint16_t>(std::min<std::size_t>(static_cast<std::size_t>(column - field.x0), text.size()));
+      field.position =
+          static_cast<std::uint16_t>(std::min<std::size_t>(static_cast<std::size_t>(column - field.x0), text.size()));
       io.console.SetCursor(field.x0 + field.position, field.y0);
     }
   };

@@ -67,7 +67,8 @@ std::optional<std::uint8_t> FirstCharacter(std::string_view literal) {
   int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
   if (more < 0 || literal.size() <= static_cast<std::size_t>(more)) return std::nullopt;
   char32_t codePoint = lead & (0x3F >> more);
-  for (int k = 1; k <= more; ++k) codePoint = codePoint << 6 | (static_cast<unsigned char>(literal[static_cast<std::size_t>(k)]) & 0x3F);
+  for (int k = 1; k <= more; ++k)
+    codePoint = codePoint << 6 | (static_cast<unsigned char>(literal[static_cast<std::size_t>(k)]) & 0x3F);
   for (std::size_t b = 0x80; b < 0x100; ++b)
     if (kCp437ToUnicode[b] == codePoint) return static_cast<std::uint8_t>(b);
   return std::nullopt;

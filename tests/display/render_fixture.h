@@ -23,7 +23,8 @@ inline constexpr std::string_view kClassLetters = "SBP_CRANIY.";
 
 struct RenderFixture : ::testing::Test {
   RenderFixture() {
-    for (std::size_t i = 0; i < kClassLetters.size(); ++i) viewer.colours[i] = static_cast<std::uint8_t>(kClassLetters[i]);
+    for (std::size_t i = 0; i < kClassLetters.size(); ++i)
+      viewer.colours[i] = static_cast<std::uint8_t>(kClassLetters[i]);
     viewer.colours[ColourRole::StatusText] = '#';
   }
 
