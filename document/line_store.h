@@ -171,9 +171,9 @@ class LineStore {
     const std::uint8_t* data = segment.data + (start - segment.filePosition);
     // All its bytes are here: the line feed and one carriage return before
     // it are its line end. A line whose bytes were cut is its bytes.
-    const std::string_view text =
-        textEnd == end ? StrippedText(data, textEnd - start)
-                       : std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(textEnd - start));
+    const std::string_view text = textEnd == end ? StrippedText(data, textEnd - start)
+                                                 : std::string_view(reinterpret_cast<const char*>(data),
+                                                                    static_cast<std::size_t>(textEnd - start));
     return {text, record.state(), end};
   }
   // The bytes of a line held whole, without its line feed and one carriage
