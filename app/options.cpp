@@ -40,7 +40,7 @@ bool ApplyDialect(Options& options, std::string_view value) {
   return true;
 }
 
-constexpr std::array<OptionSpec, 4> kOptions = {{
+constexpr std::array<OptionEntry, 4> kOptions = {{
     {"help", 'h', "", kHelpDescription, [](Options& options, std::string_view) { return options.help = true; }},
     {"version", 'V', "", kVersionDescription,
      [](Options& options, std::string_view) { return options.version = true; }},
@@ -49,15 +49,15 @@ constexpr std::array<OptionSpec, 4> kOptions = {{
     {"dialect", 0, "ART", kDialectDescription, ApplyDialect},
 }};
 
-const OptionSpec* FindLong(std::string_view name) {
+const OptionEntry* FindLong(std::string_view name) {
   const auto found =
-      std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& o) { return o.longName == name; });
+      std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& o) { return o.longName == name; });
   return found == kOptions.end() ? nullptr : &*found;
 }
 
-const OptionSpec* FindShort(char letter) {
+const OptionEntry* FindShort(char letter) {
   const auto found =
-      std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& o) { return o.shortName == letter; });
+      std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionEntry& o) { return o.shortName == letter; });
   return found == kOptions.end() ? nullptr : &*found;
 }
 
@@ -65,30 +65,30 @@ const OptionSpec* FindShort(char letter) {
 OptionsRead::Problem ReadOption(std::string_view word, Options& options) {
   using Problem = OptionsRead::Problem;
   if (!word.starts_with("--")) {
-    const OptionSpec* spec = word.size() == 2 ? FindShort(word[1]) : nullptr;
-    if (spec == nullptr || spec->shortName == 0) return Problem::Unknown;
-    if (!spec->valueName.empty()) return Problem::ValueMissing;
-    return spec->apply(options, {}) ? Problem::None : Problem::BadValue;
+    const OptionEntry* entry = word.size() == 2 ? FindShort(word[1]) : nullptr;
+    if (entry == nullptr || entry->shortName == 0) return Problem::Unknown;
+    if (!entry->valueName.empty()) return Problem::ValueMissing;
+    return entry->apply(options, {}) ? Problem::None : Problem::BadValue;
   }
   const std::string_view body = word.substr(2);
   const std::size_t equals = body.find('=');
-  const OptionSpec* spec = FindLong(body.substr(0, equals));
-  if (spec == nullptr) return Problem::Unknown;
+  const OptionEntry* entry = FindLong(body.substr(0, equals));
+  if (entry == nullptr) return Problem::Unknown;
   const bool hasValue = equals != std::string_view::npos;
-  if (spec->valueName.empty() && hasValue) return Problem::ValueNotTaken;
-  if (!spec->valueName.empty() && !hasValue) return Problem::ValueMissing;
-  return spec->apply(options, hasValue ? body.substr(equals + 1) : std::string_view()) ? Problem::None
-                                                                                       : Problem::BadValue;
+  if (entry->valueName.empty() && hasValue) return Problem::ValueNotTaken;
+  if (!entry->valueName.empty() && !hasValue) return Problem::ValueMissing;
+  return entry->apply(options, hasValue ? body.substr(equals + 1) : std::string_view()) ? Problem::None
+                                                                                        : Problem::BadValue;
 }
 
 // The left column of the help: "-h, --help", "    --name=WERT".
-std::string Synopsis(const OptionSpec& spec) {
-  std::string text = spec.shortName != 0 ? std::string{'-', spec.shortName, ',', ' '} : std::string(4, ' ');
+std::string Synopsis(const OptionEntry& entry) {
+  std::string text = entry.shortName != 0 ? std::string{'-', entry.shortName, ',', ' '} : std::string(4, ' ');
   text += "--";
-  text += spec.longName;
-  if (!spec.valueName.empty()) {
+  text += entry.longName;
+  if (!entry.valueName.empty()) {
     text += '=';
-    text += spec.valueName;
+    text += entry.valueName;
   }
   return text;
 }
@@ -103,7 +103,7 @@ void WriteHelpLine(TextConsole& console, std::string_view left, std::size_t widt
 
 }  // namespace
 
-std::span<const OptionSpec> OptionTable() { return kOptions; }
+std::span<const OptionEntry> OptionTable() { return kOptions; }
 
 OptionsRead ReadOptions(std::span<const std::string> words, Options& options) {
   OptionsRead read;
@@ -178,8 +178,8 @@ void WriteHelp(TextConsole& console) {
   console.Write("Aufruf: spiegel [Optionen] [--] [<Dateiname> | -]");
   console.WriteLineEnd();
   std::size_t width = 2;
-  for (const OptionSpec& spec : kOptions) width = std::max(width, Synopsis(spec).size());
-  for (const OptionSpec& spec : kOptions) WriteHelpLine(console, Synopsis(spec), width, spec.description);
+  for (const OptionEntry& entry : kOptions) width = std::max(width, Synopsis(entry).size());
+  for (const OptionEntry& entry : kOptions) WriteHelpLine(console, Synopsis(entry), width, entry.description);
   WriteHelpLine(console, "--", width, kEndDescription);
   WriteHelpLine(console, "-", width, kStandardInputDescription);
   console.WriteLineEnd();

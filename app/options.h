@@ -32,7 +32,7 @@ struct Options {
 // line's, split at blanks.
 inline constexpr std::string_view kOptionsVariable = "SPIEGEL";
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view longName;  // "help" for --help
   char shortName;             // 'h' for -h; 0 for none
   // What the value looks like in the help ("WERT" in --name=WERT); empty
@@ -45,7 +45,7 @@ struct OptionSpec {
 };
 
 // Every option the program has, in the order the help lists them.
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionEntry> OptionTable();
 
 struct OptionsRead {
   enum class Problem { None, Unknown, ValueNotTaken, ValueMissing, BadValue };

@@ -132,15 +132,15 @@ TEST(Options, TheHelpBeginsWithTheUsageAndNamesEveryOptionOfTheTable) {
     return found == help.end() ? std::string() : *found;
   };
   std::size_t column = 0;
-  for (const OptionSpec& spec : OptionTable()) {
-    std::string start = spec.shortName ? std::string{'-', spec.shortName, ',', ' '} : std::string(4, ' ');
-    start += "--" + std::string(spec.longName);
-    if (!spec.valueName.empty()) start += "=" + std::string(spec.valueName);
+  for (const OptionEntry& entry : OptionTable()) {
+    std::string start = entry.shortName ? std::string{'-', entry.shortName, ',', ' '} : std::string(4, ' ');
+    start += "--" + std::string(entry.longName);
+    if (!entry.valueName.empty()) start += "=" + std::string(entry.valueName);
     const std::string row = rowOf(start);
     ASSERT_FALSE(row.empty()) << start;
-    EXPECT_TRUE(row.ends_with(spec.description)) << row;
-    if (column == 0) column = row.size() - spec.description.size();
-    EXPECT_EQ(row.size() - spec.description.size(), column) << row;
+    EXPECT_TRUE(row.ends_with(entry.description)) << row;
+    if (column == 0) column = row.size() - entry.description.size();
+    EXPECT_EQ(row.size() - entry.description.size(), column) << row;
   }
   EXPECT_FALSE(rowOf("--").empty()) << "the end of the options";
   EXPECT_FALSE(rowOf("-").empty()) << "standard input";
