@@ -134,6 +134,13 @@ bool HostArguments(const std::vector<std::string>& args) {
   return args.size() >= 4 && args[2] == kHandOffToken && args[1] == kHandOffWord;
 }
 
+// A wrong option ends the program with one line naming it; `where` says
+// where it stood when not on the command line.
+void RefuseWrongOption(const OptionsRead& read, const std::string& where) {
+  if (read.problem != OptionsRead::Problem::None)
+    throw ProgramExit{1, std::string(ProblemText(read.problem)), read.word, {}, where + std::string(kHelpHint)};
+}
+
 void Shutdown(Viewer& viewer) {
   MouseHide(viewer.io);
   viewer.lines.Destroy();
@@ -149,18 +156,11 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
   // The variable's options come first, so the command line's win; a wrong
   // one is reported as the command line's are, naming the variable.
   if (const std::optional<std::string> value = viewer.pc.Environment(std::string(kOptionsVariable))) {
-    const OptionsRead read = ReadVariableOptions(*value, viewer.options);
-    if (read.problem != OptionsRead::Problem::None)
-      throw ProgramExit{1,
-                        std::string(ProblemText(read.problem)),
-                        read.word,
-                        {},
-                        " (in " + std::string(kOptionsVariable) + ")" + std::string(kHelpHint)};
+    RefuseWrongOption(ReadVariableOptions(*value, viewer.options), " (in " + std::string(kOptionsVariable) + ")");
   }
   if (!HostArguments(args)) {
     const OptionsRead read = ReadOptions(args, viewer.options);
-    if (read.problem != OptionsRead::Problem::None)
-      throw ProgramExit{1, std::string(ProblemText(read.problem)), read.word, {}, std::string(kHelpHint)};
+    RefuseWrongOption(read, "");
     args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(read.next));
   }
   if (viewer.options.help) {
