@@ -138,9 +138,12 @@ const std::vector<KeyCode> kDialogKeys = {
     Extended(key::kLeft), Extended(key::kRight), Plain(key::kCtrlS),     Plain(key::kCtrlD),
 };
 
-// Words to search for: most are in the long file, some in no file.
+// Words to search for: most are in the long file, some in no file. The code
+// page 437 word is a constant of its own: clang 14 crashes on the literal
+// inside the list.
+constexpr auto kUmlautWord = "grüß"_cp437;
 const std::vector<std::string> kWords = {
-    "procedure", "ZEILE1", "asm",           "Summe", std::string("grüß"_cp437), "'", "{",
+    "procedure", "ZEILE1", "asm",           "Summe", kUmlautWord.str(), "'", "{",
     "Ende');",   "xyzzy",  "Wert := Summe", "x",
 };
 
