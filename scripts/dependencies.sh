@@ -59,7 +59,8 @@ install_missing_locales() {
 }
 
 # The fuzz targets need clang and its runtimes (libFuzzer and the sanitizers);
-# only run-fuzz asks for them, so a test run does without clang.
+# only run-fuzz and the clang test run (run-tests --clang) ask for them, so
+# the default test run does without clang. clang uses GCC's libstdc++.
 install_missing_fuzz_tools() {
   local missing=()
   command -v clang++ >/dev/null || missing+=(clang)
