@@ -143,8 +143,7 @@ const std::vector<KeyCode> kDialogKeys = {
 // inside the list.
 constexpr auto kUmlautWord = "grüß"_cp437;
 const std::vector<std::string> kWords = {
-    "procedure", "ZEILE1", "asm",           "Summe", kUmlautWord.str(), "'", "{",
-    "Ende');",   "xyzzy",  "Wert := Summe", "x",
+    "procedure", "ZEILE1", "asm", "Summe", kUmlautWord.str(), "'", "{", "Ende');", "xyzzy", "Wert := Summe", "x",
 };
 
 bool IsQuitKey(const KeyCode& key) {
