@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/fpc_sources.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/temp_directory.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSourceDir = "/usr/share/fpcsrc/3.2.2/packages/graph/src/go32v2";
+const std::string kGraphDir = "packages/graph/src/go32v2";
+const std::string kSourceDir = FpcSource(kGraphDir).string();
 const std::string kSource = "graph.pp";  // 4004 lines, none longer than 127
 
 // ANSI colour numbers of the PC colours the default scheme uses.
@@ -41,7 +43,8 @@ struct IsolatedProgram : TempDirectory {
 class Viewer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kSourceDir + "/" + kSource)) GTEST_SKIP() << "Free Pascal sources not installed (fpc-source)";
+    if (!fs::exists(kSourceDir + "/" + kSource)) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): no " << kFpcSourcePattern << kGraphDir << "/"
+                    << kSource;
   }
   static bool Shows(PtyTerminal& terminal, int row, std::string_view start) {
     return terminal.RowText(row).rfind(start, 0) == 0;
