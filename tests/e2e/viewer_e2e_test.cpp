@@ -43,8 +43,9 @@ struct IsolatedProgram : TempDirectory {
 class Viewer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kSourceDir + "/" + kSource)) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): no " << kFpcSourcePattern << kGraphDir << "/"
-                    << kSource;
+    if (!fs::exists(kSourceDir + "/" + kSource))
+      GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): no " << kFpcSourcePattern << kGraphDir
+                   << "/" << kSource;
   }
   static bool Shows(PtyTerminal& terminal, int row, std::string_view start) {
     return terminal.RowText(row).rfind(start, 0) == 0;
