@@ -36,12 +36,11 @@ inline std::vector<unsigned> VersionParts(std::string_view name) {
 }  // namespace fpc_sources_detail
 
 // The newest version's directory, or an empty path when none is installed.
-inline std::filesystem::path FpcSourceRoot() {
+inline std::filesystem::path FpcSourceRoot(const std::filesystem::path& versions = "/usr/share/fpcsrc") {
   std::filesystem::path newest;
   std::vector<unsigned> newestVersion;
   std::error_code error;
-  for (std::filesystem::directory_iterator it("/usr/share/fpcsrc", error), end; !error && it != end;
-       it.increment(error)) {
+  for (std::filesystem::directory_iterator it(versions, error), end; !error && it != end; it.increment(error)) {
     if (!it->is_directory(error)) continue;
     std::vector<unsigned> version = fpc_sources_detail::VersionParts(it->path().filename().string());
     if (newest.empty() || version > newestVersion) {
