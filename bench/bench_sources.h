@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/fpc_sources.h"
+
 namespace spiegel::bench {
 
-// The Free Pascal sources (Debian package fpc-source).
-inline constexpr const char* kFpcSourceDir = "/usr/share/fpcsrc/3.2.2";
+// The Free Pascal sources (Debian package fpc-source), empty when absent.
+inline const std::string kFpcSourceDir = FpcSourceRoot().string();
 // A large real file: 12052 lines, all within the viewer's 127 characters.
-inline const std::string kLargeSource = std::string(kFpcSourceDir) + "/rtl/android/jvm/androidr14.pas";
+inline const std::string kLargeSource = FpcSource("rtl/android/jvm/androidr14.pas").string();
 // A small real file of a few hundred lines.
-inline const std::string kSmallSource = std::string(kFpcSourceDir) + "/rtl/unix/x86.pp";
+inline const std::string kSmallSource = FpcSource("rtl/unix/x86.pp").string();
 // The most lines the viewer holds.
 inline constexpr int kMostLines = 16379;
 

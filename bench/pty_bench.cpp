@@ -6,13 +6,14 @@
 
 #include <filesystem>
 
+#include "tests/support/fpc_sources.h"
 #include "tests/support/pty_terminal.h"
 
 namespace spiegel::e2e {
 namespace {
 
-const std::string kSourceDir = "/usr/share/fpcsrc/3.2.2/packages/graph/src/go32v2";
-const std::string kLargeDir = "/usr/share/fpcsrc/3.2.2/rtl/android/jvm";
+const std::string kSourceDir = FpcSource("packages/graph/src/go32v2").string();
+const std::string kLargeDir = FpcSource("rtl/android/jvm").string();
 
 // From the start to the first screen, whose status bar the program draws
 // once the whole file is loaded; the exit is not timed.

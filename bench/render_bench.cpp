@@ -18,7 +18,7 @@
 namespace spiegel {
 namespace {
 
-constexpr const char* kSourcePath = "/usr/share/fpcsrc/3.2.2/rtl/inc/system.inc";
+const std::string kSourcePath = FpcSource("rtl/inc/system.inc").string();
 constexpr std::uint16_t kFullFileLines = 16379;
 
 // The file's lines as the loader splits them, or none when it is absent.
@@ -58,7 +58,7 @@ struct ViewerWithFile {
 
 // Argument "file": 0 system.inc, 1 androidr14.pas, 2 the generated text.
 std::optional<std::vector<std::string>> FileLines(std::int64_t which) {
-  if (which == 0) return ReadLines(kSourcePath);
+  if (which == 0) return ReadLines(kSourcePath.c_str());
   if (which == 1) return ReadLines(bench::kLargeSource.c_str());
   return bench::SplitLines(bench::GeneratedPascal());
 }
@@ -103,7 +103,7 @@ BENCHMARK(BM_RenderEveryLine)
 // is computed on the way. Argument "dialect": 0 the lines read as Turbo
 // Pascal, 1 as a modern dialect.
 void BM_RenderLastLineFromCold(benchmark::State& state) {
-  const auto texts = ReadLines(kSourcePath);
+  const auto texts = ReadLines(kSourcePath.c_str());
   if (!texts) {
     state.SkipWithError("Free Pascal source not found (Debian package fpc-source)");
     return;
@@ -163,7 +163,7 @@ BENCHMARK(BM_DialectReading)->ArgName("file")->DenseRange(0, 3)->Unit(benchmark:
 
 // Drawing a line whose start state is known: what a scroll by one costs.
 void BM_RenderLexedLine(benchmark::State& state) {
-  const auto texts = ReadLines(kSourcePath);
+  const auto texts = ReadLines(kSourcePath.c_str());
   if (!texts) {
     state.SkipWithError("Free Pascal source not found (Debian package fpc-source)");
     return;

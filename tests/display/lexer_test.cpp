@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/display/render_fixture.h"
+#include "tests/support/fpc_sources.h"
 
 namespace spiegel {
 namespace {
@@ -436,8 +437,8 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
 }
 
 TEST(StateAfterTextTest, AgreesWithTheFullLexerOnRealSources) {
-  const std::filesystem::path root = "/usr/share/fpcsrc/3.2.2";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source)";
+  const std::filesystem::path root = FpcSourceRoot();
+  if (root.empty()) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): no " << kFpcSourcePattern;
   const std::vector<LexState> starts = StartStates();
   for (const char* name :
        {"rtl/inc/system.inc", "rtl/i386/i386.inc", "packages/graph/src/go32v2/graph.pp",

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/fpc_sources.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/temp_directory.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSourceDir = "/usr/share/fpcsrc/3.2.2/packages/graph/src/go32v2";
+const std::string kGraphDir = "packages/graph/src/go32v2";
+const std::string kSourceDir = FpcSource(kGraphDir).string();
 const std::string kSource = "graph.pp";  // 4004 lines, none longer than 127
 
 // ANSI colour numbers of the PC colours the default scheme uses.
@@ -41,7 +43,9 @@ struct IsolatedProgram : TempDirectory {
 class Viewer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kSourceDir + "/" + kSource)) GTEST_SKIP() << "Free Pascal sources not installed (fpc-source)";
+    if (!fs::exists(kSourceDir + "/" + kSource))
+      GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): no " << kFpcSourcePattern << kGraphDir
+                   << "/" << kSource;
   }
   static bool Shows(PtyTerminal& terminal, int row, std::string_view start) {
     return terminal.RowText(row).rfind(start, 0) == 0;
@@ -163,12 +167,22 @@ TEST_F(Viewer, SearchesForAWordAndHighlightsTheMatchOnTop) {
 TEST_F(Viewer, HelpShowsTheKeysUntilAKey) {
   PtyTerminal terminal(program.Open(kSource));
   ASSERT_TRUE(terminal.WaitForText("Zeilen"));
-  terminal.Send("\x1bOP");  // F1
-  ASSERT_TRUE(terminal.WaitForText("Der Quelltext-Spiegel, Version 1.5"));
-  EXPECT_NE(terminal.ScreenText().find("Dateiende      End  o.^PgDn          F7  Suchen"), std::string::npos);
-  terminal.Send("x");
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Version 1.5") == std::string::npos; }));
-  EXPECT_EQ(terminal.RowText(15), "UNIT Graph;");
+  // In each character set the box's own lines are the same: the F8 line in
+  // full between the box's frames, trailing blanks included, with the arrow.
+  const std::string f8Line = "Schnell rechts        ^\u2192             F8  ASCII/ANSI Modus     ";
+  for (const char* charSet : {"ASCII ", "ANSI  ", "UTF-8 "}) {
+    ASSERT_TRUE(terminal.WaitFor([&] {
+      return terminal.RowText(24).find(std::string("8") + charSet) != std::string::npos;
+    })) << charSet;
+    terminal.Send("\x1bOP");  // F1
+    ASSERT_TRUE(terminal.WaitForText("Der Quelltext-Spiegel, Version 1.5"));
+    EXPECT_EQ(terminal.RowText(17), "     \u2551   " + f8Line + "  \u2551") << charSet;
+    EXPECT_NE(terminal.ScreenText().find("Dateiende      End  o.^PgDn          F7  Suchen"), std::string::npos);
+    terminal.Send("x");
+    ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Version 1.5") == std::string::npos; }));
+    EXPECT_EQ(terminal.RowText(15), "UNIT Graph;");
+    terminal.Send("\x1b[19~");  // F8: the next character set
+  }
   Quit(terminal);
 }
 

@@ -210,7 +210,7 @@ TEST(LoadConfig, RepairsSettingsOutOfRangeAndKeepsTheRest) {
   };
   const Case cases[] = {
       {{7, 5, 2, 0}, {0, 0, 0, 8}}, {{4, 3, 255, 9}, {0, 0, 0, 8}}, {{3, 1, 1, 8}, {3, 1, 1, 8}},
-      {{0, 0, 0, 1}, {0, 0, 0, 1}}, {{0, 2, 0, 8}, {0, 2, 0, 8}},
+      {{0, 0, 0, 1}, {0, 0, 0, 1}}, {{0, 2, 0, 8}, {0, 2, 0, 8}},   {{0, 0, 0, 7}, {0, 0, 0, 7}},
   };
   for (const Case& c : cases) {
     ViewerOnPc on;

@@ -71,9 +71,13 @@ TEST_F(Settings, CaseStyleCharSetAndControlsCycleAndRedrawKeyBarThenText) {
   EXPECT_TRUE(KeyBarRedrawn());
   EXPECT_TRUE(TextRedrawn());
   EXPECT_FALSE(StatusRedrawn());
-  Keys({{0, 0x3E}, {0, 0x3E}, {0, 0x3E}});
+  Keys({{0, 0x3E}, {0, 0x3E}});
+  Mark();
+  Keys({{0, 0x3E}});
   EXPECT_EQ(BytesOf(viewer.settings).caseStyle, 3);
   EXPECT_EQ(pc.RowText(24).substr(25, 6), "Orig. ");
+  EXPECT_TRUE(TextRedrawn());  // the reserved words in their new case
+  EXPECT_FALSE(StatusRedrawn());
   Keys({{0, 0x3E}});
   EXPECT_EQ(BytesOf(viewer.settings).caseStyle, 0);
   for (const std::string_view label : {"ANSI  ", "UTF-8 ", "ASCII "}) {

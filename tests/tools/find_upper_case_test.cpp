@@ -5,11 +5,14 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "tools/search.h"
 
 namespace spiegel {
 namespace {
+
+using namespace std::string_view_literals;
 
 std::int64_t Plain(std::string_view text, std::string_view pattern) {
   const std::string upper = UpperCase437(text);
@@ -21,7 +24,7 @@ TEST(FindUpperCase437, AgreesWithThePlainDefinitionAcrossEveryBoundary) {
   std::mt19937 random(437);
   // Letters with and without a small form, their small forms, and bytes
   // that upper-casing leaves alone.
-  const std::string alphabet = "aAbB\x84\x8E\x94\x99\xE1\x90\x82@`{[ \t\x00\xFF";
+  const std::string_view alphabet = "aAbB\x84\x8E\x94\x99\xE1\x90\x82@`{[ \t\x00\xFF"sv;
   for (int round = 0; round < 20000; ++round) {
     std::string text(random() % 70, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
@@ -34,6 +37,11 @@ TEST(FindUpperCase437, AgreesWithThePlainDefinitionAcrossEveryBoundary) {
   const std::string far = std::string(10'000, 'x') + "Zielwort";
   EXPECT_EQ(FindUpperCase437(far, "ZIELWORT"), 10'001);
   EXPECT_EQ(FindUpperCase437(far, "ZIELWORTX"), 0);
+  // A text is a view into the line store's bytes: what lies just past its
+  // end is never looked at, whatever the text's length against the blocks.
+  const std::string store = std::string(40, 'x') + "QQ";
+  for (std::size_t length = 1; length <= 40; ++length)
+    EXPECT_EQ(FindUpperCase437(std::string_view(store).substr(40 - length, length), "Q"), 0) << length;
   EXPECT_EQ(FindUpperCase437("", "A"), 0);
   EXPECT_EQ(FindUpperCase437("abc", ""), 0);
 }
