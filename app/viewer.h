@@ -18,7 +18,7 @@
 #include "document/line_store.h"
 #include "platform/pc.h"
 #include "settings/settings_context.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 #include "tools/idle_timer.h"
 
 namespace spiegel {

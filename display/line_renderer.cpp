@@ -9,7 +9,7 @@
 #include "display/lexer.h"
 #include "display/search_state.h"
 #include "platform/utf8.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 
