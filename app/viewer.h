@@ -64,8 +64,9 @@ struct Viewer {
   SearchState search;
   IdleTimer idle;
 
-  // Every wait loop of the console polls the idle timer through this.
-  const IdleHook idleHook{[this] { IdlePoll(idle, io); }};
+  // Every wait loop of the console counts the idle time through this, once
+  // it has read the mouse.
+  const IdleHook idleHook{[this] { IdleCount(idle, io); }};
   const ConsoleContext io{pc, console, startWindow, mouse, country, vgaPresent, colours, idleHook};
   const DisplayContext display{io, lines, document, settings, search, currentState, viewCache, viewport, dragZones};
   const SettingsContext setup{settings, colours, colourCategoryRow, display};
