@@ -14,6 +14,7 @@
 #include "display/display_context.h"
 #include "display/line_renderer.h"
 #include "display/search_state.h"
+#include "display/start_states.h"
 #include "display/viewport.h"
 #include "document/line_store.h"
 #include "platform/pc.h"
@@ -56,6 +57,7 @@ struct Viewer {
 
   // Display
   LexState currentState = 0;
+  StartStates startStates{lines};
   LineViewCache viewCache;
   Viewport viewport;
   DragZones dragZones;
@@ -68,7 +70,8 @@ struct Viewer {
   // it has read the mouse.
   const IdleHook idleHook{[this] { IdleCount(idle, io); }};
   const ConsoleContext io{pc, console, startWindow, mouse, country, vgaPresent, colours, idleHook};
-  const DisplayContext display{io, lines, document, settings, search, currentState, viewCache, viewport, dragZones};
+  const DisplayContext display{io,           lines,       document,  settings, search,
+                               currentState, startStates, viewCache, viewport, dragZones};
   const SettingsContext setup{settings, colours, colourCategoryRow, display};
 };
 
