@@ -19,7 +19,7 @@ class StartStates;
 // A set of references, like ConsoleContext: the viewer holds the state.
 struct DisplayContext {
   const ConsoleContext& io;
-  LineStore& lines;
+  const LineStore& lines;  // read only: the loader fills it
   const DocumentInfo& document;
   const ViewSettings& settings;  // the colours are io.colours
   const SearchState& search;
