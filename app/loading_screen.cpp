@@ -28,7 +28,7 @@ void LoadingScreen::ShowDetectedCharSet() {
   const CharSet shown = viewer_.document.multiByteUtf8 ? CharSet::Utf8 : CharSet::Ascii;
   if (viewer_.settings.charSet == shown) return;
   viewer_.settings.charSet = shown;
-  viewer_.lines.lexedLines = 0;  // the lexer saw the other set
+  viewer_.startStates.Invalidate(0);  // the lexer saw the other set
 }
 
 void LoadingScreen::ShowDecidedDialect() {
@@ -39,7 +39,7 @@ void LoadingScreen::ShowDecidedDialect() {
   const Dialect decided = modern ? Dialect::Modern : Dialect::Turbo;
   if (document.dialect == decided) return;
   document.dialect = decided;
-  viewer_.lines.lexedLines = 0;  // the lexer read the other dialect
+  viewer_.startStates.Invalidate(0);  // the lexer read the other dialect
 }
 
 void LoadingScreen::Started() {
@@ -92,6 +92,7 @@ void LoadingScreen::Stopped(std::string_view message, std::string_view detail, b
 void LoadDocument(Viewer& viewer) {
   viewer.lines.Create(256, 256, !viewer.document.noLimits);
   viewer.viewCache.Forget();
+  viewer.startStates.Invalidate(0);
   LoadingScreen screen(viewer);
   viewer.document.dialect = Dialect::Turbo;
   LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);

@@ -9,7 +9,7 @@
 
 #include "display/lexer.h"
 #include "document/file_loader.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

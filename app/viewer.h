@@ -14,11 +14,12 @@
 #include "display/display_context.h"
 #include "display/line_renderer.h"
 #include "display/search_state.h"
+#include "display/start_states.h"
 #include "display/viewport.h"
 #include "document/line_store.h"
 #include "platform/pc.h"
 #include "settings/settings_context.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 #include "tools/idle_timer.h"
 
 namespace spiegel {
@@ -56,6 +57,7 @@ struct Viewer {
 
   // Display
   LexState currentState = 0;
+  StartStates startStates{lines};
   LineViewCache viewCache;
   Viewport viewport;
   DragZones dragZones;
@@ -64,10 +66,12 @@ struct Viewer {
   SearchState search;
   IdleTimer idle;
 
-  // Every wait loop of the console polls the idle timer through this.
-  const IdleHook idleHook{[this] { IdlePoll(idle, io); }};
+  // Every wait loop of the console counts the idle time through this, once
+  // it has read the mouse.
+  const IdleHook idleHook{[this] { IdleCount(idle, io); }};
   const ConsoleContext io{pc, console, startWindow, mouse, country, vgaPresent, colours, idleHook};
-  const DisplayContext display{io, lines, document, settings, search, currentState, viewCache, viewport, dragZones};
+  const DisplayContext display{io,           lines,       document,  settings, search,
+                               currentState, startStates, viewCache, viewport, dragZones};
   const SettingsContext setup{settings, colours, colourCategoryRow, display};
 };
 

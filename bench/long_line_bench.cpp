@@ -125,7 +125,7 @@ void BM_LongLineCharacterSet(benchmark::State& state) {
   ViewSettings& settings = loaded.viewer.settings;
   for (auto _ : state) {
     settings.charSet = settings.charSet == CharSet::Utf8 ? CharSet::Ascii : CharSet::Utf8;
-    loaded.viewer.lines.lexedLines = 0;
+    loaded.viewer.startStates.Invalidate(0);
     loaded.viewer.viewport.drawnColumnOffset = kForceRedraw;
     RefreshText(loaded.viewer.display);
     benchmark::DoNotOptimize(loaded.pc.Char(0, 2));

@@ -50,7 +50,7 @@ struct ViewerWithFile {
   }
   void ForgetStartStates() {
     for (std::int64_t n = 0; n < viewer.lines.Count(); ++n) viewer.lines.SetLexState(n, 0);
-    viewer.lines.lexedLines = 0;
+    viewer.startStates.Invalidate(0);
   }
   platform::ScriptedPc pc;
   Viewer viewer;

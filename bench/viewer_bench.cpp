@@ -80,7 +80,7 @@ void BM_EndLexingEveryLine(benchmark::State& state) {
     state.ResumeTiming();
     loaded.viewer.viewport.topLine = 16380;
     RefreshText(loaded.viewer.display);
-    benchmark::DoNotOptimize(loaded.viewer.lines.lexedLines);
+    benchmark::DoNotOptimize(loaded.viewer.startStates.Lexed());
   }
 }
 BENCHMARK(BM_EndLexingEveryLine)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -175,7 +175,7 @@ void BM_RealSourceLoadAndEnd(benchmark::State& state) {
     Loaded loaded(*bytes);
     loaded.viewer.viewport.topLine = 16380;
     RefreshText(loaded.viewer.display);
-    benchmark::DoNotOptimize(loaded.viewer.lines.lexedLines);
+    benchmark::DoNotOptimize(loaded.viewer.startStates.Lexed());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
 }

@@ -5,7 +5,7 @@
 
 #include "console/mouse_services.h"
 #include "platform/cp437.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

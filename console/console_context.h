@@ -1,6 +1,6 @@
 // What the console services work on: the PC, the text console with its
 // window, the window saved at start, the mouse, the country format, the VGA
-// flag and the colours the dialogs draw in, and the idle poll every wait
+// flag and the colours the dialogs draw in, and the idle hook every wait
 // loop calls. The viewer holds the state; a context only names it, so a
 // function that takes one says it may touch these and nothing else.
 #pragma once
@@ -20,8 +20,9 @@ struct ColourTable;
 
 enum class VgaPresence : std::uint8_t { Absent = 0, Present = 1 };
 
-// Called once per pass of every wait loop, so that the screen saver can
-// start from any of them; the viewer wires it to the idle timer.
+// Called once per pass of every wait loop, on the mouse state the loop has
+// just read, so that the screen saver can start from any of them; the
+// viewer wires it to the idle timer.
 using IdleHook = std::function<void()>;
 
 // A set of references: passing it by const reference leaves the state it
@@ -34,9 +35,10 @@ struct ConsoleContext {
   CountryFormat& country;
   VgaPresence& vgaPresent;
   const ColourTable& colours;
-  const IdleHook& idlePoll;
+  const IdleHook& idleHook;
 
-  void IdlePoll() const { idlePoll(); }
+  // One pass of a wait loop: the mouse state read anew, then the idle hook.
+  void IdlePoll() const;
 };
 
 }  // namespace spiegel

@@ -4,7 +4,7 @@
 
 #include "console/key_codes.h"
 #include "console/mouse_services.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

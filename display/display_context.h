@@ -1,7 +1,7 @@
 // What drawing the text, the status bar and the key bar works on: the
 // console (with the colours), the document, the settings it is drawn in, the
 // search match it marks, and the display's own state (the lexer's current
-// state, the view cache, the viewport and the drag zones).
+// state and start states, the view cache, the viewport and the drag zones).
 #pragma once
 
 #include "console/console_context.h"
@@ -14,15 +14,17 @@ struct SearchState;
 struct LineViewCache;
 struct Viewport;
 struct DragZones;
+class StartStates;
 
 // A set of references, like ConsoleContext: the viewer holds the state.
 struct DisplayContext {
   const ConsoleContext& io;
-  LineStore& lines;  // the renderer records start states in it
+  const LineStore& lines;  // read only: the loader fills it
   const DocumentInfo& document;
   const ViewSettings& settings;  // the colours are io.colours
   const SearchState& search;
   LexState& currentState;
+  StartStates& startStates;  // the one writer of the start states in lines
   LineViewCache& viewCache;
   Viewport& viewport;
   DragZones& dragZones;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "document/line_store.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

@@ -8,8 +8,9 @@
 #include "display/display_context.h"
 #include "display/lexer.h"
 #include "display/search_state.h"
+#include "display/start_states.h"
 #include "platform/utf8.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 
@@ -390,7 +391,7 @@ void LexLine(const DisplayContext& display, const SourceLine& line) {
 }
 
 void RenderLine(const DisplayContext& display, std::int64_t n, CellLine& cells, std::int64_t firstCell) {
-  LineStore& lines = display.lines;
+  const LineStore& lines = display.lines;
   const std::int64_t count = lines.Count();
   cells.firstCell = 0;
   if (n < 0 || n >= count) {
@@ -398,16 +399,7 @@ void RenderLine(const DisplayContext& display, std::int64_t n, CellLine& cells, 
     return;
   }
 
-  // Start states are computed once, in file order, as far as drawing has
-  // reached; a line without text passes the state on unchanged.
-  if (lines.lexedLines < count) {
-    display.currentState = lines.StateAt(lines.lexedLines);
-    while (lines.lexedLines <= n) {
-      LexLine(display, lines.Line(lines.lexedLines));
-      ++lines.lexedLines;
-      if (lines.lexedLines < count) lines.SetLexState(lines.lexedLines, display.currentState);
-    }
-  }
+  display.startStates.CatchUp(display, n);
   CellsOfLine(display, cells, lines.Line(n), firstCell);
 
   // The match is marked by cell number, so a tab before it does not move it.

@@ -11,7 +11,7 @@
 #include "display/lexer.h"
 
 #include "document/line_store.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

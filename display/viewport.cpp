@@ -5,7 +5,7 @@
 #include "console/mouse_services.h"
 #include "display/display_context.h"
 #include "display/line_renderer.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

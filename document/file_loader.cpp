@@ -76,7 +76,6 @@ class HandleCloser {
 // load stops asks for no more than itself.
 void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer,
                    platform::FileHandle handle) {
-  lines.lexedLines = 0;
   const std::int64_t sizeAtOpen = document.fileSize;
   std::int64_t position = 0;   // bytes read
   std::int64_t lineStart = 0;  // where the open line starts
@@ -263,7 +262,6 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     return;
   }
   LineReader reader(pc, readHandle);
-  lines.lexedLines = 0;
   // Progress is measured against the size found at the open; standard
   // input's size is what it has given so far.
   const std::int64_t sizeAtOpen = document.fileSize;

@@ -27,7 +27,6 @@ void LineStore::Create(std::int16_t capacity, std::int16_t growthStep, bool limi
   capacity_ = capacity;
   growthStep_ = growthStep;
   limited_ = limited;
-  lexedLines = 0;
 }
 
 void LineStore::Destroy() {

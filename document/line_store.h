@@ -117,10 +117,6 @@ class LineStore {
   // what a block leaves unused.
   std::size_t HeldBytes() const;
 
-  // Number of leading lines lexed in file order; the state of every line
-  // up to and including this index is true.
-  std::int64_t lexedLines = 0;
-
  private:
   struct Record {
     std::uint64_t bits = 0;

@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t first = static_cast<std::uint16_t>(jump % count);
   RenderLine(viewer.display, first, cells);
   CheckCells(viewer, letters, cells, texts[first], marked(first), first == 0);
-  Check(viewer.lines.lexedLines > first);
+  Check(viewer.startStates.Lexed() > first);
   for (std::uint16_t n = 0; n < count; ++n) {
     RenderLine(viewer.display, n, cells);
     CheckCells(viewer, letters, cells, texts[n], marked(n), n == 0);
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(viewer.currentState == viewer.lines[n + 1u].lexState);
   }
   Check(viewer.lines[0].lexState == 0);
-  Check(viewer.lines.lexedLines == count);
+  Check(viewer.startStates.Lexed() == count);
   RenderLine(viewer.display, count, cells);
   Check(cells.length == 0);
 
@@ -208,6 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RenderLine(viewer.display, n, cells);
     CheckCells(viewer, letters, cells, texts[n], marked(n), n == 0);
   }
-  Check(viewer.lines.lexedLines == count);
+  Check(viewer.startStates.Lexed() == count);
   return 0;
 }

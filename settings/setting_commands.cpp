@@ -2,6 +2,7 @@
 
 #include "display/bars.h"
 #include "display/display_context.h"
+#include "display/start_states.h"
 #include "display/viewport.h"
 #include "settings/settings_context.h"
 
@@ -28,7 +29,7 @@ void ToggleCharSet(const SettingsContext& context) {
   charSet = charSet == CharSet::Ascii ? CharSet::Ansi : charSet == CharSet::Ansi ? CharSet::Utf8 : CharSet::Ascii;
   // The lexer sees the text in the set shown: a UTF-8 line is shorter, so
   // more of it may lie before the last cell.
-  context.display.lines.lexedLines = 0;
+  context.display.startStates.Invalidate(0);
   RedrawKeyBarAndText(context);
 }
 
@@ -45,7 +46,7 @@ void SetTabWidth(const SettingsContext& context, std::int16_t width) {
   if (tabWidth > 8) tabWidth = 1;
   // How many characters fit the line's cells, and so are lexed, depends on
   // the tabs' width.
-  context.display.lines.lexedLines = 0;
+  context.display.startStates.Invalidate(0);
   RedrawKeyBarAndText(context);
 }
 

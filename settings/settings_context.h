@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "display/display_context.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

@@ -8,7 +8,7 @@
 #include "display/display_context.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
-#include "settings/view_settings.h"
+#include "settings/state/view_settings.h"
 #include "version.h"
 
 namespace spiegel {

@@ -55,8 +55,12 @@ void WaitFrame(platform::Pc& pc) {
 }  // namespace
 
 void IdlePoll(IdleTimer& idle, const ConsoleContext& io) {
-  const MouseState& mouse = io.mouse;
   MouseRefresh(io);
+  IdleCount(idle, io);
+}
+
+void IdleCount(IdleTimer& idle, const ConsoleContext& io) {
+  const MouseState& mouse = io.mouse;
   if (mouse.buttons != idle.lastButtons || mouse.column != idle.lastColumn || mouse.row != idle.lastRow) {
     idle.lastButtons = mouse.buttons;
     idle.lastColumn = mouse.column;

@@ -164,7 +164,7 @@ TEST_F(LineRendererTest, AByteOrderMarkTakesNoCellInUtf8Only) {
   };
   for (const auto& c : cases) {
     viewer.settings.charSet = c.charSet;
-    viewer.lines.lexedLines = 0;
+    viewer.startStates.Invalidate(0);
     EXPECT_EQ(Chars(Render(0)), c.chars) << int(c.charSet);
     EXPECT_EQ(Attributes(Render(0)), c.attributes) << int(c.charSet);
   }
@@ -227,7 +227,7 @@ TEST_F(LineRendererTest, IndexBeyondTheStoreIsEmpty) {
   EXPECT_EQ(cells.length, 0);
   RenderLine(viewer.display, 0xFFFF, cells);
   EXPECT_EQ(cells.length, 0);
-  EXPECT_EQ(viewer.lines.lexedLines, 1);
+  EXPECT_EQ(viewer.startStates.Lexed(), 1);
 }
 
 TEST_F(LineRendererTest, StartStatesAreLexedLazilyOnceInFileOrder) {
@@ -241,12 +241,12 @@ TEST_F(LineRendererTest, StartStatesAreLexedLazilyOnceInFileOrder) {
   std::uint32_t& rendered = viewer.viewCache.linesRendered;
 
   for (std::uint16_t n = 0; n <= 22; ++n) Render(n);
-  EXPECT_EQ(viewer.lines.lexedLines, 23);
+  EXPECT_EQ(viewer.startStates.Lexed(), 23);
   EXPECT_EQ(rendered, 2u * 23);  // each line lexed once, then drawn
 
   rendered = 0;
   EXPECT_EQ(Attributes(Render(500)), "I");
-  EXPECT_EQ(viewer.lines.lexedLines, 501);
+  EXPECT_EQ(viewer.startStates.Lexed(), 501);
   EXPECT_EQ(rendered, 478u + 1);  // lines 23 to 500 once each, then line 500
   // A stored state keeps the class bits of its line's last token; only the
   // bits that carry over matter.
@@ -260,11 +260,11 @@ TEST_F(LineRendererTest, StartStatesAreLexedLazilyOnceInFileOrder) {
   EXPECT_EQ(Attributes(Render(250)), "B");
   Render(10);
   EXPECT_EQ(rendered, 2u);
-  EXPECT_EQ(viewer.lines.lexedLines, 501);
+  EXPECT_EQ(viewer.startStates.Lexed(), 501);
 
   // The last line: no state is stored past the end.
   Render(599);
-  EXPECT_EQ(viewer.lines.lexedLines, 600);
+  EXPECT_EQ(viewer.startStates.Lexed(), 600);
 }
 
 TEST_F(LineRendererTest, LineWithoutTextPassesOnItsOwnStartState) {

@@ -100,7 +100,7 @@ TEST_F(NoLimitsDisplay, ALongLineRendersTheSameFromAnyCellAndAShortOneAsWithLimi
         fresh.pc.AddFile(testing::kTestFile, bytes);
         StartWithFile(v);
         v.settings.charSet = charSet;  // as chosen, whatever the file looked like
-        v.lines.lexedLines = 0;
+        v.startStates.Invalidate(0);
         const std::string what = std::to_string(static_cast<int>(charSet)) + "/" + std::to_string(tabWidth) + "/" +
                                  std::to_string(static_cast<int>(controls));
         for (std::int64_t n = 0; n < v.lines.Count(); ++n) {

@@ -36,6 +36,7 @@ struct RenderFixture : ::testing::Test {
       viewer.lines.Insert(0, endOffset, text);
     }
     viewer.viewCache = {};
+    viewer.startStates.Invalidate(0);
   }
 
   static std::string Chars(const CellLine& cells) {

@@ -461,7 +461,7 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
   viewer.settings = settings;
   // The start states anew under these settings (the first page was drawn
   // under the loader's), as a setting key that changes what is lexed does.
-  viewer.lines.lexedLines = 0;
+  viewer.startStates.Invalidate(0);
   for (int k = 0; k < count; ++k) {
     RenderLine(viewer.display, static_cast<std::uint16_t>(k), cells);
     ++figures.renderedLines;
@@ -511,7 +511,8 @@ std::string SweepFile(const fs::path& path, const ViewSettings& settings, Figure
                ", the text says otherwise";
     }
   }
-  if (lines.lexedLines != count) return "lexedLines " + std::to_string(lines.lexedLines) + " after all lines";
+  if (viewer.startStates.Lexed() != count)
+    return "start states of " + std::to_string(viewer.startStates.Lexed()) + " lines after all lines";
 
   // A search from the top: the first line below the top that holds the
   // word, in the view of the character set in use.

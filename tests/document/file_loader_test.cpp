@@ -82,7 +82,7 @@ TEST_F(Loader, LineRulesAndEndOffsets) {
       EXPECT_EQ(fresh.viewer.lines.Item(static_cast<int>(i)).Text(), c.texts[i]) << c.bytes;
       EXPECT_EQ(fresh.viewer.lines.Item(static_cast<int>(i)).endOffset, c.endOffsets[i]) << c.bytes;
     }
-    EXPECT_EQ(fresh.viewer.lines.lexedLines, 0) << "no early draw for short files";
+    EXPECT_EQ(fresh.viewer.startStates.Lexed(), 0) << "no early draw for short files";
   }
 }
 
@@ -307,12 +307,12 @@ TEST_F(Loader, AMissingFileOrADirectoryShowsTheBoxThenTheErrorAndEndsWithOne) {
 TEST_F(Loader, TheEarlyDrawHappensOnceWhenTheFirstPageIsIn) {
   File(Lines(24, "e", "\n").substr(0, 24 * 2 - 1));  // 24 lines
   LoadDocument(viewer);
-  EXPECT_EQ(viewer.lines.lexedLines, 0);
+  EXPECT_EQ(viewer.startStates.Lexed(), 0);
 
   pc.AddFile("TEST.PAS", Lines(100, "e", "\n"));
   LoadDocument(viewer);
   // The early draw rendered the first page, so the states moved on.
-  EXPECT_GT(viewer.lines.lexedLines, 0);
+  EXPECT_GT(viewer.startStates.Lexed(), 0);
   EXPECT_EQ(pc.RowText(0).substr(0, 8), "PASCAL: ");
 }
 

@@ -1,0 +1,40 @@
+// The lexer state at the start of every line: found in file order as far as
+// drawing has reached, kept in the line store's records, and found again
+// from wherever a change makes the lexer read a line differently.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "document/line_store.h"
+
+namespace spiegel {
+
+struct DisplayContext;
+
+// The one owner of the start states: the line store holds them, this says
+// how far they are true and alone writes them. Every change that alters how
+// the lexer reads a line (a new text, the character set shown, the tab
+// width, the dialect) calls Invalidate from the first line it can change.
+class StartStates {
+ public:
+  explicit StartStates(LineStore& lines) : lines_(lines) {}
+  StartStates(const StartStates&) = delete;
+  StartStates& operator=(const StartStates&) = delete;
+
+  // The lines from fromLine on are read anew: the start states after it
+  // are found again when next needed (that of fromLine itself still holds).
+  void Invalidate(std::int64_t fromLine) { lexed_ = std::clamp<std::int64_t>(fromLine, 0, lexed_); }
+  // Leading lines lexed in file order: the start state of every line up to
+  // and including this index is true.
+  std::int64_t Lexed() const { return lexed_; }
+  // Brings the start states up to date through line n; leaves the state at
+  // the start of the first line not lexed in display.currentState.
+  void CatchUp(const DisplayContext& display, std::int64_t n);
+
+ private:
+  LineStore& lines_;
+  std::int64_t lexed_ = 0;
+};
+
+}  // namespace spiegel

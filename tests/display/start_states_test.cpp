@@ -1,0 +1,115 @@
+#include "display/start_states.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/bars.h"
+#include "display/line_renderer.h"
+#include "settings/setting_commands.h"
+#include "tests/viewer_fixture.h"
+
+namespace spiegel {
+namespace {
+
+using testing::ViewerWithFile;
+
+std::string Attributes(const CellLine& cells) {
+  std::string out;
+  for (int k = 1; k <= cells.Cells(); ++k) out += static_cast<char>(cells.Attribute(k));
+  return out;
+}
+
+std::string RenderedAttributes(Viewer& viewer, std::int64_t n) {
+  CellLine cells;
+  RenderLine(viewer.display, n, cells);
+  return Attributes(cells);
+}
+
+// Every line's start state, caught up to the last line.
+std::vector<LexState> StartStatesOf(Viewer& viewer) {
+  RenderedAttributes(viewer, viewer.lines.Count() - 1);
+  std::vector<LexState> states;
+  for (std::int64_t n = 0; n < viewer.lines.Count(); ++n) states.push_back(viewer.lines.StateAt(n));
+  return states;
+}
+
+// Lines 0 and 1 as given, then enough lines that the loader draws the first
+// page before it has read them all, then the last line.
+std::string FileOf(const std::string& first, const std::string& last) {
+  return first + "\r\nx := 1;\r\n" + testing::NumberedLines(40) + last + "\r\n";
+}
+
+// Fifteen tabs fill 120 cells; four letters that are two bytes each in
+// UTF-8 take four cells more in UTF-8 and eight in the other sets, so the
+// "{" after them lies within the 127 cells in UTF-8 alone.
+const std::string kTabsLettersBrace = std::string(15, '\t') + "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4{";
+
+struct Change {
+  const char* what;
+  std::string file;
+  // Made, and the screen drawn, before the line is first rendered.
+  std::function<void(Viewer&)> before;
+  // The change, once the line was rendered; none for one the load makes
+  // itself after drawing its first page.
+  std::function<void(Viewer&)> change;
+  bool commentAfter;  // line 1 is inside the brace's comment after it
+};
+
+// Every change that alters how the lexer reads a line: line 1, below a "{"
+// that the change moves into or out of the cells that are lexed, renders as
+// it does with start states found afresh in the settings after the change.
+TEST(StartStates, EveryChangeThatMovesABraceRendersTheLineBelowAsAFreshRenderDoes) {
+  const auto tabWidth = [](std::int16_t width) { return [width](Viewer& v) { SetTabWidth(v.setup, width); }; };
+  const auto f8 = [](int times) {
+    return [times](Viewer& v) {
+      for (int k = 0; k < times; ++k) ToggleCharSet(v.setup);
+    };
+  };
+  const std::string tabsBrace = FileOf(std::string(16, '\t') + "{", "y");
+  const std::vector<Change> changes = {
+      {"a narrower tab width", tabsBrace, nullptr, tabWidth(7), true},
+      {"a wider tab width", tabsBrace, tabWidth(7), tabWidth(8), false},
+      {"F8 from UTF-8 to ASCII", FileOf(kTabsLettersBrace, "y"), nullptr, f8(1), false},
+      {"F8 through ANSI back to UTF-8", FileOf(kTabsLettersBrace, "y"), f8(1), f8(2), true},
+      // The first page is drawn in UTF-8; a malformed byte far down takes
+      // the file back to ASCII.
+      {"the character set decided on the whole file", FileOf(kTabsLettersBrace, "\xff"), nullptr, nullptr, false},
+      // The first page is read as Turbo Pascal; the directive far down
+      // makes the file modern, where the word ending line 0 is reserved (a
+      // "{" cannot move here: the "//" that could hide one is a sign of the
+      // modern dialects on the first page already).
+      {"the dialect decided on the whole file", FileOf("procedure P(out", "{$MODE objfpc}"), nullptr, nullptr, false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ViewerWithFile with(change.file);
+    Viewer& viewer = with.viewer;
+    ASSERT_EQ(viewer.lines.Count(), 44);
+    const auto inComment = [&](const std::string& attributes) {
+      return !attributes.empty() && attributes[0] == static_cast<char>(viewer.colours[ColourRole::BraceComment]);
+    };
+    if (change.before) {
+      change.before(viewer);
+      DrawScreen(viewer.display);
+    }
+    const std::string before = RenderedAttributes(viewer, 1);
+    if (change.change) {
+      change.change(viewer);
+      EXPECT_NE(inComment(before), change.commentAfter) << "the change moves the brace";
+    } else {
+      EXPECT_GT(viewer.viewCache.linesRendered, 0u) << "the loader drew its first page";
+    }
+    const std::string after = RenderedAttributes(viewer, 1);
+    EXPECT_EQ(inComment(after), change.commentAfter);
+    const std::vector<LexState> states = StartStatesOf(viewer);
+    viewer.startStates.Invalidate(0);
+    EXPECT_EQ(after, RenderedAttributes(viewer, 1)) << "as a fresh render";
+    EXPECT_EQ(states, StartStatesOf(viewer)) << "as found afresh";
+  }
+}
+
+}  // namespace
+}  // namespace spiegel
