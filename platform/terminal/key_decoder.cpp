@@ -55,10 +55,11 @@ constexpr Named FunctionKey(int number) { return static_cast<Named>(static_cast<
 using key::Ax;
 using key::kEsc;  // the terminal's ESC is the ASCII one, as the PC's
 
-constexpr std::uint16_t kEnter = Ax(key::kEnterScan, key::kEnter);
-constexpr std::uint16_t kBackspace = Ax(key::kBackspaceScan, key::kBackspace);
-constexpr std::uint16_t kTab = Ax(key::kTabScan, key::kTab);
-constexpr std::uint16_t kEscape = Ax(key::kEscScan, key::kEsc);
+// The AX of the keys the decoder names.
+constexpr std::uint16_t kEnterAx = Ax(key::kEnterScan, key::kEnter);
+constexpr std::uint16_t kBackspaceAx = Ax(key::kBackspaceScan, key::kBackspace);
+constexpr std::uint16_t kTabAx = Ax(key::kTabScan, key::kTab);
+constexpr std::uint16_t kEscapeAx = Ax(key::kEscScan, key::kEsc);
 // Ctrl-\: the Ctrl-Break of a terminal in raw mode.
 constexpr std::uint8_t kBreakByte = 0x1C;
 // Pause as a key number of the kitty keyboard protocol (CSI 57362 u).
@@ -71,14 +72,14 @@ std::uint16_t PlainKey(std::uint8_t byte) {
   switch (byte) {
     case 0x0D:
     case 0x0A:
-      return kEnter;
+      return kEnterAx;
     case 0x08:
     case 0x7F:
-      return kBackspace;
+      return kBackspaceAx;
     case key::kTab:
-      return kTab;
+      return kTabAx;
     case key::kEsc:
-      return kEscape;
+      return kEscapeAx;
     default:
       break;
   }
@@ -91,13 +92,13 @@ std::uint16_t PlainKey(std::uint8_t byte) {
 std::optional<std::uint16_t> AltOfPlain(std::uint16_t ax) {
   const auto character = static_cast<std::uint8_t>(ax & 0xFF);
   switch (ax) {
-    case kEnter:
+    case kEnterAx:
       return Ax(key::kEnterScan, 0);
-    case kBackspace:
+    case kBackspaceAx:
       return Ax(key::kBackspaceScan, 0);
-    case kTab:
+    case kTabAx:
       return Ax(key::kAltTab, 0);
-    case kEscape:
+    case kEscapeAx:
       return Ax(key::kEscScan, 0);
     default:
       break;
@@ -566,7 +567,7 @@ Parsed ParseCharacter(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
 
 // Precondition: in[0] is ESC.
 Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, EscapeAndCharacter escapeAndCharacter, bool atEnd) {
-  if (in.size() == 1) return atEnd ? KeyOf(1, kEscape) : NeedMore();
+  if (in.size() == 1) return atEnd ? KeyOf(1, kEscapeAx) : NeedMore();
   const std::uint8_t second = in[1];
   if (second == '[' || second == 'O') {
     Parsed p = second == '[' ? ParseCsi(in.subspan(2)) : ParseSs3(in.subspan(2));
@@ -583,17 +584,17 @@ Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, EscapeAndCharact
     // ESC ESC [ ...: rxvt's Alt with a key sequence. Before anything else
     // (a mouse report above all, a key with its own modifiers, an answer of
     // the terminal) the first ESC is the Esc key; so is ESC ESC alone.
-    if (in.size() == 2) return atEnd ? KeyOf(1, kEscape) : NeedMore();
-    if (in[2] != '[' && in[2] != 'O') return KeyOf(1, kEscape);
+    if (in.size() == 2) return atEnd ? KeyOf(1, kEscapeAx) : NeedMore();
+    if (in[2] != '[' && in[2] != 'O') return KeyOf(1, kEscapeAx);
     Parsed inner = ParseEscape(in.subspan(1), utf8, escapeAndCharacter, false);
-    if (inner.status == Status::NeedMore) return atEnd ? KeyOf(1, kEscape) : inner;
-    if (inner.named == Named::None || inner.altPrefix != AltPrefix::Taken) return KeyOf(1, kEscape);
+    if (inner.status == Status::NeedMore) return atEnd ? KeyOf(1, kEscapeAx) : inner;
+    if (inner.named == Named::None || inner.altPrefix != AltPrefix::Taken) return KeyOf(1, kEscapeAx);
     return NamedOf(inner.length + 1, inner.named, inner.modifiers | kAlt);
   }
   // A printable character (or the start of one) that a multiplexer sent
   // together with the Esc key it held back is a key of its own.
   if (escapeAndCharacter == EscapeAndCharacter::EscThenKey && second >= 0x20 && second != 0x7F)
-    return KeyOf(1, kEscape);
+    return KeyOf(1, kEscapeAx);
   // ESC and a character: the character with Alt. Ctrl-\ with Alt is still
   // the break.
   Parsed p = ParseCharacter(in.subspan(1), utf8, atEnd);
