@@ -4,10 +4,10 @@
 
 #include "app/startup.h"
 #include "app/viewer.h"
-#include "console/key_codes.h"
 #include "console/mouse_services.h"
 #include "display/bars.h"
 #include "display/viewport.h"
+#include "platform/key_codes.h"
 #include "settings/colour_dialog.h"
 #include "settings/config_file.h"
 #include "settings/setting_commands.h"

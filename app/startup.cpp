@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
+#include <charconv>
 #include <cstddef>
 #include <limits>
+#include <system_error>
 
 #include "app/hand_off.h"
 #include "app/loading_screen.h"
@@ -22,13 +24,6 @@ namespace {
 // argument is taken whole, so that the file opened is the file named.
 constexpr std::size_t kMaxHandOffName = 255;
 constexpr std::size_t kMaxDisplayName = 20;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Reads the hand-off block at segment:offset. Offsets wrap within the
 // segment as in real mode, and no more than 64 KiB are ever looked at, so
@@ -90,14 +85,10 @@ std::int32_t ParseMemValue(std::string_view rest) {
   if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) negative = rest[i++] == '-';
   const bool hex = i < rest.size() && rest[i] == '$';
   if (hex) ++i;
-  if (i == rest.size()) return 0;
   std::uint64_t magnitude = 0;
-  for (; i < rest.size(); ++i) {
-    const int digit = hex ? HexDigit(rest[i]) : (rest[i] >= '0' && rest[i] <= '9' ? rest[i] - '0' : -1);
-    if (digit < 0) return 0;
-    magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (magnitude > 0xFFFFFFFFull) return 0;
-  }
+  const char* const end = rest.data() + rest.size();
+  const auto [stop, error] = std::from_chars(rest.data() + i, end, magnitude, hex ? 16 : 10);
+  if (error != std::errc{} || stop != end || magnitude > 0xFFFFFFFFull) return 0;
   if (hex) {
     // Hexadecimal digits give the 32 bits themselves.
     const auto bits = static_cast<std::uint32_t>(negative ? 0u - magnitude : magnitude);

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "console/key_codes.h"
 #include "console/mouse_services.h"
+#include "platform/key_codes.h"
 #include "settings/state/view_settings.h"
 
 namespace spiegel {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 namespace spiegel::platform {
 
 struct MouseInput {
@@ -21,8 +23,8 @@ struct MouseInput {
 // A wheel notch puts this many Up or Down keys into the keyboard buffer, as
 // wheel-aware drivers did for programs that knew no wheel.
 inline constexpr int kKeysPerWheelNotch = 3;
-inline constexpr std::uint16_t kWheelUpKey = 0x4800;
-inline constexpr std::uint16_t kWheelDownKey = 0x5000;
+inline constexpr std::uint16_t kWheelUpKey = key::Ax(key::kUp, 0);
+inline constexpr std::uint16_t kWheelDownKey = key::Ax(key::kDown, 0);
 
 // The key a wheel notch repeats; 0 for any other report.
 constexpr std::uint16_t WheelKey(const MouseInput& input) {

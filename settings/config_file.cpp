@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "console/boxes.h"
-#include "console/key_codes.h"
 #include "console/mouse_services.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
+#include "platform/key_codes.h"
 #include "settings/settings_context.h"
 
 namespace spiegel {

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "platform/utf8.h"
 
 namespace spiegel::platform {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
 // A sequence longer than this is garbage, not a key.
 constexpr std::size_t kMaxSequence = 64;
 
@@ -49,58 +50,41 @@ enum class Named : std::uint8_t {
   BackTab,
 };
 
-Named FunctionKey(int number) { return static_cast<Named>(static_cast<int>(Named::F1) + number - 1); }
+constexpr Named FunctionKey(int number) { return static_cast<Named>(static_cast<int>(Named::F1) + number - 1); }
 
-// BIOS scan codes of the US keyboard for the ASCII characters 20h-7Eh.
-constexpr std::array<std::uint8_t, 95> kAsciiScan = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // 20h-2Fh
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 30h-3Fh
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // 40h-4Fh
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // 50h-5Fh
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // 60h-6Fh
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // 70h-7Eh
-};
+using key::Ax;
+using key::kEsc;  // the terminal's ESC is the ASCII one, as the PC's
 
-constexpr std::uint16_t Ax(std::uint8_t scan, std::uint8_t character) {
-  return static_cast<std::uint16_t>(scan << 8 | character);
-}
-
-constexpr std::uint16_t kEnter = Ax(0x1C, 0x0D);
-constexpr std::uint16_t kBackspace = Ax(0x0E, 0x08);
-constexpr std::uint16_t kTab = Ax(0x0F, 0x09);
-constexpr std::uint16_t kEscape = Ax(0x01, 0x1B);
+// The AX of the keys the decoder names.
+constexpr std::uint16_t kEnterAx = Ax(key::kEnterScan, key::kEnter);
+constexpr std::uint16_t kBackspaceAx = Ax(key::kBackspaceScan, key::kBackspace);
+constexpr std::uint16_t kTabAx = Ax(key::kTabScan, key::kTab);
+constexpr std::uint16_t kEscapeAx = Ax(key::kEscScan, key::kEsc);
 // Ctrl-\: the Ctrl-Break of a terminal in raw mode.
 constexpr std::uint8_t kBreakByte = 0x1C;
 // Pause as a key number of the kitty keyboard protocol (CSI 57362 u).
 constexpr int kPauseKeyNumber = 57362;
 
 // A byte below 80h as the PC keyboard reports it. Enter comes as CR or LF,
-// Backspace as DEL or BS; the other control bytes are Ctrl and a key.
+// Backspace as DEL or BS; the other control bytes are Ctrl with the key of
+// the character 40h above (Ctrl-@ is NUL).
 std::uint16_t PlainKey(std::uint8_t byte) {
   switch (byte) {
     case 0x0D:
     case 0x0A:
-      return kEnter;
+      return kEnterAx;
     case 0x08:
     case 0x7F:
-      return kBackspace;
-    case 0x09:
-      return kTab;
-    case kEsc:
-      return kEscape;
-    case 0x00:
-      return Ax(0x03, 0x00);  // Ctrl-@ (Ctrl-2)
-    case 0x1D:
-      return Ax(0x1B, 0x1D);
-    case 0x1E:
-      return Ax(0x07, 0x1E);
-    case 0x1F:
-      return Ax(0x0C, 0x1F);
+      return kBackspaceAx;
+    case key::kTab:
+      return kTabAx;
+    case key::kEsc:
+      return kEscapeAx;
     default:
       break;
   }
-  if (byte < 0x20) return Ax(kAsciiScan[static_cast<std::size_t>('a' + byte - 1 - 0x20)], byte);
-  return Ax(kAsciiScan[static_cast<std::size_t>(byte - 0x20)], byte);
+  if (byte < 0x20) return Ax(key::AsciiScan(static_cast<std::uint8_t>(byte + 0x40)), byte);
+  return Ax(key::AsciiScan(byte), byte);
 }
 
 // The key with Alt held, for a key that came with an ESC before it; none for
@@ -108,61 +92,61 @@ std::uint16_t PlainKey(std::uint8_t byte) {
 std::optional<std::uint16_t> AltOfPlain(std::uint16_t ax) {
   const auto character = static_cast<std::uint8_t>(ax & 0xFF);
   switch (ax) {
-    case kEnter:
-      return Ax(0x1C, 0);
-    case kBackspace:
-      return Ax(0x0E, 0);
-    case kTab:
-      return Ax(0xA5, 0);
-    case kEscape:
-      return Ax(0x01, 0);
+    case kEnterAx:
+      return Ax(key::kEnterScan, 0);
+    case kBackspaceAx:
+      return Ax(key::kBackspaceScan, 0);
+    case kTabAx:
+      return Ax(key::kAltTab, 0);
+    case kEscapeAx:
+      return Ax(key::kEscScan, 0);
     default:
       break;
   }
-  if (character >= '1' && character <= '9') return Ax(static_cast<std::uint8_t>(0x78 + character - '1'), 0);
-  if (character == '0') return Ax(0x81, 0);
-  if (character == '-') return Ax(0x82, 0);
-  if (character == '=') return Ax(0x83, 0);
-  if (character == ' ') return Ax(0x39, ' ');
+  if (character >= '1' && character <= '9') return Ax(static_cast<std::uint8_t>(key::kAlt1 + character - '1'), 0);
+  if (character == '0') return Ax(key::kAlt0, 0);
+  if (character == '-') return Ax(key::kAltMinus, 0);
+  if (character == '=') return Ax(key::kAltEquals, 0);
+  if (character == ' ') return Ax(key::AsciiScan(' '), ' ');
   if (character > 0x20 && character < 0x7F) return Ax(static_cast<std::uint8_t>(ax >> 8), 0);
   return std::nullopt;
 }
 
 // The BIOS code of a named key with modifiers. Alt wins over Ctrl, Ctrl over
 // Shift, as on the PC; Shift leaves the cursor keys as they are.
-std::optional<std::uint16_t> NamedKeyCode(Named key, int modifiers) {
+std::optional<std::uint16_t> NamedKeyCode(Named named, int modifiers) {
   const bool alt = (modifiers & (kAlt | kMeta)) != 0;
   const bool ctrl = (modifiers & kCtrl) != 0;
   const bool shift = (modifiers & kShift) != 0;
-  if (key >= Named::F1 && key <= Named::F10) {
-    const int k = static_cast<int>(key) - static_cast<int>(Named::F1);
-    const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
-    return Ax(static_cast<std::uint8_t>(base + k), 0);
+  if (named >= Named::F1 && named <= Named::F10) {
+    const int k = static_cast<int>(named) - static_cast<int>(Named::F1);
+    const int first = alt ? key::kAltF1 : ctrl ? key::kCtrlF1 : shift ? key::kShiftF1 : key::kF1;
+    return Ax(static_cast<std::uint8_t>(first + k), 0);
   }
-  if (key == Named::F11 || key == Named::F12) {
-    const int k = key == Named::F11 ? 0 : 1;
-    const int base = alt ? 0x8B : ctrl ? 0x89 : shift ? 0x87 : 0x85;
-    return Ax(static_cast<std::uint8_t>(base + k), 0);
+  if (named == Named::F11 || named == Named::F12) {
+    const int k = named == Named::F11 ? 0 : 1;
+    const int first = alt ? key::kAltF11 : ctrl ? key::kCtrlF11 : shift ? key::kShiftF11 : key::kF11;
+    return Ax(static_cast<std::uint8_t>(first + k), 0);
   }
   struct Editing {
-    Named key;
+    Named named;
     std::uint8_t plain, withCtrl, withAlt;
   };
   static constexpr std::array<Editing, 10> kEditing = {{
-      {Named::Up, 0x48, 0x8D, 0x98},
-      {Named::Down, 0x50, 0x91, 0xA0},
-      {Named::Left, 0x4B, 0x73, 0x9B},
-      {Named::Right, 0x4D, 0x74, 0x9D},
-      {Named::Home, 0x47, 0x77, 0x97},
-      {Named::End, 0x4F, 0x75, 0x9F},
-      {Named::PageUp, 0x49, 0x84, 0x99},
-      {Named::PageDown, 0x51, 0x76, 0xA1},
-      {Named::Insert, 0x52, 0x92, 0xA2},
-      {Named::Delete, 0x53, 0x93, 0xA3},
+      {Named::Up, key::kUp, key::kCtrlUp, key::kAltUp},
+      {Named::Down, key::kDown, key::kCtrlDown, key::kAltDown},
+      {Named::Left, key::kLeft, key::kCtrlLeft, key::kAltLeft},
+      {Named::Right, key::kRight, key::kCtrlRight, key::kAltRight},
+      {Named::Home, key::kHome, key::kCtrlHome, key::kAltHome},
+      {Named::End, key::kEnd, key::kCtrlEnd, key::kAltEnd},
+      {Named::PageUp, key::kPgUp, key::kCtrlPgUp, key::kAltPgUp},
+      {Named::PageDown, key::kPgDn, key::kCtrlPgDn, key::kAltPgDn},
+      {Named::Insert, key::kIns, key::kCtrlIns, key::kAltIns},
+      {Named::Delete, key::kDel, key::kCtrlDel, key::kAltDel},
   }};
   for (const Editing& e : kEditing)
-    if (e.key == key) return Ax(alt ? e.withAlt : ctrl ? e.withCtrl : e.plain, 0);
-  if (key == Named::BackTab) return Ax(0x0F, 0);
+    if (e.named == named) return Ax(alt ? e.withAlt : ctrl ? e.withCtrl : e.plain, 0);
+  if (named == Named::BackTab) return Ax(key::kShiftTab, 0);
   return std::nullopt;
 }
 
@@ -199,41 +183,215 @@ Parsed KeyOf(std::size_t length, std::uint16_t ax) {
   return {Status::Done, length, Named::None, 0, InputEvent::Key(ax)};
 }
 Parsed BreakOf(std::size_t length) { return {Status::Done, length, Named::None, 0, InputEvent::Break()}; }
-Parsed NamedOf(std::size_t length, Named key, int modifiers, AltPrefix altPrefix = AltPrefix::Taken) {
-  Parsed p{Status::Done, length, key, modifiers, std::nullopt, altPrefix};
-  if (const auto ax = NamedKeyCode(key, modifiers)) p.event = InputEvent::Key(*ax);
+Parsed NamedOf(std::size_t length, Named named, int modifiers, AltPrefix altPrefix = AltPrefix::Taken) {
+  Parsed p{Status::Done, length, named, modifiers, std::nullopt, altPrefix};
+  if (const auto ax = NamedKeyCode(named, modifiers)) p.event = InputEvent::Key(*ax);
   return p;
-}
-
-// The keys both CSI and SS3 end with a letter: cursor keys, Home, End and
-// F1-F4.
-std::optional<Named> LetterKey(std::uint8_t final) {
-  switch (final) {
-    case 'A':
-      return Named::Up;
-    case 'B':
-      return Named::Down;
-    case 'C':
-      return Named::Right;
-    case 'D':
-      return Named::Left;
-    case 'H':
-      return Named::Home;
-    case 'F':
-      return Named::End;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return FunctionKey(final - 'P' + 1);
-    default:
-      return std::nullopt;
-  }
 }
 
 Parsed MouseOf(std::size_t length, MouseInput::Action action, std::uint8_t button, int column, int row) {
   return {Status::Done, length, Named::None, 0, InputEvent::Mouse(action, button, column, row)};
 }
+
+// --- The control-sequence grammar ---
+//
+// After the introducer (ESC [ for CSI, ESC O for SS3) come parameter bytes
+// 30h-3Fh (digits, ':' before a sub-parameter, ';' between parameters, a
+// private marker < = > ? first), intermediate bytes 20h-2Fh and one final
+// byte 40h-7Eh. rxvt ends Shift with an editing key in '$', an intermediate
+// byte: where no marker or intermediate came before, it is the final byte.
+// SS3 takes digits and ';' only.
+
+enum class ByteClass : std::uint8_t { Digit, SubSeparator, Separator, Marker, Intermediate, Dollar, Final, Other };
+constexpr std::size_t kByteClasses = 8;
+
+constexpr ByteClass ClassOf(std::uint8_t byte) {
+  if (byte >= '0' && byte <= '9') return ByteClass::Digit;
+  if (byte == ':') return ByteClass::SubSeparator;
+  if (byte == ';') return ByteClass::Separator;
+  if (byte >= 0x3C && byte <= 0x3F) return ByteClass::Marker;
+  if (byte == '$') return ByteClass::Dollar;
+  if (byte >= 0x20 && byte <= 0x2F) return ByteClass::Intermediate;
+  if (byte >= 0x40 && byte <= 0x7E) return ByteClass::Final;
+  return ByteClass::Other;
+}
+
+// Where the reading of a sequence is: nothing read yet, in the parameters
+// (after a private marker or not), in the intermediates.
+enum class State : std::uint8_t { Start, Parameters, MarkedParameters, Intermediates };
+constexpr std::size_t kStates = 4;
+
+// What a byte does: a digit of the parameter, the start of a sub-parameter
+// (whose digits do not count), the next parameter, the private marker, an
+// intermediate, the final byte; or it cuts the sequence off.
+enum class Step : std::uint8_t { Digit, SubParameter, NextParameter, Marker, Intermediate, Final, Cut };
+
+struct Transition {
+  Step step;
+  State next;
+};
+
+using Grammar = std::array<std::array<Transition, kByteClasses>, kStates>;
+
+namespace grammar {
+constexpr Transition kCut{Step::Cut, State::Start};
+constexpr Transition kFinal{Step::Final, State::Start};
+constexpr Transition Digit(State next) { return {Step::Digit, next}; }
+constexpr Transition Sub(State next) { return {Step::SubParameter, next}; }
+constexpr Transition Next(State next) { return {Step::NextParameter, next}; }
+constexpr Transition kMarker{Step::Marker, State::MarkedParameters};
+constexpr Transition kIntermediate{Step::Intermediate, State::Intermediates};
+constexpr State kP = State::Parameters;
+constexpr State kM = State::MarkedParameters;
+
+// Rows: the states; columns: digit, ':', ';', marker, 20h-2Fh, '$', final,
+// any other byte.
+constexpr Grammar kCsi = {{
+    {Digit(kP), Sub(kP), Next(kP), kMarker, kIntermediate, kFinal, kFinal, kCut},
+    {Digit(kP), Sub(kP), Next(kP), kCut, kIntermediate, kFinal, kFinal, kCut},
+    {Digit(kM), Sub(kM), Next(kM), kCut, kIntermediate, kIntermediate, kFinal, kCut},
+    {kCut, kCut, kCut, kCut, kIntermediate, kIntermediate, kFinal, kCut},
+}};
+constexpr std::array<Transition, kByteClasses> kSs3Row = {Digit(kP), kCut, Next(kP), kCut, kCut, kCut, kFinal, kCut};
+constexpr Grammar kSs3 = {{kSs3Row, kSs3Row, kSs3Row, kSs3Row}};
+}  // namespace grammar
+
+// A control sequence as read, from the byte after its introducer.
+struct Sequence {
+  std::uint8_t marker = 0;
+  std::array<int, 3> parameters = {-1, -1, -1};  // the first three; -1 where empty or not given
+  std::size_t parameterCount = 0;                // an empty parameter counts
+  int lastParameter = -1;
+  bool intermediates = false;
+  std::uint8_t final = 0;
+  std::size_t length = 0;  // up to and with the final byte
+};
+
+// Reads a sequence by `grammar` into `sequence`; what the bytes are instead
+// when they are none: unfinished, or garbage up to the byte that cut them
+// off.
+std::optional<Parsed> ReadSequence(std::span<const std::uint8_t> in, const Grammar& grammar, Sequence& sequence) {
+  State state = State::Start;
+  int current = -1;  // -1: the parameter is empty
+  bool subParameter = false;
+  const auto endParameter = [&] {
+    if (sequence.parameterCount < sequence.parameters.size()) sequence.parameters[sequence.parameterCount] = current;
+    ++sequence.parameterCount;
+    sequence.lastParameter = current;
+    current = -1;
+    subParameter = false;
+  };
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const std::uint8_t byte = in[i];
+    const Transition t = grammar[static_cast<std::size_t>(state)][static_cast<std::size_t>(ClassOf(byte))];
+    switch (t.step) {
+      case Step::Digit:
+        if (!subParameter) current = std::min(std::max(current, 0) * 10 + (byte - '0'), 99999);
+        break;
+      case Step::SubParameter:
+        subParameter = true;  // only the main value counts
+        break;
+      case Step::NextParameter:
+        endParameter();
+        break;
+      case Step::Marker:
+        sequence.marker = byte;
+        break;
+      case Step::Intermediate:
+        if (state != State::Intermediates) endParameter();
+        sequence.intermediates = true;
+        break;
+      case Step::Final:
+        if (state != State::Intermediates) endParameter();
+        sequence.final = byte;
+        sequence.length = i + 1;
+        if (sequence.length + 2 > kMaxSequence) return Nothing(sequence.length);
+        return std::nullopt;
+      case Step::Cut:
+        return Nothing(i);  // a byte out of place (a control byte above all) cuts the sequence off
+    }
+    state = t.next;
+  }
+  return in.size() + 2 > kMaxSequence ? Nothing(in.size()) : NeedMore();
+}
+
+// What a final byte makes of a sequence: a named key with the modifier
+// parameter (Key); the key the first parameter numbers, with `modifiers`
+// added to the parameter's (NumberedKey: CSI n ~ and rxvt's n ^, n $, n @);
+// a named key with `modifiers` of its own whatever the parameters say
+// (FixedKey); a character of the keypad; or the Pause key of the kitty
+// keyboard protocol.
+enum class Meaning : std::uint8_t { None, Key, NumberedKey, FixedKey, Character, Pause };
+
+struct FinalRule {
+  std::uint8_t final;
+  Meaning meaning;
+  Named named = Named::None;
+  int modifiers = 0;
+  std::uint8_t character = 0;
+};
+
+using FinalTable = std::array<FinalRule, 0x80>;
+
+template <std::size_t... N>
+constexpr FinalTable FinalsOf(const std::array<FinalRule, N>&... rules) {
+  FinalTable table{};
+  for (std::size_t b = 0; b < table.size(); ++b) table[b] = {static_cast<std::uint8_t>(b), Meaning::None};
+  (..., [&] {
+    for (const FinalRule& rule : rules) table[rule.final] = rule;
+  }());
+  return table;
+}
+
+// Both CSI and SS3 end the cursor keys, Home, End and F1-F4 with a letter.
+constexpr std::array<FinalRule, 10> kLetterKeys = {{
+    {'A', Meaning::Key, Named::Up},
+    {'B', Meaning::Key, Named::Down},
+    {'C', Meaning::Key, Named::Right},
+    {'D', Meaning::Key, Named::Left},
+    {'H', Meaning::Key, Named::Home},
+    {'F', Meaning::Key, Named::End},
+    {'P', Meaning::Key, Named::F1},
+    {'Q', Meaning::Key, Named::F2},
+    {'R', Meaning::Key, Named::F3},
+    {'S', Meaning::Key, Named::F4},
+}};
+
+// CSI's own finals.
+constexpr std::array<FinalRule, 10> kCsiKeys = {{
+    {'~', Meaning::NumberedKey},
+    {'^', Meaning::NumberedKey, Named::None, kCtrl},  // rxvt: with Ctrl, Shift or both
+    {'$', Meaning::NumberedKey, Named::None, kShift},
+    {'@', Meaning::NumberedKey, Named::None, kCtrl | kShift},
+    {'Z', Meaning::Key, Named::BackTab},
+    {'u', Meaning::Pause},
+    {'a', Meaning::FixedKey, Named::Up, kShift},  // rxvt: Shift with the cursor keys
+    {'b', Meaning::FixedKey, Named::Down, kShift},
+    {'c', Meaning::FixedKey, Named::Right, kShift},
+    {'d', Meaning::FixedKey, Named::Left, kShift},
+}};
+constexpr FinalTable kCsiFinals = FinalsOf(kLetterKeys, kCsiKeys);
+
+// The application keypad: its characters j-y are * + , - . / 0-9.
+constexpr std::array<FinalRule, 16> KeypadRules() {
+  constexpr std::string_view kKeypad = "*+,-./0123456789";
+  std::array<FinalRule, 16> rules{};
+  for (std::size_t k = 0; k < rules.size(); ++k)
+    rules[k] = {static_cast<std::uint8_t>('j' + k), Meaning::Character, Named::None, 0,
+                static_cast<std::uint8_t>(kKeypad[k])};
+  return rules;
+}
+
+// SS3's own finals.
+constexpr std::array<FinalRule, 6> kSs3Keys = {{
+    {'a', Meaning::FixedKey, Named::Up, kCtrl},  // rxvt: Ctrl with the cursor keys
+    {'b', Meaning::FixedKey, Named::Down, kCtrl},
+    {'c', Meaning::FixedKey, Named::Right, kCtrl},
+    {'d', Meaning::FixedKey, Named::Left, kCtrl},
+    {'M', Meaning::Character, Named::None, 0, '\r'},  // keypad Enter
+    {'X', Meaning::Character, Named::None, 0, '='},   // keypad =
+}};
+constexpr FinalTable kSs3Finals = FinalsOf(kLetterKeys, KeypadRules(), kSs3Keys);
 
 // Modifier bits from an xterm modifier parameter (1 = none).
 int ModifierBits(int parameter) { return parameter >= 2 ? parameter - 1 : 0; }
@@ -273,189 +431,122 @@ Parsed ParseOldMouse(std::span<const std::uint8_t> in) {
 
 // An SGR report (mode 1006): CSI < b ; x ; y M for a press or motion, m for a
 // release. Buttons: 0 left, 1 middle, 2 right, +32 motion, +64 wheel.
-Parsed SgrMouse(std::size_t length, const std::vector<int>& params, std::uint8_t final) {
-  if (params.size() < 3) return Nothing(length);
-  const int b = params[0];
-  const int column = CellOf(params[1]);
-  const int row = CellOf(params[2]);
+Parsed SgrMouse(const Sequence& report) {
+  if (report.parameterCount < 3) return Nothing(report.length);
+  const int b = report.parameters[0];
+  const int column = CellOf(report.parameters[1]);
+  const int row = CellOf(report.parameters[2]);
   const int button = b & 3;
-  if ((b & (32 | 64 | 128)) == 64 && final == 'M') return WheelOf(length, b, column, row);
+  const bool press = report.final == 'M';
+  if ((b & (32 | 64 | 128)) == 64 && press) return WheelOf(report.length, b, column, row);
   if ((b & (32 | 64 | 128)) != 0 || button == 1 || button == 3)
-    return MouseOf(length, MouseInput::Action::Move, 0, column, row);
+    return MouseOf(report.length, MouseInput::Action::Move, 0, column, row);
   const auto driverButton = static_cast<std::uint8_t>(button == 0 ? 0 : 1);
-  return MouseOf(length, final == 'M' ? MouseInput::Action::Press : MouseInput::Action::Release, driverButton, column,
+  return MouseOf(report.length, press ? MouseInput::Action::Press : MouseInput::Action::Release, driverButton, column,
                  row);
 }
 
-// The keys of CSI n ~ (and of rxvt's CSI n ^, n $, n @): the number, the key
-// and modifiers implied by the number itself.
-struct TildeKey {
-  int number;
-  Named key;
-  int modifiers;
+// The keys of CSI n ~ (and of rxvt's CSI n ^, n $, n @) by their number: the
+// key and modifiers implied by the number itself.
+struct NumberedKey {
+  Named named = Named::None;
+  int modifiers = 0;
 };
-constexpr std::array<TildeKey, 24> kTildeKeys = {{
-    {1, Named::Home, 0},      // tmux, screen, Linux console
-    {2, Named::Insert, 0},    //
-    {3, Named::Delete, 0},    //
-    {4, Named::End, 0},       // tmux, screen, Linux console
-    {5, Named::PageUp, 0},    //
-    {6, Named::PageDown, 0},  //
-    {7, Named::Home, 0},      // rxvt
-    {8, Named::End, 0},       // rxvt
-    {11, Named::F1, 0},       // rxvt, old xterm
-    {12, Named::F2, 0},       //
-    {13, Named::F3, 0},       //
-    {14, Named::F4, 0},       //
-    {15, Named::F5, 0},       //
-    {17, Named::F6, 0},       //
-    {18, Named::F7, 0},       //
-    {19, Named::F8, 0},       //
-    {20, Named::F9, 0},       //
-    {21, Named::F10, 0},      //
-    {23, Named::F11, 0},      // also Shift-F1 on rxvt and the Linux console
-    {24, Named::F12, 0},      // also Shift-F2 there
-    {25, Named::F3, kShift},  // rxvt and the Linux console: Shift-F3..F10
-    {26, Named::F4, kShift},  //
-    {28, Named::F5, kShift},  // Shift-F5 (29: F6, 31: F7, ... 34: F10 below)
-    {29, Named::F6, kShift},  //
+constexpr std::array<NumberedKey, 35> kNumberedKeys = {{
+    {},
+    {Named::Home},      // 1: tmux, screen, Linux console
+    {Named::Insert},    //
+    {Named::Delete},    //
+    {Named::End},       // 4: tmux, screen, Linux console
+    {Named::PageUp},    //
+    {Named::PageDown},  //
+    {Named::Home},      // 7: rxvt
+    {Named::End},       // 8: rxvt
+    {},
+    {},
+    {Named::F1},  // 11: rxvt, old xterm
+    {Named::F2},
+    {Named::F3},
+    {Named::F4},
+    {Named::F5},
+    {},
+    {Named::F6},  // 17
+    {Named::F7},
+    {Named::F8},
+    {Named::F9},
+    {Named::F10},
+    {},
+    {Named::F11},         // 23: also Shift-F1 on rxvt and the Linux console
+    {Named::F12},         // 24: also Shift-F2 there
+    {Named::F3, kShift},  // 25: rxvt and the Linux console: Shift-F3..F10
+    {Named::F4, kShift},
+    {},
+    {Named::F5, kShift},  // 28
+    {Named::F6, kShift},
+    {},
+    {Named::F7, kShift},  // 31
+    {Named::F8, kShift},
+    {Named::F9, kShift},
+    {Named::F10, kShift},
 }};
 
-std::optional<TildeKey> FindTildeKey(int number) {
-  for (const TildeKey& k : kTildeKeys)
-    if (k.number == number) return k;
-  if (number >= 31 && number <= 34) return TildeKey{number, FunctionKey(number - 31 + 7), kShift};
-  return std::nullopt;
+// The key a sequence's final byte and parameters make, by `rule`.
+Parsed KeyOfSequence(const FinalRule& rule, const Sequence& sequence, int modifiers, AltPrefix altPrefix) {
+  const std::size_t length = sequence.length;
+  const int number = sequence.parameters[0] < 0 ? 1 : sequence.parameters[0];
+  switch (rule.meaning) {
+    case Meaning::Key:
+      return NamedOf(length, rule.named, modifiers, altPrefix);
+    case Meaning::NumberedKey: {
+      if (number >= static_cast<int>(kNumberedKeys.size())) return Nothing(length);
+      const NumberedKey& numbered = kNumberedKeys[static_cast<std::size_t>(number)];
+      if (numbered.named == Named::None) return Nothing(length);
+      return NamedOf(length, numbered.named, modifiers | numbered.modifiers | rule.modifiers, altPrefix);
+    }
+    case Meaning::FixedKey:
+      return NamedOf(length, rule.named, rule.modifiers);
+    case Meaning::Character:
+      return KeyOf(length, PlainKey(rule.character));
+    case Meaning::Pause:
+      return number == kPauseKeyNumber ? BreakOf(length) : Nothing(length);
+    case Meaning::None:
+      break;
+  }
+  return Nothing(length);
 }
 
 // Precondition: `in` starts at the first byte after ESC [.
 Parsed ParseCsi(std::span<const std::uint8_t> in) {
   if (in.empty()) return NeedMore();
-  if (in[0] == '[') {  // Linux console: ESC [ [ A .. ESC [ [ E are F1..F5
+  // Two forms outside the grammar: the Linux console's F1-F5 (ESC [ [ A ..
+  // ESC [ [ E) and the old mouse report, three bytes after ESC [ M.
+  if (in[0] == '[') {
     if (in.size() < 2) return NeedMore();
     if (in[1] >= 'A' && in[1] <= 'E') return NamedOf(2, FunctionKey(in[1] - 'A' + 1), 0, AltPrefix::Refused);
     return Nothing(in[1] >= 0x20 && in[1] < 0x7F ? 2 : 1);
   }
   if (in[0] == 'M') return ParseOldMouse(in);
 
-  std::size_t i = 0;
-  std::uint8_t prefix = 0;
-  if (in[0] == '<' || in[0] == '=' || in[0] == '>' || in[0] == '?') prefix = in[i++];
-  std::vector<int> params;
-  int current = -1;  // -1: the parameter is empty
-  bool subParameter = false;
-  for (; i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';' || in[i] == ':'); ++i) {
-    if (in[i] == ';') {
-      params.push_back(current);
-      current = -1;
-      subParameter = false;
-    } else if (in[i] == ':') {
-      subParameter = true;  // only the main value counts
-    } else if (!subParameter) {
-      current = std::min(std::max(current, 0) * 10 + (in[i] - '0'), 99999);
-    }
-  }
-  params.push_back(current);
-  bool intermediates = false;
-  std::uint8_t final = 0;
-  for (; i < in.size(); ++i) {
-    if (in[i] == '$' && prefix == 0 && !intermediates) {  // rxvt: Shift with an editing key
-      final = '$';
-      break;
-    }
-    if (in[i] >= 0x20 && in[i] <= 0x2F) {
-      intermediates = true;
-      continue;
-    }
-    if (in[i] >= 0x40 && in[i] <= 0x7E) {
-      final = in[i];
-      break;
-    }
-    return Nothing(i);  // a control byte cuts the sequence off
-  }
-  if (final == 0) return i + 2 > kMaxSequence ? Nothing(in.size()) : NeedMore();
-  const std::size_t length = i + 1;
-  if (length + 2 > kMaxSequence) return Nothing(length);
-
-  if (prefix == '<' && (final == 'M' || final == 'm')) return SgrMouse(length, params, final);
-  if (prefix != 0 || intermediates) return Nothing(length);
-
-  const int first = params[0] < 0 ? 1 : params[0];
-  const int second = params.size() >= 2 ? params[1] : -1;
-  const int modifiers = ModifierBits(second);
-  const AltPrefix altPrefix = params.size() >= 2 ? AltPrefix::Refused : AltPrefix::Taken;
-  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers, altPrefix);
-  switch (final) {
-    case '~':
-    case '^':
-    case '$':
-    case '@': {
-      const auto key = FindTildeKey(first);
-      if (!key) return Nothing(length);
-      int extra = key->modifiers;
-      if (final == '^') extra |= kCtrl;
-      if (final == '$') extra |= kShift;
-      if (final == '@') extra |= kCtrl | kShift;
-      return NamedOf(length, key->key, modifiers | extra, altPrefix);
-    }
-    case 'Z':
-      return NamedOf(length, Named::BackTab, modifiers, altPrefix);
-    case 'u':  // a key number of the kitty keyboard protocol: Pause only
-      return first == kPauseKeyNumber ? BreakOf(length) : Nothing(length);
-    case 'a':  // rxvt: Shift with the cursor keys
-      return NamedOf(length, Named::Up, kShift);
-    case 'b':
-      return NamedOf(length, Named::Down, kShift);
-    case 'c':
-      return NamedOf(length, Named::Right, kShift);
-    case 'd':
-      return NamedOf(length, Named::Left, kShift);
-    default:
-      return Nothing(length);
-  }
+  Sequence sequence;
+  if (const std::optional<Parsed> none = ReadSequence(in, grammar::kCsi, sequence)) return *none;
+  if (sequence.marker == '<' && (sequence.final == 'M' || sequence.final == 'm')) return SgrMouse(sequence);
+  if (sequence.marker != 0 || sequence.intermediates) return Nothing(sequence.length);
+  // The modifier is the second parameter; rxvt's forms, which an ESC before
+  // them gives Alt, have none.
+  const int modifiers = ModifierBits(sequence.parameters[1]);
+  const AltPrefix altPrefix = sequence.parameterCount >= 2 ? AltPrefix::Refused : AltPrefix::Taken;
+  return KeyOfSequence(kCsiFinals[sequence.final], sequence, modifiers, altPrefix);
 }
 
 // Precondition: `in` starts at the first byte after ESC O. Application
 // cursor keys, F1-F4 and the application keypad; some terminals put a
 // modifier parameter before the final byte (ESC O 5 D, ESC O 1;5 D).
 Parsed ParseSs3(std::span<const std::uint8_t> in) {
-  std::size_t i = 0;
-  int modifierParameter = -1;
-  for (; i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';'); ++i) {
-    if (in[i] == ';')
-      modifierParameter = -1;
-    else
-      modifierParameter = std::min(std::max(modifierParameter, 0) * 10 + (in[i] - '0'), 99999);
-  }
-  if (i == in.size()) return i + 2 > kMaxSequence ? Nothing(in.size()) : NeedMore();
-  const std::uint8_t final = in[i];
-  if (final < 0x40 || final > 0x7E) return Nothing(i);
-  const std::size_t length = i + 1;
-  if (length + 2 > kMaxSequence) return Nothing(length);
-  const int modifiers = ModifierBits(modifierParameter);
-  const AltPrefix altPrefix = i > 0 ? AltPrefix::Refused : AltPrefix::Taken;
-  if (const auto key = LetterKey(final)) return NamedOf(length, *key, modifiers, altPrefix);
-  switch (final) {
-    case 'a':  // rxvt: Ctrl with the cursor keys
-      return NamedOf(length, Named::Up, kCtrl);
-    case 'b':
-      return NamedOf(length, Named::Down, kCtrl);
-    case 'c':
-      return NamedOf(length, Named::Right, kCtrl);
-    case 'd':
-      return NamedOf(length, Named::Left, kCtrl);
-    case 'M':  // keypad Enter
-      return KeyOf(length, kEnter);
-    case 'X':  // keypad =
-      return KeyOf(length, PlainKey('='));
-    default:
-      break;
-  }
-  if (final >= 'j' && final <= 'y') {  // keypad * + , - . / 0-9
-    static constexpr char kKeypad[] = "*+,-./0123456789";
-    return KeyOf(length, PlainKey(static_cast<std::uint8_t>(kKeypad[final - 'j'])));
-  }
-  return Nothing(length);
+  Sequence sequence;
+  if (const std::optional<Parsed> none = ReadSequence(in, grammar::kSs3, sequence)) return *none;
+  const int modifiers = ModifierBits(sequence.lastParameter);
+  const AltPrefix altPrefix = sequence.length > 1 ? AltPrefix::Refused : AltPrefix::Taken;
+  return KeyOfSequence(kSs3Finals[sequence.final], sequence, modifiers, altPrefix);
 }
 
 // A character: ASCII or a control byte, or (with utf8) a UTF-8 sequence.
@@ -476,7 +567,7 @@ Parsed ParseCharacter(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
 
 // Precondition: in[0] is ESC.
 Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, EscapeAndCharacter escapeAndCharacter, bool atEnd) {
-  if (in.size() == 1) return atEnd ? KeyOf(1, kEscape) : NeedMore();
+  if (in.size() == 1) return atEnd ? KeyOf(1, kEscapeAx) : NeedMore();
   const std::uint8_t second = in[1];
   if (second == '[' || second == 'O') {
     Parsed p = second == '[' ? ParseCsi(in.subspan(2)) : ParseSs3(in.subspan(2));
@@ -493,17 +584,17 @@ Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, EscapeAndCharact
     // ESC ESC [ ...: rxvt's Alt with a key sequence. Before anything else
     // (a mouse report above all, a key with its own modifiers, an answer of
     // the terminal) the first ESC is the Esc key; so is ESC ESC alone.
-    if (in.size() == 2) return atEnd ? KeyOf(1, kEscape) : NeedMore();
-    if (in[2] != '[' && in[2] != 'O') return KeyOf(1, kEscape);
+    if (in.size() == 2) return atEnd ? KeyOf(1, kEscapeAx) : NeedMore();
+    if (in[2] != '[' && in[2] != 'O') return KeyOf(1, kEscapeAx);
     Parsed inner = ParseEscape(in.subspan(1), utf8, escapeAndCharacter, false);
-    if (inner.status == Status::NeedMore) return atEnd ? KeyOf(1, kEscape) : inner;
-    if (inner.named == Named::None || inner.altPrefix != AltPrefix::Taken) return KeyOf(1, kEscape);
+    if (inner.status == Status::NeedMore) return atEnd ? KeyOf(1, kEscapeAx) : inner;
+    if (inner.named == Named::None || inner.altPrefix != AltPrefix::Taken) return KeyOf(1, kEscapeAx);
     return NamedOf(inner.length + 1, inner.named, inner.modifiers | kAlt);
   }
   // A printable character (or the start of one) that a multiplexer sent
   // together with the Esc key it held back is a key of its own.
   if (escapeAndCharacter == EscapeAndCharacter::EscThenKey && second >= 0x20 && second != 0x7F)
-    return KeyOf(1, kEscape);
+    return KeyOf(1, kEscapeAx);
   // ESC and a character: the character with Alt. Ctrl-\ with Alt is still
   // the break.
   Parsed p = ParseCharacter(in.subspan(1), utf8, atEnd);

@@ -16,6 +16,7 @@
 // having seen no byte for the escape delay, calls Timeout().
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,7 +29,7 @@ namespace spiegel::platform {
 
 // How long a lone ESC waits for the rest of a sequence before it counts as
 // the Esc key.
-inline constexpr int kEscapeDelayMs = 25;
+inline constexpr std::chrono::milliseconds kEscapeDelay{25};
 
 struct InputEvent {
   // Break: the Ctrl-Break key (Ctrl-\, or a Pause key), which the PC

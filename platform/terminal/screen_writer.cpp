@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 
@@ -14,27 +15,30 @@ namespace {
 // green 2, yellow 3, blue 4, ...).
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-}  // namespace
-
-std::string ColourSequence(std::uint8_t attribute) {
-  const int foreground = (attribute & 0x08 ? 90 : 30) + kAnsiOfPc[attribute & 0x07];
-  const int background = 40 + kAnsiOfPc[attribute >> 4 & 0x07];
-  std::string sequence = "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background);
-  if (attribute & 0x80) sequence += ";5";
-  return sequence + "m";
-}
-
-namespace {
-
-// The same digits as std::to_string, without the allocation.
 void AppendDecimal(std::string& out, int value) {
   char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (n > 0) out += digits[--n];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// A cursor move by `count` cells (CSI n and the final byte); the terminal
+// takes a left-out count as 1.
+void AppendCursorMove(std::string& out, int count, char final) {
+  out += "\x1b[";
+  if (count != 1) AppendDecimal(out, count);
+  out += final;
+}
+
+// A vertical move, down by line feeds where they are no longer than the
+// count, up by a count.
+void AppendMoveDown(std::string& out, int lines) {
+  if (lines > 0 && lines <= 2)
+    out.append(static_cast<std::size_t>(lines), '\n');
+  else if (lines != 0)
+    AppendCursorMove(out, std::abs(lines), lines > 0 ? 'B' : 'A');
+}
+
+void KeepShorter(std::string& best, const std::string& candidate) {
+  if (candidate.size() < best.size()) best = candidate;
 }
 
 // A blank shows only its background; the blink bit stays with it, as some
@@ -43,6 +47,15 @@ bool IsBlank(std::uint8_t character) { return character == ' ' || character == 0
 constexpr std::uint8_t kBackgroundBits = 0xF0;
 
 }  // namespace
+
+std::string ColourSequence(std::uint8_t attribute) {
+  std::string sequence = "\x1b[0;";
+  AppendDecimal(sequence, (attribute & 0x08 ? 90 : 30) + kAnsiOfPc[attribute & 0x07]);
+  sequence += ';';
+  AppendDecimal(sequence, 40 + kAnsiOfPc[attribute >> 4 & 0x07]);
+  if (attribute & 0x80) sequence += ";5";
+  return sequence + "m";
+}
 
 ScreenWriter::ScreenWriter(int rows, TerminalEncoding encoding, bool backColourErase)
     : rows_(rows),
@@ -83,9 +96,9 @@ void ScreenWriter::ShowNotice(std::span<const std::string> lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int column = std::max(0, (terminalColumns_ - static_cast<int>(lines[i].size())) / 2);
     Append("\x1b[");
-    AppendNumber(top + static_cast<int>(i) + 1);
+    AppendDecimal(out_, top + static_cast<int>(i) + 1);
     Append(";");
-    AppendNumber(column + 1);
+    AppendDecimal(out_, column + 1);
     Append("H");
     Append(lines[i]);
   }
@@ -108,9 +121,9 @@ bool ScreenWriter::DrawsWithPen(std::uint32_t cell) const {
 void ScreenWriter::SetRegion(int top, int bottom) {
   if (region_ && region_->first == top && region_->second == bottom) return;
   Append("\x1b[");
-  AppendNumber(top + 1);
+  AppendDecimal(out_, top + 1);
   Append(";");
-  AppendNumber(bottom + 1);
+  AppendDecimal(out_, bottom + 1);
   Append("r");
   region_ = std::pair{top, bottom};
   // Setting the margins homes the cursor.
@@ -186,10 +199,10 @@ bool ScreenWriter::VerticalMoveStays(int from, int to) const {
 
 void ScreenWriter::MoveTo(int column, int row) {
   if (row == cursorRow_ && column == cursorColumn_) return;
-  // The absolute move, and from a known row the relative ones: down by line
-  // feeds or a count, up by a count; then across by a count, by backspaces,
-  // by a carriage return, or by sending again the unchanged cells in
-  // between when that is shorter and the colour allows it.
+  // The absolute move, row 1 and column 1 left out where the terminal
+  // takes them as given; from a known row the relative ones, vertical and
+  // then across from the cursor's column or from a carriage return. The
+  // shortest goes.
   std::string best = "\x1b[";
   if (row != 0 || column != 0) AppendDecimal(best, row + 1);
   if (column != 0) {
@@ -197,57 +210,46 @@ void ScreenWriter::MoveTo(int column, int row) {
     AppendDecimal(best, column + 1);
   }
   best += 'H';
-
   if (cursorRow_ >= 0 && VerticalMoveStays(cursorRow_, row)) {
-    std::string vertical;
-    const int down = row - cursorRow_;
-    if (down > 0 && down <= 2) {
-      vertical.assign(static_cast<std::size_t>(down), '\n');
-    } else if (down != 0) {
-      vertical = "\x1b[";
-      if (std::abs(down) > 1) AppendDecimal(vertical, std::abs(down));
-      vertical += down > 0 ? 'B' : 'A';
-    }
-    const auto across = [&](int from, bool sameRow) {
-      std::string moves;
-      const int right = column - from;
-      if (right > 0) {
-        moves = "\x1b[";
-        if (right > 1) AppendDecimal(moves, right);
-        moves += 'C';
-        if (sameRow && static_cast<int>(moves.size()) > right) {
-          std::string cells;
-          for (int c = from; c < column; ++c) {
-            const std::uint32_t cell = shown_[static_cast<std::size_t>(row * kScreenColumns + c)];
-            if (!DrawsWithPen(cell) || cells.size() >= moves.size()) {
-              cells.clear();
-              break;
-            }
-            cells += GlyphBytes(static_cast<std::uint8_t>(cell), encoding_);
-          }
-          if (!cells.empty() && cells.size() < moves.size()) moves = cells;
-        }
-      } else if (right < 0) {
-        if (-right <= 4) {
-          moves.assign(static_cast<std::size_t>(-right), '\b');
-        } else {
-          moves = "\x1b[";
-          AppendDecimal(moves, -right);
-          moves += 'D';
-        }
-      }
-      return moves;
-    };
+    std::string move;
+    AppendMoveDown(move, row - cursorRow_);
+    const std::size_t vertical = move.size();
     if (cursorColumn_ >= 0) {
-      const std::string relative = vertical + across(cursorColumn_, down == 0);
-      if (relative.size() < best.size()) best = relative;
+      AppendMoveAcross(move, row, cursorColumn_, column, row == cursorRow_);
+      KeepShorter(best, move);
+      move.resize(vertical);
     }
-    const std::string fromStart = vertical + "\r" + across(0, false);
-    if (fromStart.size() < best.size()) best = fromStart;
+    move += '\r';
+    AppendMoveAcross(move, row, 0, column, false);
+    KeepShorter(best, move);
   }
   Append(best);
   cursorColumn_ = column;
   cursorRow_ = row;
+}
+
+void ScreenWriter::AppendMoveAcross(std::string& out, int row, int from, int to, bool overShownCells) const {
+  if (to < from) {
+    if (from - to <= 4)
+      out.append(static_cast<std::size_t>(from - to), '\b');
+    else
+      AppendCursorMove(out, from - to, 'D');
+    return;
+  }
+  if (to == from) return;
+  const std::size_t start = out.size();
+  AppendCursorMove(out, to - from, 'C');
+  // Sending the cells in between again moves too: where the pen draws them
+  // as they are shown and they are shorter.
+  const std::size_t moveSize = out.size() - start;
+  if (!overShownCells || static_cast<std::size_t>(to - from) >= moveSize) return;
+  std::string cells;
+  for (int c = from; c < to && cells.size() < moveSize; ++c) {
+    const std::uint32_t cell = shown_[static_cast<std::size_t>(row * kScreenColumns + c)];
+    if (!DrawsWithPen(cell)) return;
+    cells += GlyphBytes(static_cast<std::uint8_t>(cell), encoding_);
+  }
+  if (!cells.empty() && cells.size() < moveSize) out.replace(start, moveSize, cells);
 }
 
 void ScreenWriter::SetPen(std::uint8_t attribute) {
@@ -351,7 +353,7 @@ void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
       // An erase to the end of the line would colour the terminal's columns
       // right of the screen too: the screen's blanks are erased by count.
       Append("\x1b[");
-      AppendNumber(columns - erase);
+      AppendDecimal(out_, columns - erase);
       Append("X");
     } else {
       Append("\x1b[K");

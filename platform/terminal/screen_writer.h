@@ -92,8 +92,11 @@ class ScreenWriter {
   void SetRegion(int top, int bottom);
   void SetPen(std::uint8_t attribute);
   void MoveTo(int column, int row);
+  // Appends the bytes that move the cursor along `row` from one column to
+  // another; with `overShownCells`, sending the cells between again is one
+  // way.
+  void AppendMoveAcross(std::string& out, int row, int from, int to, bool overShownCells) const;
   void Append(std::string_view bytes) { out_.append(bytes); }
-  void AppendNumber(int value) { out_ += std::to_string(value); }
 
   int rows_;
   TerminalEncoding encoding_;

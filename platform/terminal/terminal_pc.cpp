@@ -26,10 +26,10 @@ namespace {
 constexpr int kMinRows = 24;
 // A runaway paste should not grow the keyboard buffer without bound.
 constexpr std::size_t kKeyboardLimit = 4096;
-constexpr Nanoseconds kMillisecond = 1'000'000;
-constexpr Nanoseconds kEscapeDelay = kEscapeDelayMs * kMillisecond;
+constexpr Nanoseconds kEscapeDelayNs = std::chrono::nanoseconds(kEscapeDelay).count();
 // A long load shows its progress at this pace.
-constexpr Nanoseconds kReadFlushInterval = 50 * kMillisecond;
+constexpr std::chrono::milliseconds kReadFlushInterval{50};
+constexpr Nanoseconds kReadFlushIntervalNs = std::chrono::nanoseconds(kReadFlushInterval).count();
 
 TerminalEncoding LocaleEncoding() {
   const char* codeset = nl_langinfo(CODESET);
@@ -206,7 +206,7 @@ Nanoseconds TerminalPc::Suspended() const { return SuspendedNanoseconds() - susp
 
 std::optional<Nanoseconds> TerminalPc::EscapeDeadline() const {
   if (!decoder_.Pending()) return std::nullopt;
-  return lastInput_ + kEscapeDelay;
+  return lastInput_ + kEscapeDelayNs;
 }
 
 // --- Input ---
@@ -314,7 +314,7 @@ void TerminalPc::Pump() {
     Dispatch(decoder_.Feed(TypedAsUtf8(std::span(buffer, count), encoding_)));
     if (count < sizeof buffer) break;
   }
-  if (decoder_.Pending() && Now() >= lastInput_ + kEscapeDelay) Dispatch(decoder_.Timeout());
+  if (decoder_.Pending() && Now() >= lastInput_ + kEscapeDelayNs) Dispatch(decoder_.Timeout());
 }
 
 // --- Output ---
@@ -499,7 +499,7 @@ std::uint64_t TerminalPc::AvailableMemory() { return GiveableMemory(ReadMemoryFi
 std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
   // A long load shows what it draws, and a break typed meanwhile (Ctrl-\)
   // ends it as anywhere else, also when the file never keeps it waiting.
-  if (Now() - lastFlush_ >= kReadFlushInterval) {
+  if (Now() - lastFlush_ >= kReadFlushIntervalNs) {
     Pump();
     Flush();
   }
@@ -508,7 +508,7 @@ std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::ui
   // A pipe whose writer is slow keeps the read waiting. Meanwhile the
   // screen shows what was drawn, keys are kept for later, and a break or
   // the terminal going away ends the program as anywhere else.
-  while (!files_.WaitReadable(handle, static_cast<int>(kReadFlushInterval / kMillisecond))) {
+  while (!files_.WaitReadable(handle, static_cast<int>(kReadFlushInterval.count()))) {
     Pump();
     if (breakFlag_) throw ProgramExit{255, {}};
     Flush();

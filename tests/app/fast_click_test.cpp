@@ -8,6 +8,7 @@
 
 #include "app/main_loop.h"
 #include "console/mouse_services.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -18,8 +19,8 @@ using platform::ScriptedPc;
 using testing::NumberedLines;
 using testing::ViewerWithFile;
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kF2 = 0x3C;
+using key::kEsc;
+using key::kF2;
 const std::string kConfigName = "C:\\TOOLS\\SPIEGEL.CFG";
 // The save box's OK for that name on 25 rows.
 constexpr int kOkColumn = 35;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -10,7 +11,7 @@ namespace {
 using testing::NumberedLines;
 using testing::ViewerWithFile;
 
-constexpr std::uint8_t kEsc = 0x1B;
+using key::kEsc;
 
 struct Loop : ::testing::Test, ViewerWithFile {
   explicit Loop(int rows = 25) : ViewerWithFile(NumberedLines(199) + "line 199", rows) {}
@@ -66,7 +67,7 @@ TEST_F(Loop, MovementKeysOfBothTables) {
 }
 
 TEST_F(Loop, F10AndTheTenthFieldQuitToo) {
-  pc.ExtendedKey(0x44);
+  pc.ExtendedKey(key::kF10);
   MainLoop(viewer);
   EXPECT_TRUE(viewer.quitRequested);
   viewer.quitRequested = false;
@@ -80,7 +81,7 @@ TEST_F(Loop, F10AndTheTenthFieldQuitToo) {
 TEST_F(Loop, AKeyAndAKeyBarClickInOnePassBothActKeyFirst) {
   // Down, then a click on Quit in the same pass: the move is made but the
   // loop ends before a next pass could draw it.
-  pc.ExtendedKey(0x50);
+  pc.ExtendedKey(key::kDown);
   pc.Press(75, 24);
   pc.Release(75, 24);
   MainLoop(viewer);
@@ -133,7 +134,7 @@ TEST_F(Loop, APressOnAKeyBarFieldNeverScrollsEvenWhenHeldAndMoved) {
 
 TEST_F(Loop, WithoutAMouseTheKeyBarGivesNothing) {
   ViewerWithFile on(NumberedLines(50), 25, false);
-  on.pc.ExtendedKey(0x50);
+  on.pc.ExtendedKey(key::kDown);
   on.pc.Key(kEsc);
   MainLoop(on.viewer);
   EXPECT_EQ(on.viewer.viewport.topLine, 1);
@@ -148,7 +149,7 @@ TEST_F(Loop, AHighlightedMatchIsClearedWithAFullRedrawOnTheNextMove) {
   viewer.viewport.drawnColumnOffset = kForceRedraw;
   RefreshText(viewer.display);
   pc.Checkpoint([&] { EXPECT_EQ(pc.Attr(0, 4), viewer.colours[ColourRole::StatusText]); });
-  pc.ExtendedKey(0x50);
+  pc.ExtendedKey(key::kDown);
   pc.Checkpoint([&] {
     EXPECT_EQ(viewer.search.highlight, 0);
     EXPECT_NE(pc.Attr(0, 3), viewer.colours[ColourRole::StatusText]);
@@ -171,7 +172,7 @@ TEST_F(Loop, F2AndTheSecondFieldOpenTheSaveBox) {
     for (int row = 0; row < 25; ++row)
       if (pc.RowText(row).find(" Konfiguration sichern ") != std::string::npos) ++boxes;
   };
-  pc.ExtendedKey(0x3C);
+  pc.ExtendedKey(key::kF2);
   pc.Checkpoint(expectBox);
   pc.Key(kEsc);  // cancels the box, not the viewer
   pc.Press(10, 24);
@@ -222,7 +223,7 @@ struct Loop50 : Loop {
 };
 
 TEST_F(Loop50, ThePageStepFollowsTheScreen) {
-  pc.ExtendedKey(0x51);
+  pc.ExtendedKey(key::kPgDn);
   ExpectView(47, 0);
   Run();
 }

@@ -9,7 +9,7 @@
 #include "app/hand_off.h"
 #include "app/startup.h"
 #include "app/viewer.h"
-#include "console/key_codes.h"
+#include "platform/key_codes.h"
 #include "platform/scripted/scripted_pc.h"
 
 namespace spiegel {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/main_loop.h"
-#include "console/key_codes.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {

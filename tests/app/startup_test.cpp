@@ -6,6 +6,7 @@
 
 #include "app/hand_off.h"
 #include "app/viewer.h"
+#include "platform/key_codes.h"
 #include "platform/scripted/scripted_pc.h"
 
 namespace spiegel {
@@ -190,7 +191,7 @@ struct FirstScreen {
     country[0x11] = 1;
     pc.SetCountryInfo(country);
     pc.Checkpoint([&] { statusBar = pc.RowText(0); });
-    pc.Key(0x1B);
+    pc.Key(key::kEsc);
     exitCode = RunViewer(viewer);
   }
   Viewer viewer;
@@ -323,7 +324,7 @@ TEST(Startup, HostModeMakesNoMouseDriverCallBeforeTheFirstUse) {
   pc.SetArguments({"A.PAS", std::string(kHandOffWord), std::string(kHandOffToken), "x"});
   pc.AddFile("A.PAS", "program a;\r\nbegin\r\nend.\r\n");
   pc.Driver().MoveTo(100, 40);
-  pc.Key(0x1B);
+  pc.Key(key::kEsc);
   Viewer viewer(pc);
   RunViewer(viewer);
   EXPECT_EQ(viewer.mouse.present, 2);
@@ -339,7 +340,7 @@ TEST(Startup, ShutdownClearsTheScreenInThePlainColour) {
   ScriptedPc pc;
   pc.SetArguments({"A.PAS"});
   pc.AddFile("A.PAS", "x");
-  pc.Key(0x1B);
+  pc.Key(key::kEsc);
   Viewer viewer(pc);
   EXPECT_EQ(RunViewer(viewer), 0);
   for (int row = 0; row < 25; ++row) EXPECT_EQ(pc.RowText(row), std::string(80, ' '));

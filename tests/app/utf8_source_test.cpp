@@ -6,6 +6,7 @@
 
 #include "app/main_loop.h"
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "settings/config_file.h"
 #include "viewer_fixture.h"
 
@@ -17,10 +18,10 @@ using testing::NumberedLines;
 using testing::ViewerOnPc;
 using testing::ViewerWithFile;
 
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kF2 = 0x3C;
-constexpr std::uint8_t kF7 = 0x41;
+using key::kEnter;
+using key::kEsc;
+using key::kF2;
+using key::kF7;
 
 const std::string kGroesse = "Größe";  // this file is UTF-8
 const std::string kGroesse437 = "Größe"_cp437.str();
@@ -149,7 +150,7 @@ TEST_F(Utf8File, TypedLettersFindTheWordAndTheMarkCoversItsCells) {
 
 TEST_F(Utf8File, F8GoesOnFromUtf8AndF2SavesWhatIsShown) {
   for (const char* label : {"ASCII ", "ANSI  ", "UTF-8 "}) {
-    pc.ExtendedKey(0x42);
+    pc.ExtendedKey(key::kF8);
     pc.Checkpoint([&, label] { EXPECT_EQ(KeyBarField8(pc), label); });
   }
   pc.Checkpoint([&] { EXPECT_EQ(pc.RowText(1).substr(8, 5), "Größe"_cp437.str()); });

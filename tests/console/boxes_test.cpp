@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -156,7 +157,7 @@ TEST_F(Boxes, ShowErrorShortensTextsTooLongForTheScreenInTheBoxOnly) {
 TEST_F(Boxes, WaitKeyOrClickWithAKeyAndAClickSwallowsEveryKeyThenWaitsForTheRelease) {
   pc.Press(5, 5);
   pc.Keys("ab");
-  pc.ExtendedKey(0x3B);
+  pc.ExtendedKey(key::kF1);
   pc.Release(6, 6);
   pc.Key('z');
   WaitKeyOrClick(viewer.io);

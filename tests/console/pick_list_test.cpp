@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/boxes.h"
+#include "platform/key_codes.h"
 #include "tests/viewer_fixture.h"
 
 namespace spiegel {
@@ -25,12 +26,12 @@ constexpr std::int16_t kWidth = 12;
 constexpr std::int16_t kCount = 6;
 constexpr int kShadowRow = 19;
 
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kUp = 0x48;
-constexpr std::uint8_t kDown = 0x50;
-constexpr std::uint8_t kHome = 0x47;
-constexpr std::uint8_t kEnd = 0x4F;
+using key::kDown;
+using key::kEnd;
+using key::kEnter;
+using key::kEsc;
+using key::kHome;
+using key::kUp;
 
 struct ListDialog {
   explicit ListDialog(bool withMouse = true) : on(25, withMouse) {

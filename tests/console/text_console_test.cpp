@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_codes.h"
 #include "platform/scripted/scripted_pc.h"
 
 namespace spiegel {
@@ -132,7 +133,7 @@ TEST_F(ConsoleOnPc, InsertAndDeleteLineMoveTheRowsFromTheCursorDown) {
 }
 
 TEST_F(ConsoleOnPc, AnExtendedKeyReadsAsZeroThenItsScanCode) {
-  pc.ExtendedKey(0x50);
+  pc.ExtendedKey(key::kDown);
   pc.Key('a');
   EXPECT_TRUE(console.KeyPressed());
   EXPECT_EQ(console.ReadKey(), 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/viewer.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -170,7 +171,7 @@ TEST_F(Loader, UnopenableNamesShowTheirLettersInTheBoxAndGoToTheShellAsGiven) {
     fresh.viewer.document.displayName = c.standardInput ? "(Standardeingabe)" : "";
     bool shown = false;
     fresh.pc.Checkpoint([&] { shown = Shows(fresh.pc, c.shown); });
-    fresh.pc.Key(0x0D);
+    fresh.pc.Key(key::kEnter);
     try {
       LoadDocument(fresh.viewer);
       ADD_FAILURE() << "no end";
@@ -264,7 +265,7 @@ TEST_F(Loader, AFileRemovedBetweenTheTwoOpensEndsLikeAMissingOne) {
                 "ffnen:") &&
             ScreenShows("TEST.PAS");
   });
-  pc.Key(0x0D);
+  pc.Key(key::kEnter);
   try {
     LoadDocument(viewer);
     ADD_FAILURE() << "the load went on without the file";
@@ -292,7 +293,7 @@ TEST_F(Loader, AMissingFileOrADirectoryShowsTheBoxThenTheErrorAndEndsWithOne) {
                                    "Kann Datei nicht \x94"
                                    "ffnen:") != std::string::npos;
     });
-    fresh.pc.Key(0x0D);
+    fresh.pc.Key(key::kEnter);
     try {
       LoadDocument(fresh.viewer);
       ADD_FAILURE() << "no end";

@@ -4,6 +4,7 @@
 
 #include "app/main_loop.h"
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "settings/setting_commands.h"
 #include "viewer_fixture.h"
 
@@ -13,9 +14,9 @@ namespace {
 using platform::operator""_cp437;
 using testing::ViewerWithFile;
 
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kDown = 0x50;
+using key::kDown;
+using key::kEnter;
+using key::kEsc;
 
 // Category list rows start at screen (28, 7); colour list rows at (30, 4).
 constexpr int kCategoryColumn = 28;
@@ -66,7 +67,7 @@ TEST_F(Colours, AChosenColourGetsTheTextBackgroundAndShowsAtOnce) {
   StepBackground(viewer.setup);                 // background 2 everywhere
   viewer.colours[ColourRole::Reserved] = 0x9E;  // a blink bit from a configuration file
   pc.Key(kEnter);
-  for (int i = 0; i < 5; ++i) pc.ExtendedKey(0x48);  // Up from "Gelb" to "Rot"
+  for (int i = 0; i < 5; ++i) pc.ExtendedKey(key::kUp);  // from "Gelb" to "Rot"
   pc.Key(kEnter);
   bool redrawn = false;
   pc.Checkpoint([&] { redrawn = pc.Attr(0, 1) == 0x2C && pc.Attr(0, 3) == 0x2C; });
@@ -111,7 +112,7 @@ TEST_F(Colours, TheMouseChoosesToo) {
 TEST_F(Colours, F5AndTheFifthFieldOpenIt) {
   int opened = 0;
   const auto look = [&] { opened += pc.RowText(6).find(" Farben ändern "_cp437.str()) != std::string::npos; };
-  pc.ExtendedKey(0x3F);
+  pc.ExtendedKey(key::kF5);
   pc.Checkpoint(look);
   pc.Key(kEsc);
   pc.Press(36, 24);

@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -23,8 +24,8 @@ using testing::SettingsOf;
 using testing::ViewerOnPc;
 using testing::ViewerWithFile;
 
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
+using key::kEnter;
+using key::kEsc;
 
 // The name the scripted PC's executable C:\TOOLS\SPIEGEL.EXE gives.
 const std::string kName = "C:\\TOOLS\\SPIEGEL.CFG";
@@ -279,7 +280,7 @@ TEST(LoadConfig, StartUpReadsTheFileBeforeAnythingIsDrawn) {
     pc.AddFile("A.PAS", "x");
     pc.SetCell(0, 1, ' ', 0x1F);
     if (c.file) pc.AddFile(kName, *c.file);
-    pc.ExtendedKey(0x44);  // F10, for a main loop
+    pc.ExtendedKey(key::kF10);  // for a main loop
     Viewer viewer(pc);
     EXPECT_EQ(RunViewer(viewer), 0);
     EXPECT_EQ(viewer.colours, c.colours);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -28,7 +29,7 @@ struct Settings : ::testing::Test, ViewerWithFile {
   // Runs the main loop over the given keys, then Esc.
   void Keys(std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> keys) {
     for (const auto& [character, scan] : keys) pc.Key(character, scan);
-    pc.Key(0x1B);
+    pc.Key(key::kEsc);
     MainLoop(viewer);
   }
 };

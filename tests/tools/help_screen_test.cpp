@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -63,9 +64,9 @@ TEST(HelpScreen, AnyKeyOrClickClosesItWithNoOtherEffect) {
     ViewerWithFile on(NumberedLines(40));
     const std::string status = on.pc.RowText(0);
     on.pc.SetCell(3, 24, '*', 0x4F);
-    on.pc.ExtendedKey(0x3B);                // F1
-    if (way == 0) on.pc.ExtendedKey(0x50);  // Down: consumed, does not move
-    if (way == 1) on.pc.Key(0x1B);          // Esc: consumed, does not quit
+    on.pc.ExtendedKey(key::kF1);
+    if (way == 0) on.pc.ExtendedKey(key::kDown);  // consumed, does not move
+    if (way == 1) on.pc.Key(key::kEsc);           // consumed, does not quit
     if (way == 2) {
       on.pc.Press(40, 12);
       on.pc.Release(40, 12);
@@ -77,7 +78,7 @@ TEST(HelpScreen, AnyKeyOrClickClosesItWithNoOtherEffect) {
       EXPECT_EQ(on.pc.Char(3, 24), '*');                    // the key bar is not redrawn
       EXPECT_EQ(on.pc.RowText(0), status);
     });
-    on.pc.Key(0x1B);
+    on.pc.Key(key::kEsc);
     MainLoop(on.viewer);
     EXPECT_TRUE(on.pc.ScriptDone()) << way;
   }

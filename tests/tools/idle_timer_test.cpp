@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/boxes.h"
+#include "platform/key_codes.h"
 #include "tests/viewer_fixture.h"
 
 namespace spiegel {
@@ -194,7 +195,7 @@ TEST(IdlePoll, APressInPlaceRestartsTheCountAndAHeldButtonKeepsItRunning) {
 TEST(IdlePoll, AKeyEndingTheSaverIsDiscardedWithOrWithoutAMouse) {
   for (const bool withMouse : {true, false}) {
     Idle f(withMouse);
-    const Ender pressF1 = [](ScriptedPc& pc) { pc.ExtendedKey(0x3B); };
+    const Ender pressF1 = [](ScriptedPc& pc) { pc.ExtendedKey(key::kF1); };
     EXPECT_EQ(TicksUntilSaver(f, 4000, pressF1), 3277) << withMouse;
     EXPECT_FALSE(f.viewer.console.KeyPressed()) << withMouse;  // both bytes of the extended key
     EXPECT_EQ(f.pc.MouseCalls().empty(), !withMouse);          // no mouse: no driver call at all

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
+#include "platform/key_codes.h"
 #include "tools/search.h"
 #include "viewer_fixture.h"
 
@@ -10,8 +11,8 @@ namespace {
 using testing::NumberedLines;
 using testing::ViewerWithFile;
 
-constexpr std::uint8_t kEnter = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
+using key::kEnter;
+using key::kEsc;
 
 struct SearchBox : ::testing::Test, ViewerWithFile {
   SearchBox() : ViewerWithFile(NumberedLines(30) + "  Caf\xE9 und M\xE4rz\r\n" + NumberedLines(5)) {}
@@ -24,7 +25,7 @@ struct SearchBox : ::testing::Test, ViewerWithFile {
 
 TEST_F(SearchBox, AsksForTheTextAndShowsTheMatchOnTop) {
   std::string title, prompt, field;
-  pc.ExtendedKey(0x41);  // F7
+  pc.ExtendedKey(key::kF7);
   pc.Checkpoint([&] {
     title = pc.RowText(10).substr(36, 8);
     prompt = pc.RowText(11).substr(10, 28);
@@ -48,13 +49,13 @@ TEST_F(SearchBox, AsksForTheTextAndShowsTheMatchOnTop) {
 }
 
 TEST_F(SearchBox, EscSearchesNothingButKeepsTheTextForShiftF7) {
-  pc.ExtendedKey(0x41);
+  pc.ExtendedKey(key::kF7);
   pc.Keys("line 3");
   pc.Key(kEsc);
   pc.Checkpoint([&] { EXPECT_EQ(viewer.viewport.topLine, 0); });
-  pc.ExtendedKey(0x5A);  // Shift-F7
+  pc.ExtendedKey(key::kShiftF7);
   pc.Checkpoint([&] { EXPECT_EQ(viewer.viewport.drawnTopLine, 3); });
-  pc.ExtendedKey(0x5A);
+  pc.ExtendedKey(key::kShiftF7);
   // "line 3" of the second block, in the last screenful: the view stops at
   // the last page.
   pc.Checkpoint([&] { EXPECT_EQ(viewer.viewport.drawnTopLine, 37 - 23); });
@@ -72,7 +73,7 @@ TEST_F(SearchBox, TheSeventhFieldOpensItAndAnEmptyTextSearchesNothing) {
 
 TEST_F(SearchBox, AnsiModeSearchesTheTranslatedText) {
   viewer.settings.charSet = CharSet::Ansi;
-  pc.ExtendedKey(0x41);
+  pc.ExtendedKey(key::kF7);
   pc.Key(0x84);  // ä as typed on the screen's code page
   pc.Keys("RZ");
   pc.Key(kEnter);
@@ -91,7 +92,7 @@ TEST(SearchPercent, TheStatusBarShowsThePositionOfTheMatch) {
   const std::string bytes = NumberedLines(1000);
   ViewerWithFile with(bytes);
   EXPECT_EQ(with.pc.RowText(0).substr(75, 4), "  1%");
-  with.pc.ExtendedKey(0x41);
+  with.pc.ExtendedKey(key::kF7);
   with.pc.Keys("line 900");
   with.pc.Key(kEnter);
   with.pc.Key(kEsc);

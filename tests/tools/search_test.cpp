@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
+#include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
 namespace spiegel {
@@ -122,7 +123,7 @@ TEST_F(Search, AMissShowsTheTextAsTypedAndLeavesTheView) {
     shown = pc.RowText(10).find("Konnte Zeichenkette nicht finden:") != std::string::npos &&
             pc.RowText(11).find("\"Nirgends\"") != std::string::npos;
   });
-  pc.Key(0x0D);
+  pc.Key(key::kEnter);
   Find("Nirgends");
   EXPECT_TRUE(shown);
   EXPECT_EQ(viewer.viewport.topLine, 3);
@@ -151,16 +152,16 @@ struct SearchAtTheEnd : ::testing::Test, ViewerWithFile {
     EXPECT_EQ(pc.Attr(0, RowOf(line)), viewer.colours[ColourRole::StatusText]) << line;
   }
   void SearchFor(const std::string& text) {
-    pc.ExtendedKey(0x41);  // F7; the first letter typed replaces the text shown
+    pc.ExtendedKey(key::kF7);  // the first letter typed replaces the text shown
     pc.Keys(text);
-    pc.Key(0x0D);
+    pc.Key(key::kEnter);
   }
 };
 
 TEST_F(SearchAtTheEnd, ShiftF7GoesOnThroughTheLastScreenfulAndThenReportsTheEnd) {
   SearchFor("ziel");
   pc.Checkpoint([&] { ExpectMatch(41); });
-  pc.ExtendedKey(0x5A);  // Shift-F7: the second match on the same screen
+  pc.ExtendedKey(key::kShiftF7);  // the second match on the same screen
   pc.Checkpoint([&] {
     ExpectMatch(43);
     EXPECT_NE(pc.Attr(0, RowOf(41)), viewer.colours[ColourRole::StatusText]);
@@ -168,9 +169,9 @@ TEST_F(SearchAtTheEnd, ShiftF7GoesOnThroughTheLastScreenfulAndThenReportsTheEnd)
   // Past the last match: the end, and again on every further Shift-F7.
   int misses = 0;
   for (int k = 0; k < 3; ++k) {
-    pc.ExtendedKey(0x5A);
+    pc.ExtendedKey(key::kShiftF7);
     pc.Checkpoint([&] { misses += MissShown() ? 1 : 0; });
-    pc.Key(0x0D);
+    pc.Key(key::kEnter);
     pc.SettledCheckpoint([&] {
       EXPECT_EQ(viewer.viewport.drawnTopLine, kLastTop);
       EXPECT_FALSE(MissShown());
@@ -180,10 +181,10 @@ TEST_F(SearchAtTheEnd, ShiftF7GoesOnThroughTheLastScreenfulAndThenReportsTheEnd)
     });
   }
   // Once the view moves, Shift-F7 searches below the top line again.
-  pc.ExtendedKey(0x48);  // Up
-  pc.ExtendedKey(0x5A);
+  pc.ExtendedKey(key::kUp);
+  pc.ExtendedKey(key::kShiftF7);
   pc.Checkpoint([&] { ExpectMatch(41); });
-  pc.Key(0x1B);
+  pc.Key(key::kEsc);
   MainLoop(viewer);
   EXPECT_EQ(misses, 3);
   EXPECT_TRUE(pc.ScriptDone());
@@ -195,17 +196,17 @@ TEST_F(SearchAtTheEnd, F7StillStartsBelowTheTopLineAndFindsWhatTheScreenShowsAft
   // F7 with the same text while the match is shown: the same line again.
   SearchFor("ziel");
   pc.Checkpoint([&] { ExpectMatch(41); });
-  pc.ExtendedKey(0x5A);
-  pc.ExtendedKey(0x5A);
+  pc.ExtendedKey(key::kShiftF7);
+  pc.ExtendedKey(key::kShiftF7);
   bool missed = false;
   pc.Checkpoint([&] { missed = MissShown(); });
-  pc.Key(0x0D);
+  pc.Key(key::kEnter);
   // The box drops keys typed ahead while it closes.
   pc.SettledCheckpoint([] {});
   // After the miss a new text is looked for from the view, on this screen.
   SearchFor("mitte");
   pc.Checkpoint([&] { ExpectMatch(42); });
-  pc.Key(0x1B);
+  pc.Key(key::kEsc);
   MainLoop(viewer);
   EXPECT_TRUE(missed);
   EXPECT_TRUE(pc.ScriptDone());
@@ -213,8 +214,8 @@ TEST_F(SearchAtTheEnd, F7StillStartsBelowTheTopLineAndFindsWhatTheScreenShowsAft
 
 TEST_F(Search, ShiftF7BeforeAnyTextDoesNothingAtAll) {
   pc.SetCell(40, 5, '*', 0x4F);
-  pc.ExtendedKey(0x5A);
-  pc.Key(0x1B);
+  pc.ExtendedKey(key::kShiftF7);
+  pc.Key(key::kEsc);
   MainLoop(viewer);
   EXPECT_EQ(pc.Char(40, 5), '*');
   EXPECT_EQ(viewer.search.highlight, 0);

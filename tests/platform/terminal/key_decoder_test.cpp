@@ -424,6 +424,20 @@ TEST(KeyDecoder, GarbageIsDroppedAndTheNextKeyStillComes) {
   EXPECT_EQ(events.back(), Extended(0x50));
 }
 
+// Parameters, sub-parameters, a private marker and intermediates where the
+// grammar allows them; a sequence with a marker or intermediates is no key.
+TEST(KeyDecoder, ControlSequencesFollowTheGrammar) {
+  ExpectTable({
+      {"\x1b[1;5:1A", {Extended(0x8D)}},  // a sub-parameter (kitty's event type) does not count
+      {"\x1b[1:2;5A", {Extended(0x8D)}},
+      {"\x1b[?1;2$yx", {Key(0x2D78)}},  // '$' after a marker is an intermediate
+      {"\x1b[>1;2mx", {Key(0x2D78)}},
+      {"\x1b[2 qx", {Key(0x2D78)}},
+      {"\x1b[2 $~x", {Key(0x2D78)}},
+      {"\x1b[1<Ax", {Key(0x333C), Key(0x1E41), Key(0x2D78)}},  // a marker after a parameter cuts it off
+  });
+}
+
 TEST(KeyDecoder, WithoutUtf8BytesFrom80hAreIgnored) {
   EXPECT_EQ(DecodeAll("\xc3\xbcz", false), Events{Key(0x2C7A)});
   EXPECT_EQ(DecodeAll("\xfc", false), Events{});
