@@ -220,9 +220,8 @@ void ScriptedPc::Look(Query query) {
 // --- Video ---
 
 std::optional<std::size_t> ScriptedPc::VideoIndex(int column, int row, int page, int which) const {
-  const long index =
-      static_cast<long>(page) * pageSize_ + (static_cast<long>(row) * kScreenColumns + column) * 2 + which;
-  if (index < 0 || index >= static_cast<long>(kVideoMemorySize)) {
+  const std::ptrdiff_t index = CellOffset(column, row, static_cast<std::ptrdiff_t>(page) * pageSize_) + which;
+  if (index < 0 || index >= static_cast<std::ptrdiff_t>(kVideoMemorySize)) {
     ++outOfRangeVideoAccesses_;
     return std::nullopt;
   }
