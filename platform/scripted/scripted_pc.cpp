@@ -25,25 +25,6 @@ void ScriptedPc::SetRealMemory(std::uint32_t linear, const std::string& bytes) {
     realMemory_[linear + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(bytes[i]);
 }
 
-ScriptedPc::File& ScriptedPc::AddFile(const std::string& name, std::string bytes) {
-  File& file = files_[name];
-  file = File{};
-  file.bytes = std::move(bytes);
-  return file;
-}
-
-void ScriptedPc::AddDirectory(const std::string& name) {
-  File& file = files_[name];
-  file = File{};
-  file.isDirectory = true;
-}
-
-ScriptedPc::File& ScriptedPc::SetStandardInput(std::string bytes) {
-  File& file = AddFile(kStandardInputKey, std::move(bytes));
-  file.reportedSize = 0;
-  return file;
-}
-
 // --- The script ---
 
 void ScriptedPc::Key(std::uint8_t character, std::uint8_t scan) {
@@ -406,118 +387,19 @@ bool ScriptedPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {
   return true;
 }
 
-std::optional<FileHandle> ScriptedPc::Open(const std::string& name, std::uint8_t) {
-  const auto found = files_.find(name);
-  if (found == files_.end() || found->second.isDirectory) return std::nullopt;
-  std::optional<int>& opensLeft = found->second.opensBeforeRemoval;
-  if (opensLeft && (*opensLeft)-- <= 0) return std::nullopt;
-  const FileHandle handle = nextHandle_++;
-  handles_[handle] = OpenFile{name, 0, false, {}};
-  return handle;
-}
-
 std::optional<std::size_t> ScriptedPc::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end() || open->second.replacement) return std::nullopt;
-  const File& file = files_.at(open->second.name);
+  if (!files_.Readable(handle)) return std::nullopt;
   ticks_ += ticksPerRead_;
   // Reading a file between two looks at the tick byte is work, not a wait
   // on the clock: time does not pass by itself.
   lastQuery_ = Query::Other;
-  std::size_t& position = open->second.position;
-  if (file.failReadAfter && position >= *file.failReadAfter) return std::nullopt;
-  std::size_t end = std::min(file.bytes.size(), position + buffer.size());
-  if (file.failReadAfter) end = std::min(end, *file.failReadAfter);
-  const std::size_t count = end - std::min(position, end);
-  std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
-  position += count;
-  return count;
-}
-
-void ScriptedPc::Close(FileHandle handle) { handles_.erase(handle); }
-
-std::optional<std::int64_t> ScriptedPc::FileSize(FileHandle handle) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end()) return std::nullopt;
-  const File& file = files_.at(open->second.name);
-  return file.reportedSize.value_or(static_cast<std::int64_t>(file.bytes.size()));
-}
-
-std::optional<PackedDateTime> ScriptedPc::FileDateTime(FileHandle handle) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end()) return std::nullopt;
-  const File& file = files_.at(open->second.name);
-  if (!file.dateTimeReadable) return std::nullopt;
-  return file.dateTime;
-}
-
-namespace {
-
-// The directory part of a name, with its final separator.
-std::string DirectoryOf(const std::string& name) {
-  const std::size_t separator = name.find_last_of("/\\");
-  return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
-}
-
-}  // namespace
-
-std::optional<FileHandle> ScriptedPc::OpenStandardInput() {
-  if (!files_.contains(kStandardInputKey) || standardInputOpened_) return std::nullopt;
-  standardInputOpened_ = true;
-  constexpr FileHandle kStandardInput = 0;  // DOS's predefined handle
-  handles_[kStandardInput] = OpenFile{kStandardInputKey, 0, false, {}};
-  return kStandardInput;
+  return files_.Read(handle, buffer);
 }
 
 std::optional<std::string> ScriptedPc::Environment(const std::string& name) {
   const auto found = environment_.find(name);
   if (found == environment_.end()) return std::nullopt;
   return found->second;
-}
-
-bool ScriptedPc::MakeDirectory(const std::string& name) {
-  if (name.empty() || unwritable_.contains(DirectoryOf(name))) return false;
-  madeDirectories_.insert(name);
-  return true;
-}
-
-std::optional<FileHandle> ScriptedPc::CreateReplacement(const std::string& name) {
-  if (failCreate_.count(name) || name.empty() || unwritable_.contains(DirectoryOf(name))) return std::nullopt;
-  const FileHandle handle = nextHandle_++;
-  handles_[handle] = OpenFile{name, 0, true, {}};
-  return handle;
-}
-
-std::optional<std::size_t> ScriptedPc::Write(FileHandle handle, std::span<const std::uint8_t> bytes) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end() || !open->second.replacement) return std::nullopt;
-  std::string& written = open->second.written;
-  if (failWriteAfter_ && written.size() + bytes.size() > *failWriteAfter_) return std::nullopt;
-  written.append(bytes.begin(), bytes.end());
-  return bytes.size();
-}
-
-bool ScriptedPc::CommitReplacement(FileHandle handle) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end() || !open->second.replacement) return false;
-  const OpenFile replacement = open->second;
-  handles_.erase(open);
-  if (failCommit_) {
-    failCommit_ = false;
-    return false;
-  }
-  File& file = files_[replacement.name];
-  file = File{};
-  file.bytes = replacement.written;
-  return true;
-}
-
-void ScriptedPc::AbandonReplacement(FileHandle handle) { handles_.erase(handle); }
-
-std::optional<std::string> ScriptedPc::FileBytes(const std::string& name) const {
-  const auto found = files_.find(name);
-  if (found == files_.end() || found->second.isDirectory) return std::nullopt;
-  return found->second.bytes;
 }
 
 // --- Memory and randomness ---
