@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace spiegel::platform {
 
@@ -160,42 +161,55 @@ void ScriptedPc::Apply(Event& event) {
   ++eventsDelivered_;
 }
 
+ScriptedPc::Kind ScriptedPc::ApplyNext() {
+  Event event = std::move(script_.front());
+  script_.pop_front();
+  Apply(event);
+  return event.kind;
+}
+
+bool ScriptedPc::TakeIn(Query query) {
+  if (!pending_ || !Seen(*pending_, query)) return false;
+  pending_.reset();
+  return true;
+}
+
+bool ScriptedPc::HandOver(Query query) {
+  if (pending_ || script_.empty() || !Deliverable(script_.front(), query)) return false;
+  const Kind kind = ApplyNext();
+  // A tick is taken in by a later read, never by the one it changed.
+  if (kind == Kind::Tick || !Seen(kind, query)) pending_ = kind;
+  queriesWithoutProgress_ = 0;
+  return true;
+}
+
+bool ScriptedPc::LetTimePass(Query previous) {
+  // Only while the viewer spins on the tick byte alone: this read follows a
+  // read of it that moved nothing, and no queued tick is due instead.
+  const bool nextIsTick = !script_.empty() && script_.front().kind == Kind::Tick;
+  if (previous != Query::Tick || lastTickReadDelivered_ || nextIsTick) return false;
+  ++ticks_;
+  return true;
+}
+
+void ScriptedPc::CountStall() {
+  if (++queriesWithoutProgress_ <= kStallLimit) return;
+  throw ScriptStalled(script_.empty()
+                          ? "the script ran out while the viewer still waits (" + std::to_string(eventsDelivered_) +
+                                " events taken)"
+                          : "the viewer does not take script event " + std::to_string(eventsDelivered_ + 1));
+}
+
 void ScriptedPc::Look(Query query) {
-  const Query previous = lastQuery_;
-  lastQuery_ = query;
+  const Query previous = std::exchange(lastQuery_, query);
+  const bool tickRead = query == Query::Tick;
   // A query that takes in the previous event answers about that event; the
   // next one happens after it.
-  bool tookIn = false;
-  if (pending_ && Seen(*pending_, query)) {
-    pending_.reset();
-    tookIn = true;
-  }
-  if (query == Query::Tick && !pending_) tickReadSinceEvent_ = true;
-  bool delivered = false;
-  if (!pending_ && !tookIn && !script_.empty() && Deliverable(script_.front(), query)) {
-    Event event = std::move(script_.front());
-    script_.pop_front();
-    Apply(event);
-    // A tick is taken in by a later read, never by the one it changed.
-    if (event.kind == Kind::Tick || !Seen(event.kind, query)) pending_ = event.kind;
-    delivered = true;
-    queriesWithoutProgress_ = 0;
-  }
-  if (query == Query::Tick) {
-    const bool nextIsTick = !script_.empty() && script_.front().kind == Kind::Tick;
-    // The viewer spins on the tick byte alone: time passes by itself.
-    if (!delivered && !tookIn && previous == Query::Tick && !lastTickReadDelivered_ && !nextIsTick) {
-      ++ticks_;
-      delivered = true;
-    }
-    lastTickReadDelivered_ = delivered;
-  }
-  if (!delivered && !tookIn && ++queriesWithoutProgress_ > kStallLimit) {
-    throw ScriptStalled(script_.empty()
-                            ? "the script ran out while the viewer still waits (" + std::to_string(eventsDelivered_) +
-                                  " events taken)"
-                            : "the viewer does not take script event " + std::to_string(eventsDelivered_ + 1));
-  }
+  const bool tookIn = TakeIn(query);
+  if (tickRead && !pending_) tickReadSinceEvent_ = true;
+  const bool moved = !tookIn && (HandOver(query) || (tickRead && LetTimePass(previous)));
+  if (tickRead) lastTickReadDelivered_ = moved;
+  if (!tookIn && !moved) CountStall();
 }
 
 // --- Video ---
@@ -310,10 +324,7 @@ std::uint16_t ScriptedPc::ReadKey() {
   Look(Query::ReadKey);
   while (keyboard_.empty()) {
     if (script_.empty()) throw ScriptStalled("the viewer waits for a key and the script has run out");
-    Event event = std::move(script_.front());
-    script_.pop_front();
-    Apply(event);
-    pending_ = event.kind;
+    pending_ = ApplyNext();
   }
   const std::uint16_t key = keyboard_.front();
   keyboard_.pop_front();

@@ -243,11 +243,22 @@ class ScriptedPc final : public Pc {
     std::vector<MouseInput> reports{};
   };
 
-  // Hands over the next event if the viewer is ready for it at this query.
+  // What a query of the viewer does to the script: takes in the event
+  // handed over last, or hands over the next one, or lets time pass.
   void Look(Query query);
+  // The event handed over last is seen by this query.
+  bool TakeIn(Query query);
+  // Hands over the next event if the viewer is ready for it at this query.
+  bool HandOver(Query query);
+  // A tick of the clock's own, when the viewer spins on the tick byte alone.
+  bool LetTimePass(Query previous);
+  // Another query without progress; too many and the test fails.
+  void CountStall();
   bool Deliverable(const Event& event, Query query) const;
   bool Seen(Kind kind, Query query) const;
   void Apply(Event& event);
+  // Takes the script's next event out and applies it.
+  Kind ApplyNext();
   std::span<std::uint8_t, kVideoMemorySize> Video() {
     return std::span<std::uint8_t, kVideoMemorySize>(memory_.data() + kVideoGuard, kVideoMemorySize);
   }
