@@ -74,13 +74,13 @@ const ScriptedFiles::File* ScriptedFiles::FileOf(FileHandle handle) const {
   return &files_.at(open->second.name);
 }
 
-std::optional<std::int64_t> ScriptedFiles::Size(FileHandle handle) const {
+std::optional<std::int64_t> ScriptedFiles::FileSize(FileHandle handle) const {
   const File* file = FileOf(handle);
   if (!file) return std::nullopt;
   return file->reportedSize.value_or(static_cast<std::int64_t>(file->bytes.size()));
 }
 
-std::optional<PackedDateTime> ScriptedFiles::DateTime(FileHandle handle) const {
+std::optional<PackedDateTime> ScriptedFiles::FileDateTime(FileHandle handle) const {
   const File* file = FileOf(handle);
   if (!file || !file->dateTimeReadable) return std::nullopt;
   return file->dateTime;

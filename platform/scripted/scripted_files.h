@@ -60,8 +60,8 @@ class ScriptedFiles {
   bool Readable(FileHandle handle) const;
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer);
   void Close(FileHandle handle) { handles_.erase(handle); }
-  std::optional<std::int64_t> Size(FileHandle handle) const;
-  std::optional<PackedDateTime> DateTime(FileHandle handle) const;
+  std::optional<std::int64_t> FileSize(FileHandle handle) const;
+  std::optional<PackedDateTime> FileDateTime(FileHandle handle) const;
   std::optional<FileHandle> CreateReplacement(const std::string& name);
   std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes);
   bool CommitReplacement(FileHandle handle);

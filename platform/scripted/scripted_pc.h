@@ -207,8 +207,8 @@ class ScriptedPc final : public Pc {
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t) override { return files_.Open(name); }
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
   void Close(FileHandle handle) override { files_.Close(handle); }
-  std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.Size(handle); }
-  std::optional<PackedDateTime> FileDateTime(FileHandle handle) override { return files_.DateTime(handle); }
+  std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
+  std::optional<PackedDateTime> FileDateTime(FileHandle handle) override { return files_.FileDateTime(handle); }
   std::optional<FileHandle> CreateReplacement(const std::string& name) override {
     return files_.CreateReplacement(name);
   }
