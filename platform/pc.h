@@ -50,8 +50,8 @@ inline constexpr std::uint16_t PageSizeForRows(int rows) {
 // pageOffset lies in video memory: the offset of its character byte, its
 // attribute byte following. Rows are 80 cells wide whatever the window.
 // Signed, so that a caller can tell a cell left of or above the screen.
-inline constexpr std::ptrdiff_t CellOffset(int column, int row, std::ptrdiff_t pageOffset = 0) {
-  return pageOffset + (static_cast<std::ptrdiff_t>(row) * kScreenColumns + column) * 2;
+inline constexpr int CellOffset(int column, int row, int pageOffset = 0) {
+  return pageOffset + (row * kScreenColumns + column) * 2;
 }
 // The most rows for which two pages fit in video memory.
 inline constexpr int kMaxScreenRows = 102;
