@@ -129,8 +129,7 @@ void ScreenWriter::Scroll(int top, int bottom, bool up) {
   // Sent with the next Render, which knows what the freed row will hold.
   // What is known of each row moves with it; the freed row is unknown.
   scrolls_.push_back({top, bottom, up});
-  constexpr std::ptrdiff_t kRowBytes = kScreenColumns * 2;
-  const auto renderedAt = [this](int row) { return rendered_.begin() + row * kRowBytes; };
+  const auto renderedAt = [this](int row) { return rendered_.begin() + CellOffset(0, row); };
   const auto staleAt = [this](int row) { return stale_.begin() + row; };
   if (up) {
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
@@ -297,8 +296,7 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
 void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
   constexpr std::size_t kRowBytes = kScreenColumns * 2;
   const auto videoRow = cells.subspan(static_cast<std::size_t>(CellOffset(0, row)), kRowBytes);
-  const auto renderedRow =
-      rendered_.begin() + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(kRowBytes);
+  const auto renderedRow = rendered_.begin() + CellOffset(0, row);
   if (!stale_[static_cast<std::size_t>(row)] && std::equal(videoRow.begin(), videoRow.end(), renderedRow)) return;
   std::copy(videoRow.begin(), videoRow.end(), renderedRow);
   stale_[static_cast<std::size_t>(row)] = false;
