@@ -55,10 +55,10 @@ bool ScriptedFiles::Readable(FileHandle handle) const {
 }
 
 std::optional<std::size_t> ScriptedFiles::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
-  if (!Readable(handle)) return std::nullopt;
-  OpenFile& open = handles_.at(handle);
-  const File& file = files_.at(open.name);
-  std::size_t& position = open.position;
+  const auto open = handles_.find(handle);
+  if (open == handles_.end() || open->second.replacement) return std::nullopt;
+  const File& file = files_.at(open->second.name);
+  std::size_t& position = open->second.position;
   if (file.failReadAfter && position >= *file.failReadAfter) return std::nullopt;
   std::size_t end = std::min(file.bytes.size(), position + buffer.size());
   if (file.failReadAfter) end = std::min(end, *file.failReadAfter);
