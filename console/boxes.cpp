@@ -52,7 +52,7 @@ void RestoreWindow(const ConsoleContext& io) { io.console.window = io.startWindo
 
 void ShadeCells(const ConsoleContext& io, std::int16_t column, std::int16_t row) {
   std::uint8_t* video = io.pc.VideoMemory().data();
-  const int offset = (row * platform::kScreenColumns + column) * 2 + 1;
+  const int offset = platform::CellOffset(column, row) + 1;
   video[offset] = io.colours[ColourRole::Shadow];
   video[offset + 2] = io.colours[ColourRole::Shadow];
 }

@@ -109,7 +109,7 @@ void SetRowAttr(const ConsoleContext& io, std::int16_t column, std::int16_t row,
   const PointerHidden hidden(io);
   const TextWindow& window = io.console.window;
   const auto video = io.pc.VideoMemory();
-  std::int32_t offset = ((window.top + row - 1) * platform::kScreenColumns + window.left + column - 1) * 2 + 1;
+  std::int32_t offset = platform::CellOffset(window.left + column - 1, window.top + row - 1) + 1;
   for (std::int16_t n = count; n > 0; --n, offset += 2) {
     if (offset >= static_cast<std::int32_t>(video.size())) break;
     if (offset >= 0) video[static_cast<std::size_t>(offset)] = attribute;

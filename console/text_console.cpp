@@ -19,7 +19,7 @@ void TextConsole::Init() {
 }
 
 std::uint8_t* TextConsole::CellAt(int column, int row) {
-  return pc_.VideoMemory().data() + (row * kScreenColumns + column) * 2;
+  return pc_.VideoMemory().data() + platform::CellOffset(column, row);
 }
 
 void TextConsole::SyncCursor() {

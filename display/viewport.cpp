@@ -11,10 +11,6 @@ namespace spiegel {
 
 namespace {
 
-std::size_t RowOffset(const TextWindow& window, int row) {
-  return static_cast<std::size_t>(row * (window.right + 1) * 2);
-}
-
 // The part of a rendered line that lies in view.
 std::span<const std::uint8_t> Slice(const CellLine& cells, std::int64_t columnOffset, const TextWindow& window) {
   const std::size_t start =
@@ -27,7 +23,8 @@ void DrawRow(const DisplayContext& display, std::int64_t line, int row) {
   CellLine cells;
   RenderLine(display, line, cells, display.viewport.columnOffset / 2);
   const TextWindow& window = display.io.console.window;
-  PutRowCells(display, RowOffset(window, row), Slice(cells, display.viewport.columnOffset, window));
+  PutRowCells(display, static_cast<std::size_t>(platform::CellOffset(0, row)),
+              Slice(cells, display.viewport.columnOffset, window));
 }
 
 // One line up or down: the text rows scroll by one and only the line that

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/utf8.h"
 
 namespace spiegel::platform {
 
@@ -35,26 +38,14 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
 
 namespace detail {
 
-// Decodes the UTF-8 sequence at text[i] (advancing i) and returns its code
-// page 437 byte; a character outside the code page does not compile.
-consteval unsigned char Cp437ByteOf(const char* text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  char32_t cp = 0;
-  int more = 0;
-  if (lead < 0x80) {
-    cp = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    cp = lead & 0x1F;
-    more = 1;
-  } else if ((lead & 0xF0) == 0xE0) {
-    cp = lead & 0x0F;
-    more = 2;
-  } else {
-    cp = lead & 0x07;
-    more = 3;
-  }
-  ++i;
-  for (; more > 0; --more, ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+// Decodes the UTF-8 sequence at text[i] (advancing i past it) and returns
+// its code page 437 byte; a malformed sequence or a character outside the
+// code page does not compile.
+consteval unsigned char Cp437ByteOf(std::string_view text, std::size_t& i) {
+  const std::optional<Utf8Sequence> sequence = DecodeUtf8(text.substr(i));
+  if (!sequence) throw "not well-formed UTF-8";
+  i += sequence->length;
+  const char32_t cp = sequence->codePoint;
   if (cp < 0x80) return static_cast<unsigned char>(cp);
   for (std::size_t b = 0x80; b < 256; ++b)
     if (kCp437ToUnicode[b] == cp) return static_cast<unsigned char>(b);
@@ -87,7 +78,8 @@ consteval auto operator""_cp437() {
   constexpr std::size_t n = sizeof(S.text);
   detail::Cp437Literal<n> out{};
   std::size_t i = 0;
-  while (i + 1 < n) out.bytes[out.size++] = static_cast<char>(detail::Cp437ByteOf(S.text, i));
+  const std::string_view text(S.text, n - 1);
+  while (i < text.size()) out.bytes[out.size++] = static_cast<char>(detail::Cp437ByteOf(text, i));
   return out;
 }
 

@@ -46,6 +46,13 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr std::uint16_t PageSizeForRows(int rows) {
   return static_cast<std::uint16_t>((rows * kScreenColumns * 2 + 255) / 256 * 256);
 }
+// Where the cell at column, row (0-based, absolute) of the page starting at
+// pageOffset lies in video memory: the offset of its character byte, its
+// attribute byte following. Rows are 80 cells wide whatever the window.
+// Signed, so that a caller can tell a cell left of or above the screen.
+inline constexpr int CellOffset(int column, int row, int pageOffset = 0) {
+  return pageOffset + (row * kScreenColumns + column) * 2;
+}
 // The most rows for which two pages fit in video memory.
 inline constexpr int kMaxScreenRows = 102;
 static_assert(2 * PageSizeForRows(kMaxScreenRows) <= kVideoMemorySize &&

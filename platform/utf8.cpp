@@ -51,38 +51,6 @@ bool StartsCutSequence(std::string_view text) {
   return sequence && sequence->length > text.size();
 }
 
-std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto lead = static_cast<std::uint8_t>(text[0]);
-  if (lead < 0x80) return Utf8Sequence{lead, 1};
-  std::size_t length = 0;
-  char32_t codePoint = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1Fu;
-    minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0Fu;
-    minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07u;
-    minimum = 0x10000;
-  } else {
-    return std::nullopt;  // a continuation byte, C0h, C1h or F5h and up
-  }
-  if (text.size() < length) return std::nullopt;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<std::uint8_t>(text[k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    codePoint = codePoint << 6 | (next & 0x3Fu);
-  }
-  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return std::nullopt;
-  return Utf8Sequence{codePoint, length};
-}
-
 std::optional<std::uint8_t> Cp437Of(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<std::uint8_t>(codePoint);
   const auto end = kGlyphIndex.end();

@@ -20,8 +20,39 @@ struct Utf8Sequence {
 
 // The well-formed sequence at the start of `text` (shortest form, no
 // surrogate, at most U+10FFFF); none for a byte that begins none, a cut-off
-// sequence included.
-std::optional<Utf8Sequence> DecodeUtf8(std::string_view text);
+// sequence included. The one decoder of the system: constexpr so that the
+// code page 437 literals of cp437.h decode with it at compile time.
+constexpr std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  if (lead < 0x80) return Utf8Sequence{lead, 1};
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t minimum = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07u;
+    minimum = 0x10000;
+  } else {
+    return std::nullopt;  // a continuation byte, C0h, C1h or F5h and up
+  }
+  if (text.size() < length) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(text[k]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    codePoint = codePoint << 6 | (next & 0x3Fu);
+  }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return std::nullopt;
+  return Utf8Sequence{codePoint, length};
+}
 
 // The text is the start of a well-formed sequence that runs past its end:
 // bytes still to come may complete it.

@@ -30,7 +30,7 @@ constexpr std::size_t kShowControlsAt = kTabWidthAt + 1;
 static_assert(kShowControlsAt + 1 == kConfigFileSize);
 
 // The attribute byte of row 1, column 0 of the screen found at start.
-constexpr std::size_t kStartScreenProbe = 0x00A1;
+constexpr auto kStartScreenProbe = static_cast<std::size_t>(platform::CellOffset(0, 1) + 1);
 constexpr std::uint8_t kBrightWhiteOnBlue = 0x1F;
 
 // A shorter file name gets the box of a name this long.

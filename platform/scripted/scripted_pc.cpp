@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace spiegel::platform {
 
@@ -23,25 +24,6 @@ ScriptedPc::ScriptedPc(int rows) : rows_(rows), availableRows_(rows), pageSize_(
 void ScriptedPc::SetRealMemory(std::uint32_t linear, const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i)
     realMemory_[linear + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(bytes[i]);
-}
-
-ScriptedPc::File& ScriptedPc::AddFile(const std::string& name, std::string bytes) {
-  File& file = files_[name];
-  file = File{};
-  file.bytes = std::move(bytes);
-  return file;
-}
-
-void ScriptedPc::AddDirectory(const std::string& name) {
-  File& file = files_[name];
-  file = File{};
-  file.isDirectory = true;
-}
-
-ScriptedPc::File& ScriptedPc::SetStandardInput(std::string bytes) {
-  File& file = AddFile(kStandardInputKey, std::move(bytes));
-  file.reportedSize = 0;
-  return file;
 }
 
 // --- The script ---
@@ -179,49 +161,65 @@ void ScriptedPc::Apply(Event& event) {
   ++eventsDelivered_;
 }
 
+ScriptedPc::Kind ScriptedPc::ApplyNext() {
+  Event event = std::move(script_.front());
+  script_.pop_front();
+  Apply(event);
+  return event.kind;
+}
+
+bool ScriptedPc::TakeIn(Query query) {
+  if (!pending_ || !Seen(*pending_, query)) return false;
+  pending_.reset();
+  return true;
+}
+
+bool ScriptedPc::HandOver(Query query) {
+  if (pending_ || script_.empty() || !Deliverable(script_.front(), query)) return false;
+  const Kind kind = ApplyNext();
+  // A tick is taken in by a later read, never by the one it changed.
+  if (kind == Kind::Tick || !Seen(kind, query)) pending_ = kind;
+  queriesWithoutProgress_ = 0;
+  return true;
+}
+
+bool ScriptedPc::LetTimePass(Query previous) {
+  // Only while the viewer spins on the tick byte alone: this read follows a
+  // read of it that moved nothing, and no queued tick is due instead.
+  const bool nextIsTick = !script_.empty() && script_.front().kind == Kind::Tick;
+  if (previous != Query::Tick || lastTickReadDelivered_ || nextIsTick) return false;
+  ++ticks_;
+  return true;
+}
+
+void ScriptedPc::CountStall() {
+  if (++queriesWithoutProgress_ <= kStallLimit) return;
+  throw ScriptStalled(script_.empty()
+                          ? "the script ran out while the viewer still waits (" + std::to_string(eventsDelivered_) +
+                                " events taken)"
+                          : "the viewer does not take script event " + std::to_string(eventsDelivered_ + 1));
+}
+
 void ScriptedPc::Look(Query query) {
-  const Query previous = lastQuery_;
-  lastQuery_ = query;
+  const Query previous = std::exchange(lastQuery_, query);
+  const bool tickRead = query == Query::Tick;
   // A query that takes in the previous event answers about that event; the
   // next one happens after it.
-  bool tookIn = false;
-  if (pending_ && Seen(*pending_, query)) {
-    pending_.reset();
-    tookIn = true;
-  }
-  if (query == Query::Tick && !pending_) tickReadSinceEvent_ = true;
-  bool delivered = false;
-  if (!pending_ && !tookIn && !script_.empty() && Deliverable(script_.front(), query)) {
-    Event event = std::move(script_.front());
-    script_.pop_front();
-    Apply(event);
-    // A tick is taken in by a later read, never by the one it changed.
-    if (event.kind == Kind::Tick || !Seen(event.kind, query)) pending_ = event.kind;
-    delivered = true;
-    queriesWithoutProgress_ = 0;
-  }
-  if (query == Query::Tick) {
-    const bool nextIsTick = !script_.empty() && script_.front().kind == Kind::Tick;
-    // The viewer spins on the tick byte alone: time passes by itself.
-    if (!delivered && !tookIn && previous == Query::Tick && !lastTickReadDelivered_ && !nextIsTick) {
-      ++ticks_;
-      delivered = true;
-    }
-    lastTickReadDelivered_ = delivered;
-  }
-  if (!delivered && !tookIn && ++queriesWithoutProgress_ > kStallLimit) {
-    throw ScriptStalled(script_.empty()
-                            ? "the script ran out while the viewer still waits (" + std::to_string(eventsDelivered_) +
-                                  " events taken)"
-                            : "the viewer does not take script event " + std::to_string(eventsDelivered_ + 1));
-  }
+  const bool tookIn = TakeIn(query);
+  if (tickRead && !pending_) tickReadSinceEvent_ = true;
+  const bool moved = !tookIn && (HandOver(query) || (tickRead && LetTimePass(previous)));
+  if (tickRead) lastTickReadDelivered_ = moved;
+  if (!tookIn && !moved) CountStall();
 }
 
 // --- Video ---
 
 std::optional<std::size_t> ScriptedPc::VideoIndex(int column, int row, int page, int which) const {
-  const long index =
-      static_cast<long>(page) * pageSize_ + (static_cast<long>(row) * kScreenColumns + column) * 2 + which;
+  // A cell named this far off counts as outside (no test names one); the
+  // nearer ones keep CellOffset within its int.
+  constexpr int kFar = static_cast<int>(kVideoMemorySize);
+  const bool near = column > -kFar && column < kFar && row > -kFar && row < kFar;
+  const long index = near ? static_cast<long>(page) * pageSize_ + CellOffset(column, row) + which : -1;
   if (index < 0 || index >= static_cast<long>(kVideoMemorySize)) {
     ++outOfRangeVideoAccesses_;
     return std::nullopt;
@@ -330,10 +328,7 @@ std::uint16_t ScriptedPc::ReadKey() {
   Look(Query::ReadKey);
   while (keyboard_.empty()) {
     if (script_.empty()) throw ScriptStalled("the viewer waits for a key and the script has run out");
-    Event event = std::move(script_.front());
-    script_.pop_front();
-    Apply(event);
-    pending_ = event.kind;
+    pending_ = ApplyNext();
   }
   const std::uint16_t key = keyboard_.front();
   keyboard_.pop_front();
@@ -407,118 +402,19 @@ bool ScriptedPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {
   return true;
 }
 
-std::optional<FileHandle> ScriptedPc::Open(const std::string& name, std::uint8_t) {
-  const auto found = files_.find(name);
-  if (found == files_.end() || found->second.isDirectory) return std::nullopt;
-  std::optional<int>& opensLeft = found->second.opensBeforeRemoval;
-  if (opensLeft && (*opensLeft)-- <= 0) return std::nullopt;
-  const FileHandle handle = nextHandle_++;
-  handles_[handle] = OpenFile{name, 0, false, {}};
-  return handle;
-}
-
 std::optional<std::size_t> ScriptedPc::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end() || open->second.replacement) return std::nullopt;
-  const File& file = files_.at(open->second.name);
+  if (!files_.Readable(handle)) return std::nullopt;
   ticks_ += ticksPerRead_;
   // Reading a file between two looks at the tick byte is work, not a wait
   // on the clock: time does not pass by itself.
   lastQuery_ = Query::Other;
-  std::size_t& position = open->second.position;
-  if (file.failReadAfter && position >= *file.failReadAfter) return std::nullopt;
-  std::size_t end = std::min(file.bytes.size(), position + buffer.size());
-  if (file.failReadAfter) end = std::min(end, *file.failReadAfter);
-  const std::size_t count = end - std::min(position, end);
-  std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
-  position += count;
-  return count;
-}
-
-void ScriptedPc::Close(FileHandle handle) { handles_.erase(handle); }
-
-std::optional<std::int64_t> ScriptedPc::FileSize(FileHandle handle) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end()) return std::nullopt;
-  const File& file = files_.at(open->second.name);
-  return file.reportedSize.value_or(static_cast<std::int64_t>(file.bytes.size()));
-}
-
-std::optional<PackedDateTime> ScriptedPc::FileDateTime(FileHandle handle) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end()) return std::nullopt;
-  const File& file = files_.at(open->second.name);
-  if (!file.dateTimeReadable) return std::nullopt;
-  return file.dateTime;
-}
-
-namespace {
-
-// The directory part of a name, with its final separator.
-std::string DirectoryOf(const std::string& name) {
-  const std::size_t separator = name.find_last_of("/\\");
-  return separator == std::string::npos ? std::string() : name.substr(0, separator + 1);
-}
-
-}  // namespace
-
-std::optional<FileHandle> ScriptedPc::OpenStandardInput() {
-  if (!files_.contains(kStandardInputKey) || standardInputOpened_) return std::nullopt;
-  standardInputOpened_ = true;
-  constexpr FileHandle kStandardInput = 0;  // DOS's predefined handle
-  handles_[kStandardInput] = OpenFile{kStandardInputKey, 0, false, {}};
-  return kStandardInput;
+  return files_.Read(handle, buffer);
 }
 
 std::optional<std::string> ScriptedPc::Environment(const std::string& name) {
   const auto found = environment_.find(name);
   if (found == environment_.end()) return std::nullopt;
   return found->second;
-}
-
-bool ScriptedPc::MakeDirectory(const std::string& name) {
-  if (name.empty() || unwritable_.contains(DirectoryOf(name))) return false;
-  madeDirectories_.insert(name);
-  return true;
-}
-
-std::optional<FileHandle> ScriptedPc::CreateReplacement(const std::string& name) {
-  if (failCreate_.count(name) || name.empty() || unwritable_.contains(DirectoryOf(name))) return std::nullopt;
-  const FileHandle handle = nextHandle_++;
-  handles_[handle] = OpenFile{name, 0, true, {}};
-  return handle;
-}
-
-std::optional<std::size_t> ScriptedPc::Write(FileHandle handle, std::span<const std::uint8_t> bytes) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end() || !open->second.replacement) return std::nullopt;
-  std::string& written = open->second.written;
-  if (failWriteAfter_ && written.size() + bytes.size() > *failWriteAfter_) return std::nullopt;
-  written.append(bytes.begin(), bytes.end());
-  return bytes.size();
-}
-
-bool ScriptedPc::CommitReplacement(FileHandle handle) {
-  const auto open = handles_.find(handle);
-  if (open == handles_.end() || !open->second.replacement) return false;
-  const OpenFile replacement = open->second;
-  handles_.erase(open);
-  if (failCommit_) {
-    failCommit_ = false;
-    return false;
-  }
-  File& file = files_[replacement.name];
-  file = File{};
-  file.bytes = replacement.written;
-  return true;
-}
-
-void ScriptedPc::AbandonReplacement(FileHandle handle) { handles_.erase(handle); }
-
-std::optional<std::string> ScriptedPc::FileBytes(const std::string& name) const {
-  const auto found = files_.find(name);
-  if (found == files_.end() || found->second.isDirectory) return std::nullopt;
-  return found->second.bytes;
 }
 
 // --- Memory and randomness ---

@@ -37,6 +37,7 @@
 
 #include "platform/mouse_driver.h"
 #include "platform/pc.h"
+#include "platform/scripted/scripted_files.h"
 
 namespace spiegel::platform {
 
@@ -55,19 +56,7 @@ struct MouseCall {
 
 class ScriptedPc final : public Pc {
  public:
-  struct File {
-    std::string bytes;
-    PackedDateTime dateTime{};
-    bool dateTimeReadable = true;
-    bool isDirectory = false;
-    // Reads fail once this many bytes have been read (none: never).
-    std::optional<std::size_t> failReadAfter;
-    // The size the file system reports (none: the real size).
-    std::optional<std::int64_t> reportedSize;
-    // The file is removed after this many opens (none: never); handles
-    // already open keep reading it.
-    std::optional<int> opensBeforeRemoval;
-  };
+  using File = ScriptedFiles::File;
 
   explicit ScriptedPc(int rows = 25);
   // Video memory is viewed in place: a copy would look at the original's.
@@ -101,22 +90,16 @@ class ScriptedPc final : public Pc {
   // The next result of Random, before the generator's own ones (taken
   // modulo the bound the viewer asks for).
   void QueueRandom(std::uint16_t value) { queuedRandom_.push_back(value); }
-  File& AddFile(const std::string& name, std::string bytes);
-  void AddDirectory(const std::string& name);
-  // Creating a replacement for this name fails (a read-only directory).
-  void FailCreate(const std::string& name) { failCreate_.insert(name); }
-  // Writes fail once this many bytes have been written to a replacement.
-  void FailWriteAfter(std::size_t bytes) { failWriteAfter_ = bytes; }
-  // The next commit fails before its rename (an interrupted save).
-  void FailCommit() { failCommit_ = true; }
-  // Standard input is a pipe with these bytes (its size reads as 0) rather
-  // than the console.
-  File& SetStandardInput(std::string bytes);
+  // The disk, as ScriptedFiles has it.
+  File& AddFile(const std::string& name, std::string bytes) { return files_.Add(name, std::move(bytes)); }
+  void AddDirectory(const std::string& name) { files_.AddDirectory(name); }
+  void FailCreate(const std::string& name) { files_.FailCreate(name); }
+  void FailWriteAfter(std::size_t bytes) { files_.FailWriteAfter(bytes); }
+  void FailCommit() { files_.FailCommit(); }
+  File& SetStandardInput(std::string bytes) { return files_.SetStandardInput(std::move(bytes)); }
   void SetCurrentDateTime(PackedDateTime now) { now_ = now; }
   void SetEnvironment(const std::string& name, std::string value) { environment_[name] = std::move(value); }
-  // Nothing can be created in the directory (named with its final
-  // separator, as a file's name has it): neither a file nor a directory.
-  void SetUnwritableDirectory(const std::string& directory) { unwritable_.insert(directory); }
+  void SetUnwritableDirectory(const std::string& directory) { files_.SetUnwritableDirectory(directory); }
   // The mouse driver as the host left it (for host hand-off tests).
   MouseDriver& Driver() { return driver_; }
 
@@ -173,9 +156,8 @@ class ScriptedPc final : public Pc {
   int StatusPortReads() const { return statusPortReads_; }
   int ScrollNotices() const { return scrollNotices_; }
   const MouseDriver& Driver() const { return driver_; }
-  std::optional<std::string> FileBytes(const std::string& name) const;
-  // Every directory MakeDirectory was asked for and could create.
-  const std::set<std::string>& MadeDirectories() const { return madeDirectories_; }
+  std::optional<std::string> FileBytes(const std::string& name) const { return files_.Bytes(name); }
+  const std::set<std::string>& MadeDirectories() const { return files_.MadeDirectories(); }
   std::uint32_t TickCount() const { return ticks_; }
   // The ticks the viewer last said it waits for before it acts (none yet).
   std::optional<std::uint16_t> TickInterest() const { return tickInterest_; }
@@ -222,27 +204,31 @@ class ScriptedPc final : public Pc {
   std::vector<std::string> Arguments() override { return arguments_; }
   std::string ExecutablePath() override { return executablePath_; }
   bool GetCountryInfo(std::span<std::uint8_t, 34> buffer) override;
-  std::optional<FileHandle> Open(const std::string& name, std::uint8_t access) override;
+  std::optional<FileHandle> Open(const std::string& name, std::uint8_t) override { return files_.Open(name); }
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
-  void Close(FileHandle handle) override;
-  std::optional<std::int64_t> FileSize(FileHandle handle) override;
-  std::optional<PackedDateTime> FileDateTime(FileHandle handle) override;
-  std::optional<FileHandle> CreateReplacement(const std::string& name) override;
-  std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes) override;
-  bool CommitReplacement(FileHandle handle) override;
-  void AbandonReplacement(FileHandle handle) override;
-  bool StandardInputIsDevice() override { return !files_.contains(kStandardInputKey); }
-  std::optional<FileHandle> OpenStandardInput() override;
+  void Close(FileHandle handle) override { files_.Close(handle); }
+  std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
+  std::optional<PackedDateTime> FileDateTime(FileHandle handle) override { return files_.FileDateTime(handle); }
+  std::optional<FileHandle> CreateReplacement(const std::string& name) override {
+    return files_.CreateReplacement(name);
+  }
+  std::optional<std::size_t> Write(FileHandle handle, std::span<const std::uint8_t> bytes) override {
+    return files_.Write(handle, bytes);
+  }
+  bool CommitReplacement(FileHandle handle) override { return files_.CommitReplacement(handle); }
+  void AbandonReplacement(FileHandle handle) override { files_.AbandonReplacement(handle); }
+  bool StandardInputIsDevice() override { return files_.StandardInputIsDevice(); }
+  std::optional<FileHandle> OpenStandardInput() override { return files_.OpenStandardInput(); }
   PackedDateTime CurrentDateTime() override { return now_; }
   std::optional<std::string> Environment(const std::string& name) override;
-  bool DirectoryWritable(const std::string& directory) override { return !unwritable_.contains(directory); }
-  bool MakeDirectory(const std::string& name) override;
+  bool DirectoryWritable(const std::string& directory) override { return files_.DirectoryWritable(directory); }
+  bool MakeDirectory(const std::string& name) override { return files_.MakeDirectory(name); }
   std::uint32_t LargestFreeBlock() override;
   std::uint64_t AvailableMemory() override;
   std::uint8_t ReadRealMemory(std::uint16_t segment, std::uint16_t offset) override;
   std::uint16_t Random(std::uint16_t bound) override;
 
-  int OpenHandles() const { return static_cast<int>(handles_.size()); }
+  int OpenHandles() const { return files_.OpenHandles(); }
 
  private:
   enum class Kind { Key, Move, Press, Release, RightPress, RightRelease, Reports, Tick, Break, Resize, Checkpoint };
@@ -256,18 +242,23 @@ class ScriptedPc final : public Pc {
     bool settled = false;
     std::vector<MouseInput> reports{};
   };
-  struct OpenFile {
-    std::string name;
-    std::size_t position = 0;
-    bool replacement = false;
-    std::string written;
-  };
 
-  // Hands over the next event if the viewer is ready for it at this query.
+  // What a query of the viewer does to the script: takes in the event
+  // handed over last, or hands over the next one, or lets time pass.
   void Look(Query query);
+  // The event handed over last is seen by this query.
+  bool TakeIn(Query query);
+  // Hands over the next event if the viewer is ready for it at this query.
+  bool HandOver(Query query);
+  // A tick of the clock's own, when the viewer spins on the tick byte alone.
+  bool LetTimePass(Query previous);
+  // Another query without progress; too many and the test fails.
+  void CountStall();
   bool Deliverable(const Event& event, Query query) const;
   bool Seen(Kind kind, Query query) const;
   void Apply(Event& event);
+  // Takes the script's next event out and applies it.
+  Kind ApplyNext();
   std::span<std::uint8_t, kVideoMemorySize> Video() {
     return std::span<std::uint8_t, kVideoMemorySize>(memory_.data() + kVideoGuard, kVideoMemorySize);
   }
@@ -323,19 +314,9 @@ class ScriptedPc final : public Pc {
   std::deque<std::uint16_t> queuedRandom_;
   std::vector<std::uint16_t> randomBounds_;
 
-  std::map<std::string, File> files_;
-  std::map<FileHandle, OpenFile> handles_;
-  FileHandle nextHandle_ = 5;
-  std::set<std::string> failCreate_;
-  // Standard input's bytes are kept as a file under a name no file has.
-  static inline const std::string kStandardInputKey{"\0standard input", 15};
-  bool standardInputOpened_ = false;
+  ScriptedFiles files_;
   PackedDateTime now_{};
   std::map<std::string, std::string> environment_;
-  std::set<std::string> unwritable_;
-  std::set<std::string> madeDirectories_;
-  std::optional<std::size_t> failWriteAfter_;
-  bool failCommit_ = false;
 
   std::deque<Event> script_;
   std::optional<Kind> pending_;  // the last event handed over, not yet seen

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace spiegel::platform {
 
@@ -59,19 +59,16 @@ void Tokenize(std::string_view format, std::vector<Token>& tokens, int depth = 0
   }
 }
 
-// The first character of a literal as a code page 437 byte.
+// The first character of a literal as a code page 437 byte: ASCII as itself,
+// else a letter or sign of 80h-FFh (a picture of a control byte is no
+// separator); none where the literal does not begin with well-formed UTF-8.
 std::optional<std::uint8_t> FirstCharacter(std::string_view literal) {
-  if (literal.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(literal[0]);
-  if (lead < 0x80) return lead;
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (more < 0 || literal.size() <= static_cast<std::size_t>(more)) return std::nullopt;
-  char32_t codePoint = lead & (0x3F >> more);
-  for (int k = 1; k <= more; ++k)
-    codePoint = codePoint << 6 | (static_cast<unsigned char>(literal[static_cast<std::size_t>(k)]) & 0x3F);
-  for (std::size_t b = 0x80; b < 0x100; ++b)
-    if (kCp437ToUnicode[b] == codePoint) return static_cast<std::uint8_t>(b);
-  return std::nullopt;
+  const std::optional<Utf8Sequence> sequence = DecodeUtf8(literal);
+  if (!sequence) return std::nullopt;
+  if (sequence->codePoint < 0x80) return static_cast<std::uint8_t>(sequence->codePoint);
+  const std::optional<std::uint8_t> byte = Cp437Of(sequence->codePoint);
+  if (!byte || *byte < 0x80) return std::nullopt;
+  return byte;
 }
 
 // The separator: the first character between the first two fields.

@@ -142,8 +142,7 @@ void ScreenWriter::Scroll(int top, int bottom, bool up) {
   // Sent with the next Render, which knows what the freed row will hold.
   // What is known of each row moves with it; the freed row is unknown.
   scrolls_.push_back({top, bottom, up});
-  constexpr std::ptrdiff_t kRowBytes = kScreenColumns * 2;
-  const auto renderedAt = [this](int row) { return rendered_.begin() + row * kRowBytes; };
+  const auto renderedAt = [this](int row) { return rendered_.begin() + CellOffset(0, row); };
   const auto staleAt = [this](int row) { return stale_.begin() + row; };
   if (up) {
     std::copy(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
@@ -181,7 +180,7 @@ int ScreenWriter::SendScrolls(std::span<const std::uint8_t> cells) {
     MoveTo(0, freed);
     // A terminal that erases in the current colour fills the freed row
     // with the pen's background: the one the row ends in saves its blanks.
-    if (eraseInPen) SetErasePen(cells[static_cast<std::size_t>((freed * kScreenColumns + kScreenColumns - 1) * 2 + 1)]);
+    if (eraseInPen) SetErasePen(cells[static_cast<std::size_t>(CellOffset(kScreenColumns - 1, freed) + 1)]);
     Append(scroll.up ? "\n" : "\x1bM");
   }
   if (eraseInPen) std::fill_n(shown_.begin() + freed * kScreenColumns, kScreenColumns, ErasedCell());
@@ -298,9 +297,8 @@ void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCur
 
 void ScreenWriter::RenderRow(std::span<const std::uint8_t> cells, int row) {
   constexpr std::size_t kRowBytes = kScreenColumns * 2;
-  const auto videoRow = cells.subspan(static_cast<std::size_t>(row) * kRowBytes, kRowBytes);
-  const auto renderedRow =
-      rendered_.begin() + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(kRowBytes);
+  const auto videoRow = cells.subspan(static_cast<std::size_t>(CellOffset(0, row)), kRowBytes);
+  const auto renderedRow = rendered_.begin() + CellOffset(0, row);
   if (!stale_[static_cast<std::size_t>(row)] && std::equal(videoRow.begin(), videoRow.end(), renderedRow)) return;
   std::copy(videoRow.begin(), videoRow.end(), renderedRow);
   stale_[static_cast<std::size_t>(row)] = false;
@@ -378,14 +376,14 @@ void ScreenWriter::HideCursor() {
 }
 
 std::uint8_t ScreenWriter::PenFor(std::span<const std::uint8_t> cells, int row, int column) const {
-  const std::size_t at = static_cast<std::size_t>(row * kScreenColumns + column) * 2;
+  const auto at = static_cast<std::size_t>(CellOffset(column, row));
   const std::uint8_t attribute = cells[at + 1];
   if (!IsBlank(cells[at])) return attribute;
   // A blank shows only its background: it takes the colour of the next
   // character on the same background, so that one colour change serves
   // both, or else keeps the pen's foreground.
   for (int next = column + 1; next < kScreenColumns; ++next) {
-    const std::size_t there = static_cast<std::size_t>(row * kScreenColumns + next) * 2;
+    const auto there = static_cast<std::size_t>(CellOffset(next, row));
     if ((cells[there + 1] & kBackgroundBits) != (attribute & kBackgroundBits)) break;
     if (!IsBlank(cells[there])) return cells[there + 1];
   }

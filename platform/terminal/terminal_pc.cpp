@@ -186,12 +186,12 @@ void TerminalPc::PrintRowsAsLines(int fd) {
   int last = cursor_.first == 0 ? cursor_.second - 1 : cursor_.second;
   for (int row = 0; row < rows_; ++row)
     for (int column = 0; column < kScreenColumns; ++column)
-      if (!blank(video_[static_cast<std::size_t>((row * kScreenColumns + column) * 2)])) last = std::max(last, row);
+      if (!blank(video_[static_cast<std::size_t>(CellOffset(column, row))])) last = std::max(last, row);
   last = std::min(last, rows_ - 1);
   std::string text;
   for (int row = 0; row <= last; ++row) {
     int end = kScreenColumns;
-    const auto at = [&](int column) { return video_[static_cast<std::size_t>((row * kScreenColumns + column) * 2)]; };
+    const auto at = [&](int column) { return video_[static_cast<std::size_t>(CellOffset(column, row))]; };
     while (end > 0 && blank(at(end - 1))) --end;
     std::string row437;
     for (int column = 0; column < end; ++column) row437 += static_cast<char>(at(column));
@@ -353,7 +353,7 @@ void TerminalPc::Flush() {
   // the driver's centre is no place to draw it.
   if (mouseReported_ && driver_.PointerVisible() && driver_.PointerRow() < rows_ &&
       driver_.PointerColumn() < kScreenColumns) {
-    const auto index = static_cast<std::size_t>((driver_.PointerRow() * kScreenColumns + driver_.PointerColumn()) * 2);
+    const auto index = static_cast<std::size_t>(CellOffset(driver_.PointerColumn(), driver_.PointerRow()));
     const std::uint16_t cell = driver_.ApplyPointer(static_cast<std::uint16_t>(shown_[index] | shown_[index + 1] << 8));
     shown_[index] = static_cast<std::uint8_t>(cell & 0xFF);
     shown_[index + 1] = static_cast<std::uint8_t>(cell >> 8);

@@ -28,8 +28,11 @@ TEST(CountryInfo, FromTheLocalesDateAndTimeFormats) {
       {"%e. %B %Y", "%k.%M", 1, '.', '.', 1},       // names, padded fields
       {"%-d.%-m.%Y", "%OH:%M", 1, '.', ':', 1},     // flags and modifiers
       {"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", "%H\xe6\x99\x82%M\xe5\x88\x86", 2, '-', ':',
-       1},                                                     // no 437 separator
-      {"%d\xc2\xb7%m\xc2\xb7%Y", "%H:%M", 1, '\xfa', ':', 1},  // a separator from the code page
+       1},                                                       // no 437 separator
+      {"%d\xc2\xb7%m\xc2\xb7%Y", "%H:%M", 1, '\xfa', ':', 1},    // a separator from the code page
+      {"%d\xe2\x80\xa2%m", "%H\xe2\x98\xba%M", 1, '.', ':', 1},  // pictures of control bytes are none
+      {"%d\xe0\x83\x84%m", "%H\xc3:%M", 1, '.', ':', 1},         // an overlong form, a lone lead
+      {"%d\xc3\x44%m", "%H\xf8\x80\x83\x84%M", 1, '.', ':', 1},  // a lone lead, one above F4h
       {"", "", 0, '/', ':', 0},
   };
   for (const Case& c : table) {
