@@ -44,8 +44,26 @@ bool FoundByBisection(std::span<const std::string_view> table, std::string_view 
   return false;
 }
 
+// For each length, the first letters of the reserved words that long (bit 0
+// for "A"), of Turbo Pascal's table alone or with the modern one: most
+// words are turned away by one look, before any bisection.
+using FirstLetters = std::array<std::uint32_t, kMaxKeywordLength + 1>;
+constexpr FirstLetters FirstLettersOf(bool modern) {
+  FirstLetters letters{};
+  for (const std::string_view w : kKeywordTable) letters[w.size()] |= std::uint32_t{1} << (w[0] - 'A');
+  if (modern)
+    for (const std::string_view w : kModernKeywordTable) letters[w.size()] |= std::uint32_t{1} << (w[0] - 'A');
+  return letters;
+}
+constexpr std::array<FirstLetters, 2> kFirstLetters = {FirstLettersOf(false), FirstLettersOf(true)};
+
 bool IsReservedIn(Dialect dialect, std::string_view upperWord) {
-  return IsReservedWord(upperWord) || (dialect == Dialect::Modern && IsModernReservedWord(upperWord));
+  const bool modern = dialect == Dialect::Modern;
+  const std::size_t length = upperWord.size();
+  if (length == 0 || length > kMaxKeywordLength) return false;
+  const auto first = static_cast<std::uint8_t>(upperWord[0]);
+  if (first < 'A' || first > 'Z' || !(kFirstLetters[modern ? 1 : 0][length] >> (first - 'A') & 1)) return false;
+  return IsReservedWord(upperWord) || (modern && IsModernReservedWord(upperWord));
 }
 
 // A reserved word's rewrite in the line copy. Inside an assembler block the
@@ -189,9 +207,11 @@ std::size_t PastParenClose(const std::uint8_t* t, std::size_t i, std::size_t end
 // "(*", or the three letters of the word that opens an assembler block, or
 // inside one, closes it; in a modern file also "//", whose comment hides
 // what follows it on the line. Without them only the last token matters for
-// the state at the end.
+// the state at the end. The same look notes the quotes of a text of at most
+// kQuoteBits characters (bit k for character k).
+constexpr std::size_t kQuoteBits = 64;
 template <bool kModern>
-bool MayChangeCarriedBits(PaddedView text, bool inAsmBlock) {
+bool MayChangeCarriedBits(PaddedView text, bool inAsmBlock, std::uint64_t& quotes) {
   const std::uint8_t* t = text.data;
   const char* word = inAsmBlock ? "end" : "asm";
 #if defined(__SSE2__)  // End on a full file: 0.63 ms with, 1.0 ms without, x86-64
@@ -213,9 +233,14 @@ bool MayChangeCarriedBits(PaddedView text, bool inAsmBlock) {
     const __m128i found =
         _mm_and_si128(_mm_and_si128(letter(at, word[0]), letter(at + 1, word[1])), letter(at + 2, word[2]));
     auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, found)));
+    auto quoteBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
     // Only what starts inside the text counts: a stored text is read in place.
-    if (text.length - at < 16) bits &= (1u << (text.length - at)) - 1;
+    if (text.length - at < 16) {
+      bits &= (1u << (text.length - at)) - 1;
+      quoteBits &= (1u << (text.length - at)) - 1;
+    }
     if (bits != 0) return true;
+    if (at < kQuoteBits) quotes |= std::uint64_t{quoteBits} << at;
   }
   return false;
 #else
@@ -224,6 +249,7 @@ bool MayChangeCarriedBits(PaddedView text, bool inAsmBlock) {
     if (c == '{' || (c == '(' && t[at + 1] == '*')) return true;
     if (kModern && c == '/' && t[at + 1] == '/') return true;
     if ((c | 0x20) == word[0] && (t[at + 1] | 0x20) == word[1] && (t[at + 2] | 0x20) == word[2]) return true;
+    if (c == '\'' && at < kQuoteBits) quotes |= std::uint64_t{1} << at;
   }
   return false;
 #endif
@@ -344,8 +370,9 @@ LexState StateAfterPaddedText(LexState state, PaddedView padded, std::size_t pro
   const std::size_t end = std::min(processed, padded.length);
   if (end == 0) return state;
   const LexState carried = state & kTokenStartMask;
+  std::uint64_t quoteBits = 0;
   if (carried & (lexbit::BraceComment | lexbit::ParenComment) ||
-      MayChangeCarriedBits<kModern>(padded, (carried & lexbit::AsmBlock) != 0)) {
+      MayChangeCarriedBits<kModern>(padded, (carried & lexbit::AsmBlock) != 0, quoteBits)) {
     return SkimTokens<kModern>(state, padded, 0, end);
   }
   // The carried bits pass through; the last tokens start at the last blank
@@ -356,11 +383,21 @@ LexState StateAfterPaddedText(LexState state, PaddedView padded, std::size_t pro
   std::size_t quotes = 0;
   std::size_t lastQuote = 0;
   std::size_t openingQuote = 0;
-  for (const std::uint8_t* q = t;
-       (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', static_cast<std::size_t>(t + end - q)))); ++q) {
-    openingQuote = quotes % 2 == 0 ? static_cast<std::size_t>(q - t) : openingQuote;
-    lastQuote = static_cast<std::size_t>(q - t);
-    ++quotes;
+  if (padded.length <= kQuoteBits) {
+    if (end < kQuoteBits) quoteBits &= (std::uint64_t{1} << end) - 1;
+    quotes = static_cast<std::size_t>(std::popcount(quoteBits));
+    if (quotes != 0) {
+      lastQuote = static_cast<std::size_t>(63 - std::countl_zero(quoteBits));
+      const std::uint64_t before = quoteBits & ~(std::uint64_t{1} << lastQuote);
+      openingQuote = quotes % 2 == 1 ? lastQuote : static_cast<std::size_t>(63 - std::countl_zero(before));
+    }
+  } else {
+    for (const std::uint8_t* q = t;
+         (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', static_cast<std::size_t>(t + end - q)))); ++q) {
+      openingQuote = quotes % 2 == 0 ? static_cast<std::size_t>(q - t) : openingQuote;
+      lastQuote = static_cast<std::size_t>(q - t);
+      ++quotes;
+    }
   }
   if (quotes % 2 == 1) return SkimTokens<kModern>(state, padded, lastQuote, end);
   const auto& kind = kCharTables.kind;
