@@ -385,11 +385,15 @@ LexState StateAfterPaddedText(LexState state, PaddedView padded, std::size_t pro
   std::size_t openingQuote = 0;
   if (padded.length <= kQuoteBits) {
     if (end < kQuoteBits) quoteBits &= (std::uint64_t{1} << end) - 1;
-    quotes = static_cast<std::size_t>(std::popcount(quoteBits));
-    if (quotes != 0) {
+    if (quoteBits != 0) {
+      // Only whether the count is odd matters (no population count
+      // instruction is taken for granted).
+      std::uint64_t parity = quoteBits;
+      for (int shift = 32; shift > 0; shift /= 2) parity ^= parity >> shift;
+      quotes = (parity & 1) != 0 ? 1 : 2;
       lastQuote = static_cast<std::size_t>(63 - std::countl_zero(quoteBits));
       const std::uint64_t before = quoteBits & ~(std::uint64_t{1} << lastQuote);
-      openingQuote = quotes % 2 == 1 ? lastQuote : static_cast<std::size_t>(63 - std::countl_zero(before));
+      openingQuote = quotes == 1 ? lastQuote : static_cast<std::size_t>(63 - std::countl_zero(before));
     }
   } else {
     for (const std::uint8_t* q = t;
