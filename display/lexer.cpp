@@ -44,8 +44,26 @@ bool FoundByBisection(std::span<const std::string_view> table, std::string_view 
   return false;
 }
 
+// For each length, the first letters of the reserved words that long (bit 0
+// for "A"), of Turbo Pascal's table alone or with the modern one: most
+// words are turned away by one look, before any bisection.
+using FirstLetters = std::array<std::uint32_t, kMaxKeywordLength + 1>;
+constexpr FirstLetters FirstLettersOf(bool modern) {
+  FirstLetters letters{};
+  for (const std::string_view w : kKeywordTable) letters[w.size()] |= std::uint32_t{1} << (w[0] - 'A');
+  if (modern)
+    for (const std::string_view w : kModernKeywordTable) letters[w.size()] |= std::uint32_t{1} << (w[0] - 'A');
+  return letters;
+}
+constexpr std::array<FirstLetters, 2> kFirstLetters = {FirstLettersOf(false), FirstLettersOf(true)};
+
 bool IsReservedIn(Dialect dialect, std::string_view upperWord) {
-  return IsReservedWord(upperWord) || (dialect == Dialect::Modern && IsModernReservedWord(upperWord));
+  const bool modern = dialect == Dialect::Modern;
+  const std::size_t length = upperWord.size();
+  if (length == 0 || length > kMaxKeywordLength) return false;
+  const auto first = static_cast<std::uint8_t>(upperWord[0]);
+  if (first < 'A' || first > 'Z' || !(kFirstLetters[modern ? 1 : 0][length] >> (first - 'A') & 1)) return false;
+  return IsReservedWord(upperWord) || (modern && IsModernReservedWord(upperWord));
 }
 
 // A reserved word's rewrite in the line copy. Inside an assembler block the
@@ -109,11 +127,23 @@ constexpr CharTables kCharTables = [] {
   return t;
 }();
 
-// The text as StateAfterText reads it: zeros after the characters end
-// every run, so that no run needs a test against the length, and let
-// sixteen bytes be read at a time.
+// A text as the skims read it: a byte after the characters that ends every
+// run (a zero, or the line end of a stored line), so that no run needs a
+// test against the length, and room to read sixteen bytes at a time past
+// the last one.
+struct PaddedView {
+  const std::uint8_t* data;
+  std::size_t length;
+};
+
+// The bytes that may follow a stored line's text and end every run, as the
+// padding's zeros do: its line end, or the zeros after the last bytes held.
+constexpr bool EndsEveryRun(std::uint8_t c) { return c == 0 || c == '\r' || c == '\n'; }
+
+// A copy of a text with zeros after it, for one that is not read in place.
 struct PaddedText {
   static constexpr std::size_t kPadding = 32;
+  static_assert(kPadding <= LineStore::kTextSlack);
   explicit PaddedText(std::string_view text) : length(text.size()) {
     if (length <= kShort) {
       std::memcpy(inPlace.data(), text.data(), length);
@@ -125,6 +155,7 @@ struct PaddedText {
     data = heap.data();
     std::memcpy(data, text.data(), length);
   }
+  PaddedView View() const { return {data, length}; }
   static constexpr std::size_t kShort = 255;
   // The text is at `data`: in place for a short one, on the heap otherwise.
   std::array<std::uint8_t, kShort + kPadding> inPlace;
@@ -140,7 +171,7 @@ std::size_t RunEnd(const std::uint8_t* t, std::size_t last, std::uint8_t mask) {
   return last;
 }
 // A string from its quote at i: to the next quote, or to the line's end.
-std::size_t StringEnd(const PaddedText& text, std::size_t i) {
+std::size_t StringEnd(PaddedView text, std::size_t i) {
   const std::uint8_t* const t = text.data;
   const void* close = std::memchr(t + i + 1, '\'', text.length - i - 1);
   return close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) : text.length;
@@ -176,9 +207,11 @@ std::size_t PastParenClose(const std::uint8_t* t, std::size_t i, std::size_t end
 // "(*", or the three letters of the word that opens an assembler block, or
 // inside one, closes it; in a modern file also "//", whose comment hides
 // what follows it on the line. Without them only the last token matters for
-// the state at the end.
+// the state at the end. The same look notes the quotes of a text of at most
+// kQuoteBits characters (bit k for character k).
+constexpr std::size_t kQuoteBits = 64;
 template <bool kModern>
-bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
+bool MayChangeCarriedBits(PaddedView text, bool inAsmBlock, std::uint64_t& quotes) {
   const std::uint8_t* t = text.data;
   const char* word = inAsmBlock ? "end" : "asm";
 #if defined(__SSE2__)  // End on a full file: 0.63 ms with, 1.0 ms without, x86-64
@@ -199,7 +232,15 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
     }
     const __m128i found =
         _mm_and_si128(_mm_and_si128(letter(at, word[0]), letter(at + 1, word[1])), letter(at + 2, word[2]));
-    if (_mm_movemask_epi8(_mm_or_si128(special, found)) != 0) return true;
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, found)));
+    auto quoteBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
+    // Only what starts inside the text counts: a stored text is read in place.
+    if (text.length - at < 16) {
+      bits &= (1u << (text.length - at)) - 1;
+      quoteBits &= (1u << (text.length - at)) - 1;
+    }
+    if (bits != 0) return true;
+    if (at < kQuoteBits) quotes |= std::uint64_t{quoteBits} << at;
   }
   return false;
 #else
@@ -208,150 +249,130 @@ bool MayChangeCarriedBits(const PaddedText& text, bool inAsmBlock) {
     if (c == '{' || (c == '(' && t[at + 1] == '*')) return true;
     if (kModern && c == '/' && t[at + 1] == '/') return true;
     if ((c | 0x20) == word[0] && (t[at + 1] | 0x20) == word[1] && (t[at + 2] | 0x20) == word[2]) return true;
+    if (c == '\'' && at < kQuoteBits) quotes |= std::uint64_t{1} << at;
   }
   return false;
 #endif
 }
 
+// The word at t (letters, digits and "_") is `upper` in any case. The
+// padding's 0 bytes end every comparison inside the text.
+bool WordIs(const std::uint8_t* t, std::size_t length, std::string_view upper) {
+  if (length != upper.size()) return false;
+  for (std::size_t k = 0; k < length; ++k)
+    if (UpperAscii(t[k]) != static_cast<std::uint8_t>(upper[k])) return false;
+  return true;
+}
+
+// One token that starts at i outside comments, as ScanToken reads it: the
+// class bit it sets (a word's is the caller's to decide) and its last
+// character.
+struct SkimmedToken {
+  LexState bit;
+  std::size_t last;
+};
+
+template <bool kModern>
+SkimmedToken TokenAt(PaddedView text, std::size_t i) {
+  const std::uint8_t* const t = text.data;
+  const std::uint8_t c = t[i];
+  const std::uint8_t next = t[i + 1];
+  switch (kCharTables.kind[c]) {
+    case kWordStart:
+      return {lexbit::Identifier, RunEnd(t, i, kWordPart)};
+    case kBlank:
+      return {lexbit::Blank, RunEnd(t, i, kBlankPart)};
+    case kQuote:
+      return {lexbit::StringLit, StringEnd(text, i)};
+    case kBrace:
+      return {lexbit::BraceComment, i};
+    case kParen:
+      return next == '*' ? SkimmedToken{lexbit::ParenComment, i + 1} : SkimmedToken{lexbit::Symbol, i};
+    case kHash:
+      return {lexbit::CharConst, CharConstEnd(t, i)};
+    case kDollar:
+      return {lexbit::Number, RunEnd(t, i, kHexPart)};
+    case kDigit:
+      return {lexbit::Number, DecimalEnd(t, i)};
+    default:
+      break;
+  }
+  if constexpr (kModern) {
+    const auto runOf = [&](bool (*digit)(std::uint8_t)) {
+      std::size_t last = i;
+      while (digit(t[last + 1])) ++last;
+      return SkimmedToken{lexbit::Number, last};
+    };
+    if (c == '/' && next == '/') return {kLineComment, text.length - 1};
+    if (c == '%' && IsBinaryDigit(next)) return runOf(IsBinaryDigit);
+    if (c == '&' && IsOctalDigit(next)) return runOf(IsOctalDigit);
+    // An escaped word is never reserved, nor does it open or close an
+    // assembler block.
+    if (c == '&' && IsLetter(next)) return {lexbit::Identifier, RunEnd(t, i + 1, kWordPart)};
+  }
+  return {lexbit::Symbol, i};
+}
+
 // ScanToken's steps from the token that starts at `from` to the first one
 // at or past `end`, on the state alone.
 template <bool kModern>
-LexState SkimTokens(LexState state, const PaddedText& text, std::size_t from, std::size_t end) {
+LexState SkimTokens(LexState state, PaddedView text, std::size_t from, std::size_t end) {
   const std::uint8_t* const t = text.data;
-  const std::size_t length = text.length;
-  const auto& kind = kCharTables.kind;
-  // The word that was the last token, if it was one: only it needs the
-  // keyword table, for the class bit it leaves in the state.
+  // The word that was the last token, if it was one other than ASM and END:
+  // only it needs the keyword table, for the class bit it leaves.
   std::size_t wordStart = 0;
   std::size_t wordLength = 0;
-
   std::size_t i = from;
   while (i < end) {
     state &= kTokenStartMask;
     wordLength = 0;
-    if (state & lexbit::BraceComment) {
-      // Each character is a token of its own; only a "}" changes anything.
-      i = PastBraceClose(t, i, end);
+    if (state & (lexbit::BraceComment | lexbit::ParenComment)) {
+      // Each character is a token of its own; only the comment's close
+      // changes anything.
+      const bool brace = (state & lexbit::BraceComment) != 0;
+      i = brace ? PastBraceClose(t, i, end) : PastParenClose(t, i, end);
       if (i == 0) break;
-      state = Without(state, lexbit::BraceComment);
+      state = Without(state, brace ? lexbit::BraceComment : lexbit::ParenComment);
       continue;
     }
-    if (state & lexbit::ParenComment) {
-      i = PastParenClose(t, i, end);
-      if (i == 0) break;
-      state = Without(state, lexbit::ParenComment);
-      continue;
+    const SkimmedToken token = TokenAt<kModern>(text, i);
+    if (kCharTables.kind[t[i]] != kWordStart) {
+      state |= token.bit;
+    } else if (WordIs(t + i, token.last - i + 1, "END")) {
+      state = Without(state, lexbit::AsmBlock) | lexbit::Reserved;
+    } else if (WordIs(t + i, token.last - i + 1, "ASM")) {
+      // Inside a block it is a mnemonic's word and only keeps the block.
+      state |= (state & lexbit::AsmBlock) ? lexbit::AsmBlock : (lexbit::Reserved | lexbit::AsmBlock);
+    } else {
+      wordStart = i;
+      wordLength = token.last - i + 1;
     }
-    std::size_t last = i;
-    switch (kind[t[i]]) {
-      case kWordStart: {
-        last = RunEnd(t, i, kWordPart);
-        wordStart = i;
-        wordLength = last - i + 1;
-        // Only "ASM" and "END" change a bit that carries over; the class bit
-        // of any other word matters only if it ends the line.
-        if (wordLength == 3) {
-          const char upper[3] = {static_cast<char>(UpperAscii(t[i])), static_cast<char>(UpperAscii(t[i + 1])),
-                                 static_cast<char>(UpperAscii(t[i + 2]))};
-          if (std::memcmp(upper, "END", 3) == 0) {
-            state = Without(state, lexbit::AsmBlock) | lexbit::Reserved;
-            wordLength = 0;
-          } else if (std::memcmp(upper, "ASM", 3) == 0) {
-            state |= (state & lexbit::AsmBlock) ? lexbit::AsmBlock : (lexbit::Reserved | lexbit::AsmBlock);
-            wordLength = 0;
-          }
-        }
-        break;
-      }
-      case kBlank:
-        state |= lexbit::Blank;
-        last = RunEnd(t, i, kBlankPart);
-        break;
-      case kQuote:
-        state |= lexbit::StringLit;
-        last = StringEnd(text, i);
-        break;
-      case kBrace:
-        state |= lexbit::BraceComment;
-        break;
-      case kParen:
-        if (t[i + 1] == '*') {
-          state |= lexbit::ParenComment;
-          last = i + 1;
-        } else {
-          state |= lexbit::Symbol;
-        }
-        break;
-      case kHash:
-        state |= lexbit::CharConst;
-        last = CharConstEnd(t, i);
-        break;
-      case kDollar:
-        state |= lexbit::Number;
-        last = RunEnd(t, i, kHexPart);
-        break;
-      case kDigit:
-        state |= lexbit::Number;
-        last = DecimalEnd(t, i);
-        break;
-      default: {
-        if constexpr (kModern) {
-          const std::uint8_t c = t[i];
-          const std::uint8_t next = t[i + 1];
-          if (c == '/' && next == '/') {
-            state |= kLineComment;
-            last = length - 1;
-            break;
-          }
-          if (c == '%' && IsBinaryDigit(next)) {
-            state |= lexbit::Number;
-            while (IsBinaryDigit(t[last + 1])) ++last;
-            break;
-          }
-          if (c == '&' && IsOctalDigit(next)) {
-            state |= lexbit::Number;
-            while (IsOctalDigit(t[last + 1])) ++last;
-            break;
-          }
-          if (c == '&' && IsLetter(next)) {
-            // An escaped word is never reserved, nor does it open or close
-            // an assembler block.
-            state |= lexbit::Identifier;
-            last = RunEnd(t, i + 1, kWordPart);
-            break;
-          }
-        }
-        state |= lexbit::Symbol;
-        break;
-      }
-    }
-    i = last + 1;
+    i = token.last + 1;
   }
-
-  if (wordLength != 0) {
-    std::array<char, kMaxKeywordLength> upperBytes;
-    bool reserved = false;
-    if (wordLength <= kMaxKeywordLength) {
-      for (std::size_t k = 0; k < wordLength; ++k) upperBytes[k] = static_cast<char>(UpperAscii(t[wordStart + k]));
-      reserved =
-          IsReservedIn(kModern ? Dialect::Modern : Dialect::Turbo, std::string_view(upperBytes.data(), wordLength));
-    }
-    if (!reserved) {
-      state |= lexbit::Identifier;
-    } else if (!(state & lexbit::AsmBlock)) {
-      state |= lexbit::Reserved;
-    }
+  if (wordLength == 0) return state;
+  std::array<char, kMaxKeywordLength> upperBytes;
+  bool reserved = false;
+  if (wordLength <= kMaxKeywordLength) {
+    for (std::size_t k = 0; k < wordLength; ++k) upperBytes[k] = static_cast<char>(UpperAscii(t[wordStart + k]));
+    reserved =
+        IsReservedIn(kModern ? Dialect::Modern : Dialect::Turbo, std::string_view(upperBytes.data(), wordLength));
+  }
+  if (!reserved) {
+    state |= lexbit::Identifier;
+  } else if (!(state & lexbit::AsmBlock)) {
+    state |= lexbit::Reserved;
   }
   return state;
 }
 
 template <bool kModern>
-LexState StateAfterPaddedText(LexState state, const PaddedText& padded, std::size_t processed) {
+LexState StateAfterPaddedText(LexState state, PaddedView padded, std::size_t processed) {
   const std::size_t end = std::min(processed, padded.length);
   if (end == 0) return state;
   const LexState carried = state & kTokenStartMask;
+  std::uint64_t quoteBits = 0;
   if (carried & (lexbit::BraceComment | lexbit::ParenComment) ||
-      MayChangeCarriedBits<kModern>(padded, (carried & lexbit::AsmBlock) != 0)) {
+      MayChangeCarriedBits<kModern>(padded, (carried & lexbit::AsmBlock) != 0, quoteBits)) {
     return SkimTokens<kModern>(state, padded, 0, end);
   }
   // The carried bits pass through; the last tokens start at the last blank
@@ -362,11 +383,25 @@ LexState StateAfterPaddedText(LexState state, const PaddedText& padded, std::siz
   std::size_t quotes = 0;
   std::size_t lastQuote = 0;
   std::size_t openingQuote = 0;
-  for (const std::uint8_t* q = t;
-       (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', static_cast<std::size_t>(t + end - q)))); ++q) {
-    openingQuote = quotes % 2 == 0 ? static_cast<std::size_t>(q - t) : openingQuote;
-    lastQuote = static_cast<std::size_t>(q - t);
-    ++quotes;
+  if (padded.length <= kQuoteBits) {
+    if (end < kQuoteBits) quoteBits &= (std::uint64_t{1} << end) - 1;
+    if (quoteBits != 0) {
+      // Only whether the count is odd matters (no population count
+      // instruction is taken for granted).
+      std::uint64_t parity = quoteBits;
+      for (int shift = 32; shift > 0; shift /= 2) parity ^= parity >> shift;
+      quotes = (parity & 1) != 0 ? 1 : 2;
+      lastQuote = static_cast<std::size_t>(63 - std::countl_zero(quoteBits));
+      const std::uint64_t before = quoteBits & ~(std::uint64_t{1} << lastQuote);
+      openingQuote = quotes == 1 ? lastQuote : static_cast<std::size_t>(63 - std::countl_zero(before));
+    }
+  } else {
+    for (const std::uint8_t* q = t;
+         (q = static_cast<const std::uint8_t*>(std::memchr(q, '\'', static_cast<std::size_t>(t + end - q)))); ++q) {
+      openingQuote = quotes % 2 == 0 ? static_cast<std::size_t>(q - t) : openingQuote;
+      lastQuote = static_cast<std::size_t>(q - t);
+      ++quotes;
+    }
   }
   if (quotes % 2 == 1) return SkimTokens<kModern>(state, padded, lastQuote, end);
   const auto& kind = kCharTables.kind;
@@ -390,13 +425,22 @@ LexState StateAfterPaddedText(LexState state, const PaddedText& padded, std::siz
   return SkimTokens<kModern>(state, padded, from, end);
 }
 
+LexState StateAfterView(LexState state, PaddedView text, std::size_t processed, Dialect dialect) {
+  // Only a modern line can end inside a line comment.
+  return dialect == Dialect::Modern ? AtLineEnd(StateAfterPaddedText<true>(state, text, processed))
+                                    : StateAfterPaddedText<false>(state, text, processed);
+}
+
 }  // namespace
 
 LexState StateAfterText(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
-  const PaddedText padded(text);
-  // Only a modern line can end inside a line comment.
-  return dialect == Dialect::Modern ? AtLineEnd(StateAfterPaddedText<true>(state, padded, processed))
-                                    : StateAfterPaddedText<false>(state, padded, processed);
+  return StateAfterView(state, PaddedText(text).View(), processed, dialect);
+}
+
+LexState StateAfterStoredText(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!EndsEveryRun(bytes[text.size()])) return StateAfterText(state, text, processed, dialect);
+  return StateAfterView(state, PaddedView{bytes, text.size()}, processed, dialect);
 }
 
 namespace {
@@ -447,15 +491,6 @@ bool MayShowDialect(const std::uint8_t* t, std::size_t length) {
 #endif
 }
 
-// The word at t (letters, digits and "_") is `upper` in any case. The
-// padding's 0 bytes end every comparison inside the text.
-bool WordIs(const std::uint8_t* t, std::size_t length, std::string_view upper) {
-  if (length != upper.size()) return false;
-  for (std::size_t k = 0; k < length; ++k)
-    if (UpperAscii(t[k]) != static_cast<std::uint8_t>(upper[k])) return false;
-  return true;
-}
-
 // After the "{" or "(*" at t: "$MODE", blanks, one of the modes of the
 // modern dialects, blanks and the comment's end.
 bool IsModernModeDirective(const std::uint8_t* t, bool paren) {
@@ -476,7 +511,7 @@ bool IsModernModeDirective(const std::uint8_t* t, bool paren) {
 
 // The line token by token as ScanToken reads a Turbo file, looking for the
 // signs of the modern dialects; true at the first one.
-bool ScanForDialect(DialectReading& reading, const PaddedText& text) {
+bool ScanForDialect(DialectReading& reading, PaddedView text) {
   const std::uint8_t* const t = text.data;
   const std::size_t length = text.length;
   const auto& kind = kCharTables.kind;
@@ -563,7 +598,7 @@ void ReadForDialect(DialectReading& reading, const SourceLine& line) {
   if (reading.state == 0 &&
       !(reading.sawTry ? MayShowDialect<true>(bytes, text.size()) : MayShowDialect<false>(bytes, text.size())))
     return;
-  reading.modern = ScanForDialect(reading, PaddedText(text));
+  reading.modern = ScanForDialect(reading, PaddedText(text).View());
 }
 
 void LineCopy::Assign(std::string_view text) {

@@ -154,6 +154,10 @@ TokenScan ScanToken(LexState& state, CaseStyle caseStyle, LineCopy& line, std::s
 // line. The catch-up of start states runs through every line of a file, so
 // it must cost little more than a look at each character.
 LexState StateAfterText(LexState state, std::string_view text, std::size_t processed, Dialect dialect);
+// The same for a text the line store holds, read in place: its bytes may be
+// read LineStore::kTextSlack past its end (copied when what follows it could
+// go on a token).
+LexState StateAfterStoredText(LexState state, std::string_view text, std::size_t processed, Dialect dialect);
 
 // What reading a file's lines in order by the Turbo rules has found of what
 // only the modern dialects write: a "//" outside strings and comments, a

@@ -383,7 +383,10 @@ void LexLine(const DisplayContext& display, const SourceLine& line) {
   const std::size_t processed =
       display.document.noLimits ? view.size() : ProcessedLength(view, display.settings.tabWidth);
   try {
-    display.currentState = StateAfterText(line.lexState, view, processed, display.document.dialect);
+    // In ASCII the view is the stored text, read where it lies.
+    display.currentState = display.settings.charSet == CharSet::Ascii
+                               ? StateAfterStoredText(line.lexState, view, processed, display.document.dialect)
+                               : StateAfterText(line.lexState, view, processed, display.document.dialect);
   } catch (const std::bad_alloc&) {
     // No room to copy a line as long as the memory left: the state passes
     // on as it came.

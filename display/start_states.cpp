@@ -1,21 +1,60 @@
 #include "display/start_states.h"
 
+#include <array>
+#include <new>
+#include <string_view>
+
 #include "display/display_context.h"
+#include "display/lexer.h"
 #include "display/line_renderer.h"
+#include "settings/view_settings.h"
 
 namespace spiegel {
 
 void StartStates::CatchUp(const DisplayContext& display, std::int64_t n) {
   const std::int64_t count = lines_.Count();
   if (lexed_ >= count) return;
-  // A line without text passes the state on unchanged.
-  display.currentState = lines_.StateAt(lexed_);
   const std::int64_t last = std::min(n, count - 1);
+  LexState state = lines_.StateAt(lexed_);
+  display.currentState = state;
+  // The states are written a batch of lines at a time, after the batch was
+  // read: a record read just after a state was written into it waits for
+  // that write.
+  constexpr std::int64_t kBatch = 64;
+  std::array<LexState, kBatch> found;
+  // In ASCII the text shown is the stored one, read where it lies; every
+  // character of it is lexed without limits.
+  const bool stored = display.settings.charSet == CharSet::Ascii;
+  const bool all = display.document.noLimits;
+  const std::uint8_t tabWidth = display.settings.tabWidth;
+  const Dialect dialect = display.document.dialect;
   while (lexed_ <= last) {
-    LexLine(display, lines_.Line(lexed_));
-    ++lexed_;
-    if (lexed_ < count) lines_.SetLexState(lexed_, display.currentState);
+    const std::int64_t batch = std::min(kBatch, last + 1 - lexed_);
+    for (std::int64_t k = 0; k < batch; ++k) {
+      SourceLine line = lines_.Line(lexed_ + k);
+      // A line without text passes the state on unchanged.
+      if (stored) {
+        const std::string_view text = line.Text();
+        if (!text.empty()) {
+          try {
+            state = StateAfterStoredText(state, text, all ? text.size() : ProcessedLength(text, tabWidth), dialect);
+          } catch (const std::bad_alloc&) {
+            // As LexLine: no room to copy a line as long as the memory left.
+          }
+        }
+      } else {
+        line.lexState = state;
+        LexLine(display, line);
+        state = display.currentState;
+      }
+      found[static_cast<std::size_t>(k)] = state;
+    }
+    if (stored) display.viewCache.linesRendered += static_cast<std::uint32_t>(batch);
+    for (std::int64_t k = 0; k < batch && lexed_ + k + 1 < count; ++k)
+      lines_.SetLexState(lexed_ + k + 1, found[static_cast<std::size_t>(k)]);
+    lexed_ += batch;
   }
+  display.currentState = state;
 }
 
 }  // namespace spiegel

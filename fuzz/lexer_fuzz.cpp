@@ -6,9 +6,12 @@
 // order after a jump into the file, so the state runs from line to line, and
 // again under a second set of settings with the states already known, as a
 // setting key redraws them. Either dialect: the start states the catch-up
-// skims must be the ones rendering the line leaves, and the dialect reading
-// of the text must stay inside it.
+// skims must be the ones rendering the line leaves, the skim must find the
+// state the token scanner finds token by token (on a copy and in place,
+// from every carried state, both dialects), and the dialect reading of the
+// text must stay inside it.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +108,65 @@ void CheckState(LexState state) {
   Check((state & kLineComment) != kLineComment);
 }
 
+// The state after the first `processed` characters as ScanToken finds it,
+// one token at a time, as rendering runs it.
+LexState ScannedState(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
+  LineCopy copy;
+  copy.Assign(text);
+  std::size_t skip = 0;
+  for (std::size_t pos = 1; pos <= std::min(processed, copy.Length()); ++pos) {
+    if (skip == 0) {
+      state &= kTokenStartMask;
+      skip = ScanToken(state, CaseStyle::AsWritten, copy, pos, dialect).skip;
+    } else {
+      --skip;
+    }
+  }
+  return AtLineEnd(state);
+}
+
+// The skim the catch-up runs, on a copy and in place after each kind of line
+// end, against the token scanner: in both dialects, from every carried
+// state, for the whole line, the part before its last cell and a cut the
+// line's number picks.
+void CheckSkimAgainstScanner(const std::vector<std::string>& texts, std::uint8_t tabWidth) {
+  constexpr std::array<LexState, 6> kCarried = {
+      0,
+      lexbit::BraceComment,
+      lexbit::ParenComment,
+      lexbit::AsmBlock,
+      lexbit::AsmBlock | lexbit::BraceComment,
+      lexbit::AsmBlock | lexbit::ParenComment,
+  };
+  std::string stored;
+  for (std::size_t n = 0; n < texts.size(); ++n) {
+    const std::string_view text = texts[n];
+    // What a stored line has after it: its line end, the zeros after the
+    // last bytes held, or the next line's text after a line cut at a limit;
+    // and more than the line store's slack to read.
+    const std::string_view ends[] = {"\r\n", "\n", std::string_view("\0", 1), "x"};
+    const std::string_view end = ends[n % 4];
+    stored.assign(text);
+    stored += end;
+    stored.append(LineStore::kTextSlack, n % 2 ? '{' : 'a');
+    const std::string_view inPlace(stored.data(), text.size());
+    // The last token's class bit passes in with the state, as from the line
+    // before.
+    const LexState lastClass = static_cast<LexState>(LexState{1} << (n % 10));
+    const std::size_t cuts[] = {text.size(), ProcessedLength(text, tabWidth), n * 7 % (text.size() + 1)};
+    for (const Dialect dialect : {Dialect::Turbo, Dialect::Modern}) {
+      for (const LexState carried : kCarried) {
+        const LexState state = carried | (carried & (lexbit::BraceComment | lexbit::ParenComment) ? 0 : lastClass);
+        for (const std::size_t processed : cuts) {
+          const LexState scanned = ScannedState(state, text, processed, dialect);
+          Check(StateAfterText(state, text, processed, dialect) == scanned);
+          Check(StateAfterStoredText(state, inPlace, processed, dialect) == scanned);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace spiegel
 
@@ -140,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     texts.emplace_back(text.substr(0, 255));
     start = end + 1;
   }
+
+  CheckSkimAgainstScanner(texts, firstSettings.tabWidth);
 
   platform::ScriptedPc pc;
   pc.SetArguments({"F"});
