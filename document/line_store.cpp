@@ -123,7 +123,7 @@ bool LineStore::AppendRecord(const MemoryGuard& guard) {
   if (index % kRecordsPerBlock == 0 && index / kRecordsPerBlock == records_.size()) {
     if (guard && !guard(kRecordsPerBlock * sizeof(Record))) return false;
     try {
-      records_.push_back(std::make_unique<Record[]>(kRecordsPerBlock));
+      records_.push_back(std::make_unique_for_overwrite<Record[]>(kRecordsPerBlock));
     } catch (const std::bad_alloc&) {
       return false;
     }

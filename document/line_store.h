@@ -125,8 +125,10 @@ class LineStore {
   std::int64_t lexedLines = 0;
 
  private:
+  // Left uninitialised in its block until its line is appended, so that a
+  // block's memory is touched only as far as lines fill it.
   struct Record {
-    std::uint64_t bits = 0;
+    std::uint64_t bits;
     std::int64_t start() const { return static_cast<std::int64_t>(bits >> 16); }
     LexState state() const { return static_cast<LexState>(bits & 0xFFFF); }
   };
