@@ -206,6 +206,7 @@ void LoadLimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int
   bool firstPageShown = false;
   std::uint16_t i = 0;
   std::optional<std::int64_t> shownPercent;
+  std::int64_t nextPercentAt = 0;  // the first line end that can show more
   // Lines end at line feeds, which no sequence holds, so the file's form is
   // the greatest form of its lines.
   platform::Utf8Form form = platform::Utf8Form::Ascii;
@@ -265,12 +266,15 @@ void LoadLimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int
         observer.FirstPageRead(showsProgress);
         firstPageShown = true;
       }
-      if (showsProgress) {
+      // The percentage moves on at the first line that ends at or past the
+      // next step, so most lines need no division.
+      if (showsProgress && end >= nextPercentAt) {
         const std::int64_t percent = end * 100 / sizeAtOpen;
         if (percent != shownPercent) {
           observer.Progress(percent);
           shownPercent = percent;
         }
+        nextPercentAt = ((percent + 1) * sizeAtOpen + 99) / 100;
       }
       if (last && end == position) {
         // What was read stays, but the file is not shown as if it were whole.
