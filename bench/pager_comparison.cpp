@@ -1,4 +1,4 @@
-// spiegel, less and vim side by side: each runs in a pseudo-terminal of
+// spiegel, less, most and vim side by side: each runs in a pseudo-terminal of
 // 80 x 25 (TERM=xterm-256color) on the same files, interleaved run by run,
 // and the figures of a user's session are taken from the outside: the time
 // from the start (or a key) to the last byte of the screen it settles on,
@@ -12,7 +12,7 @@
 //
 // --baseline runs a second build of spiegel (an earlier one, say) in the
 // same sessions, interleaved with the others, so that a change is measured
-// side by side with what it changes.
+// side by side with what it changes; given more than once, each build.
 //
 // Without files: a small and a large Free Pascal source and a generated
 // file of 16379 lines ("generated" names that file among others,
@@ -56,7 +56,7 @@ struct Options {
   int downs = 10;
   int pages = 5;
   std::string spiegel = ProgramPath();
-  std::string baseline;  // none
+  std::vector<std::string> baselines;  // none
   bool showBytes = false;
   bool idleOnly = false;  // the first screen and the idle phase, then quit
   bool noLimits = false;
@@ -207,6 +207,11 @@ bool LessFramed(const PtyTerminal& terminal) {
   return !prompt.empty() && !prompt.starts_with("/");
 }
 
+// The status line, and not the search prompt.
+bool MostFramed(const PtyTerminal& terminal) {
+  return terminal.RowText(23).starts_with("-- MOST:") && !terminal.RowText(24).starts_with("Search:");
+}
+
 std::vector<Pager> Pagers(const Options& options) {
   std::vector<Pager> pagers;
   const auto spiegel = [&options](std::string name, std::string path) {
@@ -242,6 +247,23 @@ std::vector<Pager> Pagers(const Options& options) {
       LessFramed,
       LessFramed,
   });
+  // most: its status line on the second last row, its messages and prompts
+  // on the last; B and T for the end and the top, Q quits without asking.
+  pagers.push_back({
+      "most",
+      {"/usr/bin/most"},
+      "\x1b[B",
+      "",
+      " ",
+      "B",
+      "T",
+      "/",
+      [](const PtyTerminal& t) { return t.RowText(24).starts_with("Search:"); },
+      "",
+      "Q",
+      MostFramed,
+      MostFramed,
+  });
   // With the cursor on the window's last row (L), each j scrolls by a line,
   // as Down does in the two pagers.
   const auto vim = [](std::string name, std::vector<std::string> command) {
@@ -261,10 +283,13 @@ std::vector<Pager> Pagers(const Options& options) {
         [](const PtyTerminal&) { return true; },
     };
   };
-  if (options.withoutVim) return pagers;
-  pagers.push_back(vim("vim -R syntax", {"/usr/bin/vim", "-R", "-u", "NONE", "-N", "-c", "syntax on"}));
-  pagers.push_back(vim("vim -R plain", {"/usr/bin/vim", "-R", "-u", "NONE", "-N"}));
-  if (!options.baseline.empty()) pagers.push_back(spiegel("spiegel baseline", options.baseline));
+  if (!options.withoutVim) {
+    pagers.push_back(vim("vim -R syntax", {"/usr/bin/vim", "-R", "-u", "NONE", "-N", "-c", "syntax on"}));
+    pagers.push_back(vim("vim -R plain", {"/usr/bin/vim", "-R", "-u", "NONE", "-N"}));
+  }
+  for (std::size_t k = 0; k < options.baselines.size(); ++k)
+    pagers.push_back(
+        spiegel(k == 0 ? "spiegel baseline" : "spiegel baseline " + std::to_string(k + 1), options.baselines[k]));
   return pagers;
 }
 
@@ -675,7 +700,7 @@ int Main(int argc, char** argv) {
     } else if (argument == "--spiegel" && hasValue) {
       options.spiegel = argv[++i];
     } else if (argument == "--baseline" && hasValue) {
-      options.baseline = argv[++i];
+      options.baselines.push_back(argv[++i]);
     } else if (argument == "--show-bytes") {
       options.showBytes = true;
     } else if (argument == "--idle-only") {
@@ -692,10 +717,10 @@ int Main(int argc, char** argv) {
       options.files.push_back(argument);
     }
   }
-  for (const char* program : {"/usr/bin/less", "/usr/bin/vim"}) {
+  for (const char* program : {"/usr/bin/less", "/usr/bin/most", "/usr/bin/vim"}) {
     if (options.withoutVim && std::string_view(program) == "/usr/bin/vim") continue;
     if (::access(program, X_OK) != 0) {
-      std::cerr << program << " is missing (apt-get install less vim)\n";
+      std::cerr << program << " is missing (apt-get install less most vim)\n";
       return 1;
     }
   }
@@ -733,8 +758,9 @@ int Main(int argc, char** argv) {
   }
 
   const std::vector<Pager> pagers = Pagers(options);
-  std::cout << "spiegel: " << options.spiegel << (options.baseline.empty() ? "" : ", baseline: " + options.baseline)
-            << "\n"
+  std::cout << "spiegel: " << options.spiegel;
+  for (const std::string& baseline : options.baselines) std::cout << ", baseline: " << baseline;
+  std::cout << "\n"
             << options.runs << " runs per file, interleaved; idle " << options.idleSeconds << " s; quiet "
             << options.quiet.count() << " ms after each screen; " << options.downs << " Downs and " << options.pages
             << " PgDns per run\n";

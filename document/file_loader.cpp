@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
@@ -21,6 +22,9 @@ constexpr auto kCannotOpen = "Kann Datei nicht öffnen:"_cp437;
 constexpr std::size_t kMaxLineLength = 127;
 constexpr std::size_t kMaxReadLength = 255;
 constexpr std::int64_t kProgressThreshold = 20000;
+// The most bytes a load within the limits takes from a file: its lines of
+// 127 characters and a line end, and the line that stops it.
+constexpr std::int64_t kMostLimitedBytes = LineStore::kMaxEntries * (kMaxLineLength + 2) + kMaxReadLength;
 // Without limits the file is read in blocks of this size straight into the
 // store.
 constexpr std::size_t kReadBlock = 64 * 1024;
@@ -183,54 +187,129 @@ void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   if (stop) StopLoading(observer, stop);
 }
 
+// Within the limits: lines of at most 127 characters, 16379 of them. The
+// file is read in large blocks straight into the store; a line is taken as
+// the bytes up to and including its line feed, 255 at most, and one
+// carriage return before the line feed (or before the end of those bytes)
+// belongs to its line end. The bytes after the file's last line feed, none
+// at all after a final one, are its last line. A line longer than 127
+// characters keeps its first 127 and ends the load, as do a read that
+// fails (after the line it cut short) and the memory test before each line.
+void LoadLimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer,
+                 platform::FileHandle handle) {
+  // Progress is measured against the size found at the open; standard
+  // input's size is what it has given so far.
+  const std::int64_t sizeAtOpen = document.fileSize;
+  const bool showsProgress = sizeAtOpen > kProgressThreshold;
+  bool firstPageShown = false;
+  std::uint16_t i = 0;
+  std::optional<std::int64_t> shownPercent;
+  std::int64_t nextPercentAt = 0;  // the first line end that can show more
+  // Lines end at line feeds, which no sequence holds, so the file's form is
+  // the greatest form of its lines.
+  platform::Utf8Form form = platform::Utf8Form::Ascii;
+  document.multiByteUtf8 = false;
+  bool openMayHoldHighBytes = false;
+  bool lastReadHigh = false;
+  std::int64_t position = 0;   // bytes read
+  std::int64_t lineStart = 0;  // where the open line starts
+  bool firstRead = true;
+  bool readFailed = false;
+  bool atEnd = false;
+  const std::uint8_t* held = nullptr;  // the byte at lineStart
+  for (;;) {
+    // The lines the bytes held complete; at the end of the bytes (or a
+    // failed read) the open line is the last.
+    const bool last = atEnd || readFailed;
+    const auto open = static_cast<std::size_t>(position - lineStart);
+    const std::size_t look = std::min(open, kMaxReadLength);
+    const void* found = look > 0 ? std::memchr(held, 0x0A, look) : nullptr;
+    if (found || open >= kMaxReadLength || last) {
+      const bool lineFeed = found != nullptr;
+      const std::size_t take =
+          lineFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - held) + 1 : look;
+      ++i;
+      if (pc.LargestFreeBlock() < static_cast<std::uint32_t>(i) * 4 + 1024) {
+        lines.DropHeldFrom(lineStart);
+        StopLoading(observer, "Zuwenig Speicher!");
+        break;
+      }
+      if (i == LineStore::kMaxEntries) {
+        lines.DropHeldFrom(lineStart);
+        StopLoading(observer, kTooManyLines);
+        break;
+      }
+      // Where the line ends in the file, its own line end counted as it is.
+      const std::int64_t end = lineStart + static_cast<std::int64_t>(take);
+      if (document.standardInput) document.fileSize = end;
+      std::size_t length = take - (lineFeed ? 1 : 0);
+      if (length > 0 && held[length - 1] == 0x0D) --length;
+      const std::string_view line(reinterpret_cast<const char*>(held), length);
+      // Judged on the bytes as read, before the cut below: a line taken at
+      // its limit may end inside a sequence.
+      if (form != platform::Utf8Form::Malformed && openMayHoldHighBytes) {
+        form = std::max(form, platform::Utf8FormOf(line, length == kMaxReadLength));
+        document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
+      }
+      const bool tooLong = length > kMaxLineLength;
+      if (!lines.EndLine(end, nullptr)) throw std::bad_alloc();
+      // A line cut at the limit keeps its first characters alone.
+      if (tooLong) lines.DropHeldFrom(lineStart + static_cast<std::int64_t>(kMaxLineLength));
+      observer.LineStored(lines[static_cast<std::size_t>(lines.Count() - 1)]);
+      if (tooLong) {
+        StopLoading(observer, kLineTooLong);
+        break;
+      }
+      if (i > pageRows && !firstPageShown) {
+        observer.FirstPageRead(showsProgress);
+        firstPageShown = true;
+      }
+      // The percentage moves on at the first line that ends at or past the
+      // next step, so most lines need no division.
+      if (showsProgress && end >= nextPercentAt) {
+        const std::int64_t percent = end * 100 / sizeAtOpen;
+        if (percent != shownPercent) {
+          observer.Progress(percent);
+          shownPercent = percent;
+        }
+        nextPercentAt = ((percent + 1) * sizeAtOpen + 99) / 100;
+      }
+      if (last && end == position) {
+        // What was read stays, but the file is not shown as if it were whole.
+        if (readFailed) StopLoading(observer, "Lesefehler");
+        break;
+      }
+      lineStart = end;
+      held += take;
+      // The next line starts in the block read last.
+      openMayHoldHighBytes = lastReadHigh;
+      continue;
+    }
+    std::span<std::uint8_t> room;
+    // A file of known size goes into one block, with a byte to spare to see
+    // its end, as far as the limits can take it.
+    if (firstRead && sizeAtOpen > 0)
+      room = lines.Room(static_cast<std::size_t>(std::min<std::int64_t>(sizeAtOpen, kMostLimitedBytes)) + 1, nullptr);
+    firstRead = false;
+    if (room.empty()) room = lines.Room(1, nullptr);
+    if (room.empty()) throw std::bad_alloc();
+    // The open line's bytes lie just before the room, moved with it when a
+    // new block took them.
+    held = room.data() - open;
+    const std::optional<std::size_t> got = pc.Read(handle, room.first(std::min(room.size(), kReadBlock)));
+    if (!got || *got == 0) {
+      readFailed = !got;
+      atEnd = !readFailed;
+      continue;
+    }
+    lines.Commit(*got);
+    position += static_cast<std::int64_t>(*got);
+    lastReadHigh = HoldsHighBytes(room.data(), *got);
+    openMayHoldHighBytes = openMayHoldHighBytes || lastReadHigh;
+  }
+}
+
 }  // namespace
-
-LineReader::LineReader(platform::Pc& pc, std::optional<platform::FileHandle> handle) : pc_(pc), handle_(handle) {
-  failed_ = !handle_;
-}
-
-LineReader::~LineReader() {
-  if (handle_) pc_.Close(*handle_);
-}
-
-bool LineReader::Refill() {
-  const std::optional<std::size_t> got = pc_.Read(*handle_, buffer_);
-  if (!got || *got == 0) {
-    failed_ = true;
-    readFailed_ = !got;
-    return false;
-  }
-  filled_ = *got;
-  next_ = 0;
-  bufferHoldsHighBytes_ = HoldsHighBytes(buffer_.data(), filled_);
-  lineMayHoldHighBytes_ = lineMayHoldHighBytes_ || bufferHoldsHighBytes_;
-  return true;
-}
-
-void LineReader::ReadLine(std::string& line) {
-  if (failed_) return;
-  line.clear();
-  lineMayHoldHighBytes_ = bufferHoldsHighBytes_;
-  // Bytes are taken up to and including a line feed, 255 at most, in runs
-  // straight from the buffer.
-  bool lineFeed = false;
-  while (!lineFeed && line.size() < kMaxReadLength) {
-    if (next_ == filled_ && !Refill()) break;
-    const std::uint8_t* start = buffer_.data() + next_;
-    const std::size_t room = std::min(filled_ - next_, kMaxReadLength - line.size());
-    const void* found = std::memchr(start, 0x0A, room);
-    const std::size_t take =
-        found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - start) + 1 : room;
-    line.append(reinterpret_cast<const char*>(start), take);
-    next_ += take;
-    position_ += static_cast<std::int64_t>(take);
-    lineFeed = found != nullptr;
-  }
-  const bool carriageReturn = line.size() > (lineFeed ? 1u : 0u) && line[line.size() - (lineFeed ? 2 : 1)] == 0x0D;
-  lineEnd_ = std::string_view("\r\n").substr(carriageReturn ? 0 : 1, (carriageReturn ? 1u : 0u) + (lineFeed ? 1u : 0u));
-  if (lineFeed) line.pop_back();
-  if (carriageReturn) line.pop_back();
-}
 
 FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time) {
   return FileDateTime{static_cast<std::uint16_t>(1980 + (date >> 9)), static_cast<std::uint16_t>((date >> 5) & 0x0F),
@@ -261,64 +340,8 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
     LoadUnlimited(pc, document, lines, pageRows, observer, *readHandle);
     return;
   }
-  LineReader reader(pc, readHandle);
-  // Progress is measured against the size found at the open; standard
-  // input's size is what it has given so far.
-  const std::int64_t sizeAtOpen = document.fileSize;
-  const bool showsProgress = sizeAtOpen > kProgressThreshold;
-  bool firstPageShown = false;
-  std::uint16_t i = 0;
-  std::optional<std::int64_t> shownPercent;
-  // Lines end at line feeds, which no sequence holds, so the file's form is
-  // the greatest form of its lines.
-  platform::Utf8Form form = platform::Utf8Form::Ascii;
-  document.multiByteUtf8 = false;
-  std::string line;
-  for (;;) {
-    if (reader.Failed()) {
-      // What was read stays, but the file is not shown as if it were whole.
-      if (reader.ReadFailed()) StopLoading(observer, "Lesefehler");
-      break;
-    }
-    ++i;
-    reader.ReadLine(line);
-    if (pc.LargestFreeBlock() < static_cast<std::uint32_t>(i) * 4 + 1024) {
-      StopLoading(observer, "Zuwenig Speicher!");
-      break;
-    }
-    if (i == LineStore::kMaxEntries) {
-      StopLoading(observer, kTooManyLines);
-      break;
-    }
-    // Where the line ends in the file, its own line end counted as it is.
-    const std::int64_t position = reader.Position();
-    if (document.standardInput) document.fileSize = position;
-    // Judged on the bytes as read, before the cut below: a line the reader
-    // stopped at its limit may end inside a sequence.
-    if (form != platform::Utf8Form::Malformed && reader.LineMayHoldHighBytes()) {
-      form = std::max(form, platform::Utf8FormOf(line, line.size() == kMaxReadLength));
-      document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
-    }
-    const bool tooLong = line.size() > kMaxLineLength;
-    if (tooLong) line.resize(kMaxLineLength);
-    lines.Insert(0, position, line, tooLong ? std::string_view() : reader.LineEnd());
-    observer.LineStored(lines[static_cast<std::size_t>(lines.Count() - 1)]);
-    if (tooLong) {
-      StopLoading(observer, kLineTooLong);
-      break;
-    }
-    if (i > pageRows && !firstPageShown) {
-      observer.FirstPageRead(showsProgress);
-      firstPageShown = true;
-    }
-    if (showsProgress) {
-      const std::int64_t percent = position * 100 / sizeAtOpen;
-      if (percent != shownPercent) {
-        observer.Progress(percent);
-        shownPercent = percent;
-      }
-    }
-  }
+  const HandleCloser closer(pc, *readHandle);
+  LoadLimited(pc, document, lines, pageRows, observer, *readHandle);
 }
 
 }  // namespace spiegel

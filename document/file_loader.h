@@ -1,7 +1,6 @@
 // Reading the viewed file into the line store, once, at start-up.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,51 +11,6 @@
 #include "platform/pc.h"
 
 namespace spiegel {
-
-// A reader over the file with a 4096-byte buffer. Its error state is set by
-// a failed open, the end of the file or a failed read, and stays set; the
-// two failures are told apart from the end, which is no error.
-class LineReader {
- public:
-  // Over a handle already open (none: the open failed); closed at the end.
-  LineReader(platform::Pc& pc, std::optional<platform::FileHandle> handle);
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-
-  bool Failed() const { return failed_; }
-  bool OpenFailed() const { return !handle_; }
-  bool ReadFailed() const { return readFailed_; }
-  // The next line without its line feed and one carriage return before it;
-  // at most 255 bytes. Leaves the line unchanged once the reader has failed.
-  void ReadLine(std::string& line);
-  // False when every buffer the last line came from was ASCII: a cheap test
-  // a buffer at a time saves looking at the bytes of most lines.
-  bool LineMayHoldHighBytes() const { return lineMayHoldHighBytes_; }
-  // The bytes taken from the file so far, line ends included: the file
-  // position after the last line read.
-  std::int64_t Position() const { return position_; }
-  // What the last ReadLine dropped from the line's end: CR LF, LF, CR or
-  // nothing.
-  std::string_view LineEnd() const { return lineEnd_; }
-
- private:
-  // Fills the empty buffer; false (and the error state) at the end or on a
-  // failed read.
-  bool Refill();
-
-  platform::Pc& pc_;
-  std::optional<platform::FileHandle> handle_;
-  std::array<std::uint8_t, 4096> buffer_{};
-  std::size_t next_ = 0;
-  std::size_t filled_ = 0;
-  std::int64_t position_ = 0;
-  std::string_view lineEnd_;
-  bool failed_ = false;
-  bool readFailed_ = false;
-  bool bufferHoldsHighBytes_ = false;
-  bool lineMayHoldHighBytes_ = false;
-};
 
 // The DOS directory-entry date and time, unpacked.
 FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time);

@@ -107,6 +107,14 @@ void LineStore::Commit(std::size_t bytes) {
   std::fill_n(blocks_.back().bytes.get() + blockUsed_, kTextSlack, std::uint8_t{0});
 }
 
+void LineStore::DropHeldFrom(std::int64_t position) {
+  if (segments_.empty() || position >= held_ || position < segments_.back().filePosition) return;
+  blockUsed_ -= static_cast<std::size_t>(held_ - position);
+  held_ = position;
+  segments_.back().heldEnd = held_;
+  std::fill_n(blocks_.back().bytes.get() + blockUsed_, kTextSlack, std::uint8_t{0});
+}
+
 bool LineStore::AppendRecord(const MemoryGuard& guard) {
   if (limited_ && count_ >= kMaxEntries) ProgramError("line store full");
   if (lastEnd_ > kMostStart) ProgramError("line start beyond 48 bits");
@@ -114,7 +122,7 @@ bool LineStore::AppendRecord(const MemoryGuard& guard) {
   if (index % kRecordsPerBlock == 0 && index / kRecordsPerBlock == records_.size()) {
     if (guard && !guard(kRecordsPerBlock * sizeof(Record))) return false;
     try {
-      records_.push_back(std::make_unique<Record[]>(kRecordsPerBlock));
+      records_.push_back(std::make_unique_for_overwrite<Record[]>(kRecordsPerBlock));
     } catch (const std::bad_alloc&) {
       return false;
     }

@@ -85,6 +85,9 @@ class LineStore {
   // return before it. False when the guard refuses a block of records: the
   // line is then not stored.
   bool EndLine(std::int64_t endOffset, const MemoryGuard& guard);
+  // The bytes held from this file position on, in the last block, are
+  // given up: the last line, cut there, keeps the bytes before it alone.
+  void DropHeldFrom(std::int64_t position);
   // Bytes committed after the last line's end.
   std::size_t OpenBytes() const { return held_ > lastEnd_ ? static_cast<std::size_t>(held_ - lastEnd_) : 0; }
 
@@ -118,8 +121,10 @@ class LineStore {
   std::size_t HeldBytes() const;
 
  private:
+  // Left uninitialised in its block until its line is appended, so that a
+  // block's memory is touched only as far as lines fill it.
   struct Record {
-    std::uint64_t bits = 0;
+    std::uint64_t bits;
     std::int64_t start() const { return static_cast<std::int64_t>(bits >> 16); }
     LexState state() const { return static_cast<LexState>(bits & 0xFFFF); }
   };

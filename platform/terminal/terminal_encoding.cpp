@@ -76,32 +76,55 @@ char32_t LatinCodePoint(std::uint8_t byte, bool latin9) {
   return byte;
 }
 
-struct GlyphTables {
-  // Per encoding, each byte's glyph; `exact` whether it is the character
-  // itself rather than a stand-in.
-  std::array<std::array<std::string, 256>, 4> glyphs;
-  std::array<std::array<bool, 256>, 4> exact{};
-  GlyphTables() {
+// One encoding's glyph for each byte; `exact` whether it is the character
+// itself rather than a stand-in. Built when the encoding is first used: a
+// run uses one.
+struct GlyphTable {
+  std::array<std::string, 256> glyphs;
+  std::array<bool, 256> exact{};
+  explicit GlyphTable(TerminalEncoding encoding) {
     for (std::size_t b = 0; b < 256; ++b) {
       const char32_t codePoint = b == 0 ? U' ' : kCp437ToUnicode[b];
-      const std::string standIn(1, AsciiStandIn(b));
-      const auto set = [&](TerminalEncoding encoding, std::string bytes, bool itself) {
-        glyphs[static_cast<std::size_t>(encoding)][b] = std::move(bytes);
-        exact[static_cast<std::size_t>(encoding)][b] = itself;
-      };
-      set(TerminalEncoding::Utf8, Utf8Of(codePoint), true);
-      for (const TerminalEncoding latin : {TerminalEncoding::Latin1, TerminalEncoding::Latin9}) {
-        const std::uint8_t byte = LatinByte(codePoint, latin == TerminalEncoding::Latin9);
-        set(latin, byte != 0 ? std::string(1, static_cast<char>(byte)) : LatinStandIn(b), byte != 0);
+      switch (encoding) {
+        case TerminalEncoding::Utf8:
+          glyphs[b] = Utf8Of(codePoint);
+          exact[b] = true;
+          break;
+        case TerminalEncoding::Latin1:
+        case TerminalEncoding::Latin9: {
+          const std::uint8_t byte = LatinByte(codePoint, encoding == TerminalEncoding::Latin9);
+          glyphs[b] = byte != 0 ? std::string(1, static_cast<char>(byte)) : LatinStandIn(b);
+          exact[b] = byte != 0;
+          break;
+        }
+        case TerminalEncoding::Ascii:
+          glyphs[b] = std::string(1, AsciiStandIn(b));
+          exact[b] = b >= 0x20 && b < 0x7F;
+          break;
       }
-      set(TerminalEncoding::Ascii, standIn, b >= 0x20 && b < 0x7F);
     }
   }
 };
 
-const GlyphTables& Glyphs() {
-  static const GlyphTables tables;
-  return tables;
+const GlyphTable& Glyphs(TerminalEncoding encoding) {
+  switch (encoding) {
+    case TerminalEncoding::Utf8: {
+      static const GlyphTable table(TerminalEncoding::Utf8);
+      return table;
+    }
+    case TerminalEncoding::Latin1: {
+      static const GlyphTable table(TerminalEncoding::Latin1);
+      return table;
+    }
+    case TerminalEncoding::Latin9: {
+      static const GlyphTable table(TerminalEncoding::Latin9);
+      return table;
+    }
+    case TerminalEncoding::Ascii:
+      break;
+  }
+  static const GlyphTable table(TerminalEncoding::Ascii);
+  return table;
 }
 
 // The German way to write a letter without its umlaut; none for others.
@@ -141,17 +164,16 @@ TerminalEncoding EncodingOfCodeset(std::string_view codeset) {
 }
 
 const std::string& GlyphBytes(std::uint8_t character, TerminalEncoding encoding) {
-  return Glyphs().glyphs[static_cast<std::size_t>(encoding)][character];
+  return Glyphs(encoding).glyphs[character];
 }
 
 std::string ShellText(std::string_view text, TerminalEncoding encoding) {
-  const GlyphTables& tables = Glyphs();
-  const auto index = static_cast<std::size_t>(encoding);
+  const GlyphTable& table = Glyphs(encoding);
   std::string shown;
   for (const char c : text) {
     const auto character = static_cast<std::uint8_t>(c);
     const std::string_view german = Transliterated(character);
-    shown += !tables.exact[index][character] && !german.empty() ? german : tables.glyphs[index][character];
+    shown += !table.exact[character] && !german.empty() ? german : table.glyphs[character];
   }
   return shown;
 }

@@ -183,15 +183,22 @@ constexpr Installed kHandlers[] = {
 #endif
 };
 
+// One call a signal: the handler goes in and the one before comes back, and
+// an ignored signal that ends the process is ignored again. The caller
+// blocks the signals meanwhile, so that none meets the handler in between
+// (one that came is dropped when it is ignored again).
 void Install(const Installed& installed, std::vector<std::pair<int, struct sigaction>>& previousActions) {
-  struct sigaction previous {};
-  if (::sigaction(installed.signal, nullptr, &previous) != 0) return;
-  if (installed.ends && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = installed.handler;
   action.sa_flags = static_cast<int>(installed.flags);
   sigemptyset(&action.sa_mask);
-  if (::sigaction(installed.signal, &action, &previous) == 0) previousActions.emplace_back(installed.signal, previous);
+  struct sigaction previous {};
+  if (::sigaction(installed.signal, &action, &previous) != 0) return;
+  if (installed.ends && previous.sa_handler == SIG_IGN) {
+    ::sigaction(installed.signal, &previous, nullptr);
+    return;
+  }
+  previousActions.emplace_back(installed.signal, previous);
 }
 
 // The crash handler's own stack, so that a stack overflow still restores.
@@ -234,15 +241,21 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
 #ifdef __linux__
   bootTimer_ = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
 #endif
-  altStack_ = std::make_unique<char[]>(kAltStackSize);
+  // Left as the system gives it: only a crash touches it.
+  altStack_ = std::make_unique_for_overwrite<char[]>(kAltStackSize);
   stack_t stack{};
   stack.ss_sp = altStack_.get();
   stack.ss_size = kAltStackSize;
   ::sigaltstack(&stack, &previousAltStack_);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
   for (const Installed& installed : kHandlers) Install(installed, previousActions_);
   // The real-time signals end a process too; SIGRTMIN is known only at run
   // time.
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install({signal, OnFatal, kFatalFlags}, previousActions_);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 TerminalSession::~TerminalSession() {
