@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "display/lexer.h"
+#include "display/view_settings.h"
 #include "document/file_loader.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

@@ -14,6 +14,7 @@
 #include "display/bars.h"
 #include "display/viewport.h"
 #include "platform/file_name.h"
+#include "settings/colour_schemes.h"
 #include "settings/config_file.h"
 
 namespace spiegel {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/options.h"
+#include "console/colour_table.h"
 #include "console/console_context.h"
 #include "console/mouse_services.h"
 #include "console/text_console.h"
@@ -15,11 +16,12 @@
 #include "display/line_renderer.h"
 #include "display/search_state.h"
 #include "display/start_states.h"
+#include "display/view_settings.h"
 #include "display/viewport.h"
 #include "document/line_store.h"
 #include "platform/pc.h"
+#include "settings/colour_schemes.h"
 #include "settings/settings_context.h"
-#include "settings/state/view_settings.h"
 #include "tools/idle_timer.h"
 
 namespace spiegel {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "console/colour_table.h"
 #include "console/mouse_services.h"
 #include "platform/cp437.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

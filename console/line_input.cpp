@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "console/colour_table.h"
 #include "console/mouse_services.h"
 #include "platform/key_codes.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

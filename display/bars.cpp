@@ -4,11 +4,12 @@
 #include <array>
 #include <string_view>
 
+#include "console/colour_table.h"
 #include "console/mouse_services.h"
 #include "display/display_context.h"
+#include "display/view_settings.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

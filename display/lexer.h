@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colour_table.h"
+#include "display/view_settings.h"
 #include "document/line_store.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

@@ -5,12 +5,13 @@
 #include <new>
 #include <span>
 
+#include "console/colour_table.h"
 #include "display/display_context.h"
 #include "display/lexer.h"
 #include "display/search_state.h"
 #include "display/start_states.h"
+#include "display/view_settings.h"
 #include "platform/utf8.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

@@ -10,8 +10,8 @@
 
 #include "display/lexer.h"
 
+#include "display/view_settings.h"
 #include "document/line_store.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

@@ -7,7 +7,7 @@
 #include "display/display_context.h"
 #include "display/lexer.h"
 #include "display/line_renderer.h"
-#include "settings/state/view_settings.h"
+#include "display/view_settings.h"
 
 namespace spiegel {
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "console/colour_table.h"
 #include "console/mouse_services.h"
 #include "display/display_context.h"
 #include "display/line_renderer.h"
-#include "settings/state/view_settings.h"
+#include "display/view_settings.h"
 
 namespace spiegel {
 

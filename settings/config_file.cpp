@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/file_name.h"
 #include "platform/key_codes.h"
+#include "settings/colour_schemes.h"
 #include "settings/settings_context.h"
 
 namespace spiegel {

@@ -4,6 +4,7 @@
 #include "display/display_context.h"
 #include "display/start_states.h"
 #include "display/viewport.h"
+#include "settings/colour_schemes.h"
 #include "settings/settings_context.h"
 
 namespace spiegel {

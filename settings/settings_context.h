@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "console/colour_table.h"
 #include "display/display_context.h"
-#include "settings/state/view_settings.h"
+#include "display/view_settings.h"
 
 namespace spiegel {
 

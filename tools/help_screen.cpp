@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "console/boxes.h"
+#include "console/colour_table.h"
 #include "console/text_console.h"
 #include "display/display_context.h"
 #include "display/viewport.h"
 #include "platform/cp437.h"
-#include "settings/state/view_settings.h"
 #include "version.h"
 
 namespace spiegel {

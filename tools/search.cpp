@@ -8,13 +8,13 @@
 #endif
 
 #include "console/boxes.h"
+#include "console/colour_table.h"
 #include "console/line_input.h"
 #include "console/text_console.h"
 #include "display/bars.h"
 #include "display/display_context.h"
 #include "display/line_renderer.h"
 #include "display/viewport.h"
-#include "settings/state/view_settings.h"
 
 namespace spiegel {
 

@@ -1,7 +1,6 @@
-// How the source is shown: four one-byte display settings and the twenty
-// attributes of the colour table, with the two built-in schemes. These are
-// the records every layer draws with, so this header includes nothing of
-// the system's own.
+// The twenty attributes every part of the screen is drawn in: the syntax
+// classes of the text and the roles of the user interface. A plain record,
+// the console's lowest need, read by every layer above it.
 #pragma once
 
 #include <array>
@@ -9,19 +8,6 @@
 #include <cstdint>
 
 namespace spiegel {
-
-// The values are the bytes of the configuration file.
-enum class CaseStyle : std::uint8_t { Upper = 0, Lower = 1, Capitalised = 2, AsWritten = 3 };
-enum class CharSet : std::uint8_t { Ascii = 0, Ansi = 1, Utf8 = 2 };
-enum class Controls : std::uint8_t { Hidden = 0, Shown = 1 };  // blanks, tabs and line ends
-
-struct ViewSettings {
-  CaseStyle caseStyle = CaseStyle::Upper;
-  CharSet charSet = CharSet::Ascii;
-  Controls showControls = Controls::Hidden;
-  std::uint8_t tabWidth = 8;  // 1..8
-};
-
 // Indices into the colour table. 0..9 are the syntax classes, in the order of
 // the lexer's state bits; 10..19 are the roles of the user interface.
 enum class ColourRole : std::uint8_t {
@@ -62,13 +48,5 @@ struct ColourTable {
   std::uint8_t operator[](std::size_t index) const { return entries[index]; }
   bool operator==(const ColourTable&) const = default;
 };
-
-inline constexpr ColourTable kSchemeA{{0x1D, 0x17, 0x17, 0x1F, 0x1D, 0x1E, 0x1A, 0x1C, 0x1B, 0x1B,
-                                       0x07, 0x08, 0x70, 0x30, 0x5F, 0x0F, 0x30, 0x30, 0x07, 0x4F}};
-inline constexpr ColourTable kSchemeB{{0x1B, 0x17, 0x17, 0x1B, 0x1B, 0x1A, 0x1E, 0x1C, 0x1F, 0x1F,
-                                       0x07, 0x08, 0x70, 0x3F, 0x2F, 0x0F, 0x20, 0x71, 0x0C, 0x4F}};
-
-// Copies all twenty bytes of a built-in scheme into the working table.
-inline void LoadScheme(ColourTable& table, const ColourTable& scheme) { table = scheme; }
 
 }  // namespace spiegel

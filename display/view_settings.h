@@ -1,0 +1,21 @@
+// How the source is shown: the four one-byte display settings. A plain
+// record that the display reads and the setting commands change.
+#pragma once
+
+#include <cstdint>
+
+namespace spiegel {
+
+// The values are the bytes of the configuration file.
+enum class CaseStyle : std::uint8_t { Upper = 0, Lower = 1, Capitalised = 2, AsWritten = 3 };
+enum class CharSet : std::uint8_t { Ascii = 0, Ansi = 1, Utf8 = 2 };
+enum class Controls : std::uint8_t { Hidden = 0, Shown = 1 };  // blanks, tabs and line ends
+
+struct ViewSettings {
+  CaseStyle caseStyle = CaseStyle::Upper;
+  CharSet charSet = CharSet::Ascii;
+  Controls showControls = Controls::Hidden;
+  std::uint8_t tabWidth = 8;  // 1..8
+};
+
+}  // namespace spiegel

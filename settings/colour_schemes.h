@@ -1,0 +1,17 @@
+// The two built-in colour schemes, which Alt-F5 switches between and a
+// start from a bright white on blue screen chooses.
+#pragma once
+
+#include "console/colour_table.h"
+
+namespace spiegel {
+
+inline constexpr ColourTable kSchemeA{{0x1D, 0x17, 0x17, 0x1F, 0x1D, 0x1E, 0x1A, 0x1C, 0x1B, 0x1B,
+                                       0x07, 0x08, 0x70, 0x30, 0x5F, 0x0F, 0x30, 0x30, 0x07, 0x4F}};
+inline constexpr ColourTable kSchemeB{{0x1B, 0x17, 0x17, 0x1B, 0x1B, 0x1A, 0x1E, 0x1C, 0x1F, 0x1F,
+                                       0x07, 0x08, 0x70, 0x3F, 0x2F, 0x0F, 0x20, 0x71, 0x0C, 0x4F}};
+
+// Copies all twenty bytes of a built-in scheme into the working table.
+inline void LoadScheme(ColourTable& table, const ColourTable& scheme) { table = scheme; }
+
+}  // namespace spiegel
