@@ -257,8 +257,8 @@ void ScrollByHeldButton(Viewer& viewer) {
 
 // One pass: the idle poll, the redraw after a move, a new layout if the
 // screen's room changed, at most one key or else a step of idle work, then
-// the key bar. A box open
-// during a resize finishes on the old layout; this pass after it follows.
+// the key bar. A box open during a resize finishes on the old layout; this
+// pass after it follows.
 void MainLoopPass(Viewer& viewer) {
   IdlePoll(viewer.idle, viewer.io);
   Viewport& view = viewer.viewport;
