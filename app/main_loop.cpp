@@ -256,8 +256,9 @@ void ScrollByHeldButton(Viewer& viewer) {
 }
 
 // One pass: the idle poll, the redraw after a move, a new layout if the
-// screen's room changed, at most one key, then the key bar. A box open
-// during a resize finishes on the old layout; this pass after it follows.
+// screen's room changed, at most one key or else a step of idle work, then
+// the key bar. A box open during a resize finishes on the old layout; this
+// pass after it follows.
 void MainLoopPass(Viewer& viewer) {
   IdlePoll(viewer.idle, viewer.io);
   Viewport& view = viewer.viewport;
@@ -272,6 +273,11 @@ void MainLoopPass(Viewer& viewer) {
     viewer.idle.idleTicks = 0;
     const std::uint8_t code = viewer.console.ReadKey();
     Dispatch(viewer, code != 0 ? Char(code) : Scan(viewer.console.ReadKey()));
+  } else if (viewer.mouse.buttons == 0) {
+    // Idle: what was drawn has gone out with the poll for a key, and none
+    // waits. The start states are brought to the end now, so that End or a
+    // search far down later draws a page only; no poll of the PC is made.
+    viewer.startStates.CatchUpWhileIdle(viewer.display);
   }
   const std::uint8_t field =
       TrackButtonRow(viewer.io, 0, static_cast<std::int16_t>(viewer.console.window.bottom + 1), 8, 10);

@@ -11,7 +11,16 @@
 
 namespace spiegel {
 
-void StartStates::CatchUp(const DisplayContext& display, std::int64_t n) {
+bool StartStates::CatchUpWhileIdle(const DisplayContext& display) {
+  const std::int64_t count = lines_.Count();
+  if (!display.document.noLimits)
+    CatchUp(display, count - 1);
+  else
+    CatchUp(display, lexed_ + kIdleLines - 1, kIdleBytes);
+  return lexed_ < count;
+}
+
+void StartStates::CatchUp(const DisplayContext& display, std::int64_t n, std::size_t bytes) {
   const std::int64_t count = lines_.Count();
   if (lexed_ >= count) return;
   const std::int64_t last = std::min(n, count - 1);
@@ -28,10 +37,12 @@ void StartStates::CatchUp(const DisplayContext& display, std::int64_t n) {
   const bool all = display.document.noLimits;
   const std::uint8_t tabWidth = display.settings.tabWidth;
   const Dialect dialect = display.document.dialect;
-  while (lexed_ <= last) {
+  std::size_t read = 0;
+  while (lexed_ <= last && read < bytes) {
     const std::int64_t batch = std::min(kBatch, last + 1 - lexed_);
     for (std::int64_t k = 0; k < batch; ++k) {
       SourceLine line = lines_.Line(lexed_ + k);
+      read += line.Text().size();
       // A line without text passes the state on unchanged.
       if (stored) {
         const std::string_view text = line.Text();

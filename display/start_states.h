@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "document/line_store.h"
@@ -30,9 +31,23 @@ class StartStates {
   std::int64_t Lexed() const { return lexed_; }
   // Brings the start states up to date through line n; leaves the state at
   // the start of the first line not lexed in display.currentState.
-  void CatchUp(const DisplayContext& display, std::int64_t n);
+  void CatchUp(const DisplayContext& display, std::int64_t n) { CatchUp(display, n, kAnyBytes); }
+  // For the main loop while no key waits: brings the start states to the
+  // last line, so that End or a search later finds them there. Within the
+  // limits that is all of them at once; without limits one slice of lines
+  // (kIdleLines, and no more once about kIdleBytes of text were read), the
+  // next when the viewer next comes round. True while lines remain.
+  bool CatchUpWhileIdle(const DisplayContext& display);
+
+  static constexpr std::int64_t kIdleLines = 16384;
+  static constexpr std::size_t kIdleBytes = std::size_t{1} << 20;
 
  private:
+  static constexpr std::size_t kAnyBytes = static_cast<std::size_t>(-1);
+  // As CatchUp, but stops after the batch of lines in which the text read
+  // reaches the given bytes.
+  void CatchUp(const DisplayContext& display, std::int64_t n, std::size_t bytes);
+
   LineStore& lines_;
   std::int64_t lexed_ = 0;
 };

@@ -218,6 +218,20 @@ TEST(LoopKeyAndCommand, TheCommandAfterAKeyMoveInTheSamePassRedrawsEveryRow) {
   }
 }
 
+// The start drew the first page's start states only. A key that waits is
+// handled first: its page is drawn with the states it needs and no more;
+// the pass after it, with no key waiting, brings them to the last line.
+TEST_F(Loop, AnIdlePassBringsTheStartStatesToTheEndAfterAKeyThatWaits) {
+  ASSERT_LT(viewer.startStates.Lexed(), viewer.lines.Count());
+  pc.ExtendedKey(key::kPgDn);
+  pc.Checkpoint([&] {
+    EXPECT_EQ(viewer.viewport.drawnTopLine, 22);
+    EXPECT_EQ(viewer.startStates.Lexed(), 22 + 23);
+  });
+  pc.SettledCheckpoint([&] { EXPECT_EQ(viewer.startStates.Lexed(), viewer.lines.Count()); });
+  Run();
+}
+
 struct Loop50 : Loop {
   Loop50() : Loop(50) {}
 };

@@ -111,5 +111,50 @@ TEST(StartStates, EveryChangeThatMovesABraceRendersTheLineBelowAsAFreshRenderDoe
   }
 }
 
+// The idle catch-up: within the limits all lines at once; without them a
+// slice of lines at a time, ended early by the bytes read; the states found
+// are those a lazy catch-up finds.
+TEST(StartStates, TheIdleCatchUpTakesAllLinesOrWithoutLimitsASliceAtATime) {
+  struct Case {
+    const char* what;
+    bool noLimits;
+    std::string bytes;
+    std::int64_t firstSlice;  // lines the first call takes; 0: all
+  };
+  std::string manyLines;
+  for (std::int64_t k = 0; k < StartStates::kIdleLines + 100; ++k)
+    manyLines += k % 1000 == 1 ? "{\n" : k % 1000 == 7 ? "}\n" : "x\n";
+  manyLines.pop_back();  // no empty line after the last
+  std::string longLines;
+  for (int k = 0; k < 100; ++k) longLines += "(* " + std::string(20000, 'x') + "\n";
+  longLines.pop_back();
+  const std::vector<Case> cases = {
+      {"within the limits", false, FileOf("{", "}"), 0},
+      {"more lines than a slice", true, manyLines, StartStates::kIdleLines},
+      // The first batch of 64 lines reaches the bytes of a slice.
+      {"long lines", true, longLines, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ViewerOnPc on;
+    Viewer& viewer = on.viewer;
+    viewer.document.noLimits = c.noLimits;
+    on.pc.AddFile(testing::kTestFile, c.bytes);
+    StartWithFile(viewer);
+    const std::int64_t count = viewer.lines.Count();
+    const std::int64_t drawn = viewer.startStates.Lexed();
+    ASSERT_GT(count, drawn + c.firstSlice);
+    if (c.firstSlice > 0) {
+      EXPECT_TRUE(viewer.startStates.CatchUpWhileIdle(viewer.display));
+      EXPECT_EQ(viewer.startStates.Lexed(), drawn + c.firstSlice);
+    }
+    EXPECT_FALSE(viewer.startStates.CatchUpWhileIdle(viewer.display));
+    EXPECT_EQ(viewer.startStates.Lexed(), count);
+    std::vector<LexState> states;
+    for (std::int64_t n = 0; n < count; ++n) states.push_back(viewer.lines.StateAt(n));
+    viewer.startStates.Invalidate(0);
+    EXPECT_EQ(states, StartStatesOf(viewer)) << "as found lazily";
+  }
+}
 }  // namespace
 }  // namespace spiegel
