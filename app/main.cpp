@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   std::optional<spiegel::Viewer> viewer;
   try {
     viewer.emplace(pc);
-    exitCode = spiegel::RunViewer(*viewer);
+    exitCode = spiegel::RunViewer(*viewer, spiegel::StoreAtEnd::LeftToTheSystem);
     note = spiegel::ShellNote(*viewer);
   } catch (const spiegel::ProgramExit& exit) {
     exitCode = exit.exitCode;
