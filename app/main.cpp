@@ -2,7 +2,13 @@
 // and the exit code of whichever way the run ends.
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "app/startup.h"
 #include "app/viewer.h"
@@ -12,6 +18,19 @@ namespace {
 
 // One line on standard error: the program's name, the text, a line end.
 void PrintShellLine(const std::string& text) { std::fprintf(stderr, "spiegel: %s\n", text.c_str()); }
+
+// The end once the terminal is as it was and every line is out: what the
+// process still holds goes with it, as the system frees it. Freeing it piece
+// by piece, putting the signal handlers back and closing the files would
+// only delay the end the user waits for.
+[[noreturn]] void EndProcess(int exitCode) {
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  // What is still held is reachable from here; anything lost before is not.
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(exitCode);
+}
 
 }  // namespace
 
@@ -25,10 +44,12 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   std::string line;
   std::string note;
+  // Kept to the end of the process: it goes with the process, not before.
+  std::optional<spiegel::Viewer> viewer;
   try {
-    spiegel::Viewer viewer(pc);
-    exitCode = spiegel::RunViewer(viewer);
-    note = spiegel::ShellNote(viewer);
+    viewer.emplace(pc);
+    exitCode = spiegel::RunViewer(*viewer, spiegel::StoreAtEnd::LeftToTheSystem);
+    note = spiegel::ShellNote(*viewer);
   } catch (const spiegel::ProgramExit& exit) {
     exitCode = exit.exitCode;
     // The name goes out as its bytes were given, not through the code page;
@@ -54,5 +75,5 @@ int main(int argc, char** argv) {
   if (!line.empty()) PrintShellLine(line);
   // After a load cut at a limit: the option that holds the whole file.
   if (!note.empty()) PrintShellLine(pc.TerminalText(note));
-  return exitCode;
+  EndProcess(exitCode);
 }

@@ -133,9 +133,9 @@ void RefuseWrongOption(const OptionsRead& read, const std::string& where) {
     throw ProgramExit{1, std::string(ProblemText(read.problem)), read.word, {}, where + std::string(kHelpHint)};
 }
 
-void Shutdown(Viewer& viewer) {
+void Shutdown(Viewer& viewer, StoreAtEnd store) {
   MouseHide(viewer.io);
-  viewer.lines.Destroy();
+  if (store == StoreAtEnd::Freed) viewer.lines.Destroy();
   viewer.console.attribute = viewer.colours[ColourRole::Plain];
   viewer.console.ClearWindow();
 }
@@ -224,10 +224,10 @@ std::string ShellNote(const Viewer& viewer) {
          "dt sie ganz";
 }
 
-int RunViewer(Viewer& viewer) {
+int RunViewer(Viewer& viewer, StoreAtEnd store) {
   if (const std::optional<int> ended = StartUp(viewer)) return *ended;
   MainLoop(viewer);
-  Shutdown(viewer);
+  Shutdown(viewer, store);
   return 0;
 }
 

@@ -56,9 +56,15 @@ void StartWithFile(Viewer& viewer);
 // it. For the main loop, when no box is open.
 void Relayout(Viewer& viewer, int rows);
 
+// What the shutdown does with the file's lines: they are given back, or
+// left to the system when the process ends right after, which takes them
+// at once; giving them back first would only delay that end (and make the
+// system flush the other processors' address caches for each range).
+enum class StoreAtEnd { Freed, LeftToTheSystem };
+
 // Runs the viewer from start-up to shutdown and returns the exit code. An
 // early end (an unopenable file, Ctrl-Break) leaves by ProgramExit.
-int RunViewer(Viewer& viewer);
+int RunViewer(Viewer& viewer, StoreAtEnd store = StoreAtEnd::Freed);
 
 // The line for the shell after a run whose load stopped at a limit, in
 // code page 437: it names the option that lifts the limits. Empty after a

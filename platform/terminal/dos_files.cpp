@@ -92,8 +92,13 @@ std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint
   if (!file) return std::nullopt;
   if (auto* pipe = std::get_if<PipeRead>(file)) pipe->read = true;
   FileRead* ahead = std::get_if<FileRead>(file);
-  if (!ahead || buffer.size() >= kReadAhead) return ReadSystem(handle, buffer);
+  if (!ahead) return ReadSystem(handle, buffer);
   if (ahead->next == ahead->filled) {
+    const bool small = buffer.size() < kStraightRead;
+    if (!small || (!ahead->bytes && !ahead->smallReadSeen)) {
+      ahead->smallReadSeen = ahead->smallReadSeen || small;
+      return ReadSystem(handle, buffer);
+    }
     if (!ahead->bytes) ahead->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
     const std::optional<std::size_t> count = ReadSystem(handle, {ahead->bytes.get(), kReadAhead});
     if (!count) return std::nullopt;

@@ -71,8 +71,14 @@ class DosFiles {
   // costs few system calls. 4096-byte reads of a 500 KB file from the page
   // cache: 55 us with it, 140 us without, on a 15-core x86-64 machine.
   static constexpr std::size_t kReadAhead = 64 * 1024;
+  // With nothing read ahead, a read of this many bytes or more goes
+  // straight into the caller's memory, and so does a first small one (the
+  // look for the end after a whole file came in one read): the read-ahead's
+  // memory is made and touched only for a file read in small pieces.
+  static constexpr std::size_t kStraightRead = kReadAhead / 4;
   struct FileRead {
-    std::unique_ptr<std::uint8_t[]> bytes;  // made by the first read
+    std::unique_ptr<std::uint8_t[]> bytes;  // made by the second small read
+    bool smallReadSeen = false;
     std::size_t next = 0;
     std::size_t filled = 0;
   };

@@ -251,6 +251,7 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
   sigset_t before;
   sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, &before);
+  previousActions_.reserve(std::size(kHandlers) + static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
   for (const Installed& installed : kHandlers) Install(installed, previousActions_);
   // The real-time signals end a process too; SIGRTMIN is known only at run
   // time.

@@ -337,17 +337,20 @@ TEST(Startup, HostModeMakesNoMouseDriverCallBeforeTheFirstUse) {
 }
 
 TEST(Startup, ShutdownClearsTheScreenInThePlainColour) {
-  ScriptedPc pc;
-  pc.SetArguments({"A.PAS"});
-  pc.AddFile("A.PAS", "x");
-  pc.Key(key::kEsc);
-  Viewer viewer(pc);
-  EXPECT_EQ(RunViewer(viewer), 0);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(pc.RowText(row), std::string(80, ' '));
-  EXPECT_EQ(pc.Attr(0, 0), 0x07);
-  EXPECT_EQ(pc.Attr(79, 24), 0x07);
-  EXPECT_EQ(viewer.lines.Count(), 0);
-  EXPECT_EQ(pc.CursorShape(), 0x2020);  // the viewer leaves its cursor hidden
+  // The program leaves the lines to the system; the screen ends the same.
+  for (const StoreAtEnd store : {StoreAtEnd::Freed, StoreAtEnd::LeftToTheSystem}) {
+    ScriptedPc pc;
+    pc.SetArguments({"A.PAS"});
+    pc.AddFile("A.PAS", "x\ny");
+    pc.Key(key::kEsc);
+    Viewer viewer(pc);
+    EXPECT_EQ(RunViewer(viewer, store), 0);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(pc.RowText(row), std::string(80, ' '));
+    EXPECT_EQ(pc.Attr(0, 0), 0x07);
+    EXPECT_EQ(pc.Attr(79, 24), 0x07);
+    EXPECT_EQ(viewer.lines.Count(), store == StoreAtEnd::Freed ? 0 : 2);
+    EXPECT_EQ(pc.CursorShape(), 0x2020);  // the viewer leaves its cursor hidden
+  }
 }
 
 }  // namespace

@@ -110,21 +110,28 @@ TEST_F(DosFilesInTempDir, OpensAndReadsFilesButNeitherDirectoriesNorMissingOnes)
 }
 
 TEST_F(DosFilesInTempDir, AFileReadInSmallPiecesGivesEveryByteOnceInOrder) {
-  // Longer than the read-ahead, and not a multiple of the piece.
+  // Longer than the read-ahead, and not a multiple of the piece; small and
+  // large pieces mixed, so that reads past the read-ahead and out of it meet.
   std::string contents;
   for (int i = 0; contents.size() < 200'000; ++i) contents += std::to_string(i) + (i % 7 ? " " : "\n");
-  const auto handle = files.Open(File("long.pas", contents), 0);
-  ASSERT_TRUE(handle);
-  std::string read;
-  std::uint8_t buffer[4096];
-  for (;;) {
-    const std::optional<std::size_t> got = files.Read(*handle, buffer);
-    ASSERT_TRUE(got);
-    if (*got == 0) break;
-    read.append(reinterpret_cast<const char*>(buffer), *got);
+  const std::string name = File("long.pas", contents);
+  const std::vector<std::vector<std::size_t>> patterns = {
+      {4096}, {1, 70'000, 100, 20'000, 4096, 16'384, 3, 16'383}, {200'001}};
+  for (const std::vector<std::size_t>& pieces : patterns) {
+    const auto handle = files.Open(name, 0);
+    ASSERT_TRUE(handle);
+    std::string read;
+    std::vector<std::uint8_t> buffer(200'001);
+    for (std::size_t k = 0;; ++k) {
+      const std::size_t piece = pieces[k % pieces.size()];
+      const std::optional<std::size_t> got = files.Read(*handle, std::span(buffer).first(piece));
+      ASSERT_TRUE(got);
+      if (*got == 0) break;
+      read.append(reinterpret_cast<const char*>(buffer.data()), *got);
+    }
+    EXPECT_EQ(read, contents) << pieces.size() << " piece sizes from " << pieces[0];
+    files.Close(*handle);
   }
-  EXPECT_EQ(read, contents);
-  files.Close(*handle);
 }
 
 TEST_F(DosFilesInTempDir, SizesBeyond2GiBAreTrue) {
