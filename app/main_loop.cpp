@@ -260,7 +260,7 @@ void ScrollByHeldButton(Viewer& viewer) {
 // the key bar. A box open during a resize finishes on the old layout; this
 // pass after it follows.
 void MainLoopPass(Viewer& viewer) {
-  IdlePoll(viewer.idle, viewer.io);
+  viewer.io.IdlePoll();
   Viewport& view = viewer.viewport;
   if (view.topLine != view.drawnTopLine || view.columnOffset != view.drawnColumnOffset) {
     if (viewer.search.highlight) view.drawnColumnOffset = kForceRedraw;

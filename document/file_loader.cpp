@@ -335,13 +335,11 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
       document.standardInput ? handle : pc.Open(document.fileName, 0);
   // Gone since the first open: nothing of it can be shown.
   if (!readHandle) CannotOpen(pc, document, observer);
-  if (document.noLimits) {
-    const HandleCloser closer(pc, *readHandle);
-    LoadUnlimited(pc, document, lines, pageRows, observer, *readHandle);
-    return;
-  }
   const HandleCloser closer(pc, *readHandle);
-  LoadLimited(pc, document, lines, pageRows, observer, *readHandle);
+  if (document.noLimits)
+    LoadUnlimited(pc, document, lines, pageRows, observer, *readHandle);
+  else
+    LoadLimited(pc, document, lines, pageRows, observer, *readHandle);
 }
 
 }  // namespace spiegel

@@ -54,11 +54,6 @@ void WaitFrame(platform::Pc& pc) {
 
 }  // namespace
 
-void IdlePoll(IdleTimer& idle, const ConsoleContext& io) {
-  MouseRefresh(io);
-  IdleCount(idle, io);
-}
-
 void IdleCount(IdleTimer& idle, const ConsoleContext& io) {
   const MouseState& mouse = io.mouse;
   if (mouse.buttons != idle.lastButtons || mouse.column != idle.lastColumn || mouse.row != idle.lastRow) {

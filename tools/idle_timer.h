@@ -30,14 +30,12 @@ struct StarSlot {
   std::uint16_t state = 0;
 };
 
-// Refreshes the mouse state, then IdleCount.
-void IdlePoll(IdleTimer& idle, const ConsoleContext& io);
-
 // Counts the ticks since the last mouse activity, on the mouse state as last
 // read (the main loop resets the count on keys), and runs the saver once the
 // count passes kIdleDelay. The pointer in the top-right corner starts it
-// almost at once; resting in the bottom-right corner keeps it off. The
-// console's wait loops call it through their idle hook.
+// almost at once; resting in the bottom-right corner keeps it off. Every
+// wait loop, the main loop's too, calls it through the console's idle poll
+// (ConsoleContext::IdlePoll), which reads the mouse first.
 void IdleCount(IdleTimer& idle, const ConsoleContext& io);
 
 // Shows the star field on display page 1 until the mouse moves, a button is

@@ -31,7 +31,7 @@ struct Idle : ViewerOnPc {
 
 // One pass of a dialog's wait loop: the poll, then a look at the keyboard.
 void Pass(Idle& f) {
-  IdlePoll(f.viewer.idle, f.viewer.io);
+  f.viewer.io.IdlePoll();
   f.viewer.console.KeyPressed();
 }
 
@@ -227,7 +227,7 @@ TEST(IdlePoll, TypingInADialogDoesNotHoldTheSaverOffAndTheKeyThatEndsItIsLost) {
     f.pc.Key('a');
   }
   while (!f.pc.ScriptDone()) {
-    IdlePoll(f.viewer.idle, f.viewer.io);
+    f.viewer.io.IdlePoll();
     while (f.viewer.console.KeyPressed()) typed += static_cast<char>(f.viewer.console.ReadKey());
   }
   EXPECT_EQ(SaverRuns(f.pc), 1u);
