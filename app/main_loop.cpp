@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include <array>
+#include <utility>
 
 #include "app/startup.h"
 #include "app/viewer.h"
@@ -115,6 +116,15 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Scan(key::kF10), Action::Quit},
 });
 
+// The keys that complete a command after Ctrl-Q; any other key after it
+// acts as it does alone.
+constexpr auto kCtrlQTable = std::to_array<KeyBinding>({
+    {Char('R'), Action::FileStart},
+    {Char('r'), Action::FileStart},
+    {Char('C'), Action::FileEnd},
+    {Char('c'), Action::FileEnd},
+});
+
 // Ctrl-Home and Ctrl-End move sideways only in a file without limits; a
 // limited file leaves them without effect.
 Action ActionOf(const Viewer& viewer, KeyCode key) {
@@ -227,12 +237,26 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
 
 void Dispatch(Viewer& viewer, KeyCode key) { Perform(viewer, ActionOf(viewer, key), key); }
 
+// A key as the main loop reads it: Ctrl-Q waits for the next one, which
+// either completes one of its commands or is dispatched as itself.
+void TakeKey(Viewer& viewer, KeyCode key) {
+  if (std::exchange(viewer.afterCtrlQ, false)) {
+    for (const KeyBinding& binding : kCtrlQTable)
+      if (binding.key == key) return Perform(viewer, binding.action, key);
+  } else if (key == Char(key::kCtrlQ)) {
+    viewer.afterCtrlQ = true;
+    return;
+  }
+  Dispatch(viewer, key);
+}
+
 // Field k of the key bar is the function key Fk: the same command, also
 // none for F9; 255 (released elsewhere) is no field. A key of the same pass
 // may have moved the view without drawing it: the command's redraw must
 // then draw every row, since a scroll by one would keep the other rows as
 // they were, drawn with the old settings or under a box that just closed.
 void KeyBarField(Viewer& viewer, std::uint8_t field) {
+  viewer.afterCtrlQ = false;  // a click after Ctrl-Q acts as it does alone
   if (field < 1 || field > 10) return;
   Viewport& view = viewer.viewport;
   if (view.topLine != view.drawnTopLine) view.drawnColumnOffset = kForceRedraw;
@@ -272,7 +296,7 @@ void MainLoopPass(Viewer& viewer) {
   if (viewer.console.KeyPressed()) {
     viewer.idle.idleTicks = 0;
     const std::uint8_t code = viewer.console.ReadKey();
-    Dispatch(viewer, code != 0 ? Char(code) : Scan(viewer.console.ReadKey()));
+    TakeKey(viewer, code != 0 ? Char(code) : Scan(viewer.console.ReadKey()));
   } else if (viewer.mouse.buttons == 0) {
     // Idle: what was drawn has gone out with the poll for a key, and none
     // waits. The start states are brought to the end now, so that End or a

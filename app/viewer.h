@@ -44,6 +44,9 @@ struct Viewer {
   Options options;
   std::uint8_t hostMode = 0;
   bool quitRequested = false;
+  // Ctrl-Q was the last key: the next one completes its command, or acts
+  // as it does alone.
+  bool afterCtrlQ = false;
   // The limit a load stopped at (kLineTooLong, kTooManyLines), for the line
   // on the shell at the end; empty after a whole load.
   std::string_view loadCutBy;

@@ -410,8 +410,8 @@ void RenderLine(const DisplayContext& display, std::int64_t n, CellLine& cells, 
   const SearchState& search = display.search;
   if (search.highlight != 0 && n == search.matchLine) {
     const std::int64_t first = std::max<std::int64_t>({search.matchColumn, 1, cells.firstCell + 1});
-    const std::int64_t last = std::min<std::int64_t>(
-        search.matchColumn + static_cast<std::int64_t>(search.searchText.size()) - 1, cells.firstCell + cells.Cells());
+    const std::int64_t last =
+        std::min<std::int64_t>(search.matchColumn + search.matchLength - 1, cells.firstCell + cells.Cells());
     for (std::int64_t k = first; k <= last; ++k)
       cells.bytes[static_cast<std::size_t>(2 * (k - cells.firstCell) - 1)] = display.io.colours[ColourRole::StatusText];
   }

@@ -50,6 +50,15 @@ void ScrollOneLine(const DisplayContext& display, bool down) {
 
 }  // namespace
 
+int GutterWidth(const DisplayContext& display) {
+  if (display.settings.lineNumbers == LineNumbers::Hidden) return 0;
+  int digits = 1;
+  for (std::int64_t count = display.lines.Count(); count >= 10; count /= 10) ++digits;
+  return digits + 1;
+}
+
+int TextColumns(const DisplayContext& display) { return display.io.console.window.right + 1 - GutterWidth(display); }
+
 std::int64_t MostColumnOffset(const DisplayContext& display) {
   const int w = display.io.console.window.right;
   LongestLine& longest = display.viewCache.longest;

@@ -23,6 +23,12 @@ struct Viewport {
 // drawnColumnOffset to it makes the next refresh redraw every row.
 inline constexpr std::int64_t kForceRedraw = 0x7FFF;
 
+// The cells of the line-number gutter left of the text: as many as the
+// status bar's line count has digits, and a blank; none while it is hidden.
+int GutterWidth(const DisplayContext& display);
+// The cells of a row that show text: the screen's width less the gutter.
+int TextColumns(const DisplayContext& display);
+
 // Without limits: the furthest column offset, where the longest line of the
 // file ends one cell left of the right edge (never nearer than a limited
 // line's cell 128).

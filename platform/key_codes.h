@@ -18,12 +18,20 @@ constexpr std::uint16_t Ax(std::uint8_t scan, std::uint8_t character) {
 inline constexpr std::uint8_t kCtrlC = 0x03;
 inline constexpr std::uint8_t kCtrlD = 0x04;
 inline constexpr std::uint8_t kCtrlE = 0x05;
+inline constexpr std::uint8_t kCtrlF = 0x06;
+inline constexpr std::uint8_t kCtrlG = 0x07;
 inline constexpr std::uint8_t kBackspace = 0x08;
 inline constexpr std::uint8_t kTab = 0x09;
+inline constexpr std::uint8_t kCtrlL = 0x0C;
 inline constexpr std::uint8_t kEnter = 0x0D;
+inline constexpr std::uint8_t kCtrlN = 0x0E;
+inline constexpr std::uint8_t kCtrlO = 0x0F;
+inline constexpr std::uint8_t kCtrlP = 0x10;
+inline constexpr std::uint8_t kCtrlQ = 0x11;
 inline constexpr std::uint8_t kCtrlR = 0x12;
 inline constexpr std::uint8_t kCtrlS = 0x13;
 inline constexpr std::uint8_t kCtrlX = 0x18;
+inline constexpr std::uint8_t kCtrlZ = 0x1A;
 inline constexpr std::uint8_t kEsc = 0x1B;
 inline constexpr std::uint8_t kBlank = 0x20;
 

@@ -15,6 +15,7 @@
 #include "display/display_context.h"
 #include "display/line_renderer.h"
 #include "display/viewport.h"
+#include "tools/landing.h"
 
 namespace spiegel {
 
@@ -94,8 +95,8 @@ void SearchNext(const DisplayContext& display, SearchState& search, SearchComman
   Viewport& viewport = display.viewport;
   // A match in the last screenful stays below the top line; after a miss the
   // match line lies past the end, so searching again misses again until the
-  // view moves.
-  const bool fromMatch = command == SearchCommand::SearchAgain && search.highlight != 0;
+  // view moves. A jump's mark is no match to go on from.
+  const bool fromMatch = command == SearchCommand::SearchAgain && search.highlight != 0 && search.markedBySearch;
   std::int64_t line = (fromMatch ? std::max(viewport.topLine, search.matchLine) : viewport.topLine) + 1;
   search.matchColumn = 0;
   for (; line < count; ++line) {
@@ -110,14 +111,8 @@ void SearchNext(const DisplayContext& display, SearchState& search, SearchComman
     RefreshText(display);
     return;
   }
-  const std::int64_t e = static_cast<std::int64_t>(search.searchText.size()) + search.matchColumn;
-  viewport.columnOffset = e > 80 ? (e - 80) * 2 : 0;
-  viewport.topLine = search.matchLine;
-  viewport.drawnColumnOffset = kForceRedraw;
-  search.highlight = 1;
-  RefreshText(display);
-  // The view was drawn here, so the main loop sees no move to show.
-  ShowPercent(display);
+  const auto length = static_cast<std::int64_t>(search.searchText.size());
+  Land(display, search, {search.matchLine, search.matchColumn, length, length + search.matchColumn, true});
 }
 
 }  // namespace spiegel

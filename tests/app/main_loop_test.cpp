@@ -146,6 +146,7 @@ TEST_F(Loop, AHighlightedMatchIsClearedWithAFullRedrawOnTheNextMove) {
   viewer.search.matchLine = 3;
   viewer.search.matchColumn = 1;
   viewer.search.searchText = "line";
+  viewer.search.matchLength = 4;
   viewer.viewport.drawnColumnOffset = kForceRedraw;
   RefreshText(viewer.display);
   pc.Checkpoint([&] { EXPECT_EQ(pc.Attr(0, 4), viewer.colours[ColourRole::StatusText]); });

@@ -153,6 +153,7 @@ TEST_F(LineRendererTest, AByteOrderMarkTakesNoCellInUtf8Only) {
   viewer.search.matchLine = 0;
   viewer.search.matchColumn = 1;
   viewer.search.searchText = "pro";
+  viewer.search.matchLength = 3;
   const struct {
     CharSet charSet;
     std::string chars;
@@ -279,6 +280,7 @@ TEST_F(LineRendererTest, LineWithoutTextPassesOnItsOwnStartState) {
 TEST_F(LineRendererTest, SearchMatchIsMarkedByCellNumber) {
   SetLines({"a\tbcdefgh", "abcdefgh", "ab"});
   viewer.search.searchText = "xyz";
+  viewer.search.matchLength = 3;
   viewer.search.highlight = 1;
   viewer.search.matchColumn = 5;
   viewer.search.matchLine = 0;
