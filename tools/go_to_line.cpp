@@ -1,0 +1,70 @@
+#include "tools/go_to_line.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "display/display_context.h"
+#include "display/line_renderer.h"
+#include "tools/landing.h"
+
+namespace spiegel {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A number from 1, digits only.
+std::optional<std::int64_t> PositiveNumber(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<LinePosition> ParseLinePosition(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+    text = text.substr(1, text.size() - 2);
+  } else if (text.find_first_of("()") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t split = text.find_first_of(",:");
+  const std::optional<std::int64_t> line = PositiveNumber(text.substr(0, split));
+  if (!line) return std::nullopt;
+  if (split == std::string_view::npos) return LinePosition{*line, 0};
+  const std::optional<std::int64_t> column = PositiveNumber(text.substr(split + 1));
+  if (!column) return std::nullopt;
+  return LinePosition{*line, *column};
+}
+
+void GoToPosition(const DisplayContext& display, SearchState& search, LinePosition position) {
+  const std::int64_t count = display.lines.Count();
+  const std::int64_t line = std::clamp<std::int64_t>(position.line, 1, std::max<std::int64_t>(count, 1)) - 1;
+  const std::string_view text = line < count ? LineView(display, display.lines.Line(line)) : std::string_view{};
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t column = 0;
+  if (position.column > 0) {
+    column = std::min(position.column, length);
+  } else {
+    const std::size_t first = text.find_first_not_of(" \t");
+    column = first == std::string_view::npos ? 0 : static_cast<std::int64_t>(first) + 1;
+  }
+  const std::int64_t marked = column > 0 ? length - column + 1 : 0;
+  Land(display, search, {line, std::max<std::int64_t>(column, 1), marked, column, false});
+}
+
+}  // namespace spiegel
