@@ -13,7 +13,7 @@ using testing::NumberedLines;
 using testing::ViewerWithFile;
 
 // Every line byte for byte at its column and row of the box's window, in
-// code page 437 (the u-umlaut 81h), in every character set: the box is the
+// code page 437 (the u-umlaut 81h, octal 201), in every character set: the box is the
 // program's own text. The keys line up with the help box's, at column 8.
 TEST(OtherKeys, EveryLineAtItsColumnAndRow) {
   struct Line {
@@ -25,7 +25,7 @@ TEST(OtherKeys, EveryLineAtItsColumnAndRow) {
       {31, 2, " Weitere Tasten "},
       {6, 4, "BEWEGEN:                         BEFEHLE:                        "},
       {8, 5, "Gehe zu Zeile   ^G             Shift-F1  Diese Hilfe (o. F11) "},
-      {8, 6, "Zur\x81" "ck        ^Q P                 ^Q F  Suchen mit Optionen  "},
+      {8, 6, "Zur\201ck        ^Q P                 ^Q F  Suchen mit Optionen  "},
       {8, 7, "Dateianfang   ^Q R             Shift-F7  Weitersuchen (^Q F)  "},
       {8, 8, "Dateiende     ^Q C               Alt-F5  Farbschema wechseln  "},
       {8, 9, "Zeilenanfang ^Home             Shift-F6  Tabulatorweite senken"},
@@ -68,7 +68,7 @@ TEST(OtherKeys, ShiftF1OrF11OpensItAndAKeyOrAClickClosesItWithNoOtherEffect) {
       on.pc.SetCell(3, 24, '*', 0x4F);
       on.pc.ExtendedKey(opener);
       on.pc.SettledCheckpoint([&] { EXPECT_NE(on.pc.RowText(3).find(" Weitere Tasten "), std::string::npos); });
-      if (way == 0) on.pc.Key('3');       // consumed, no tab width 3
+      if (way == 0) on.pc.Key('3');        // consumed, no tab width 3
       if (way == 1) on.pc.Key(key::kEsc);  // consumed, does not quit
       if (way == 2) {
         on.pc.Press(40, 12);
