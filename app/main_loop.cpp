@@ -14,6 +14,7 @@
 #include "settings/setting_commands.h"
 #include "tools/help_screen.h"
 #include "tools/idle_timer.h"
+#include "tools/other_keys.h"
 #include "tools/search.h"
 
 namespace spiegel {
@@ -40,6 +41,7 @@ enum class Action : std::uint8_t {
   LineStarts,
   LineEnds,
   Help,
+  OtherKeys,
   SaveConfig,
   ToggleControls,
   CycleCase,
@@ -102,6 +104,9 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Scan(key::kCtrlHome), Action::LineStarts},
     {Scan(key::kCtrlEnd), Action::LineEnds},
     {Scan(key::kF1), Action::Help},
+    // Shift-F1 reaches the viewer as F11 on the Linux console and rxvt.
+    {Scan(key::kShiftF1), Action::OtherKeys},
+    {Scan(key::kF11), Action::OtherKeys},
     {Scan(key::kF2), Action::SaveConfig},
     {Scan(key::kF3), Action::ToggleControls},
     {Scan(key::kF4), Action::CycleCase},
@@ -192,6 +197,9 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
       break;
     case Action::Help:
       HelpScreen(viewer.display);
+      break;
+    case Action::OtherKeys:
+      OtherKeysScreen(viewer.display);
       break;
     case Action::SaveConfig:
       SaveConfigDialog(viewer.setup);

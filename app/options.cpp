@@ -172,6 +172,29 @@ void WriteUsage(TextConsole& console) {
   console.WriteLineEnd();
 }
 
+namespace {
+
+// Every key, in as few rows as the shell's screen leaves: the help must
+// fit on a terminal of 24 rows.
+constexpr auto kKeys1 = "Tasten: Zeile, Spalte ↑↓←→ ^E ^X ^S ^D  8 Spalten ^← ^→  Seite PgUp PgDn ^R ^C"_cp437;
+constexpr auto kKeys2 = "  Dateianfang Home ^PgUp ^Q R  Dateiende End ^PgDn ^Q C  Gehe zu Zeile ^G"_cp437;
+constexpr auto kKeys3 = "  Zurück ^Q P  Zeilennummern ^N  Zeilenanfang, -ende ^Home ^End (--no-limits)"_cp437;
+constexpr auto kKeys4 = "  Hilfe F1  Weitere Tasten Shift-F1 o. F11  Sichern F2  Ende F10 Esc"_cp437;
+constexpr auto kKeys5 = "  Steuerzeichen F3  Schreibweise F4  Syntaxfarben F5  Hintergrund Shift-F5"_cp437;
+constexpr auto kKeys6 = "  Farbschema Alt-F5  Tabulatorweite F6 Shift-F6 1-8  Zeichensatz F8  Abbruch ^\\"_cp437;
+constexpr auto kKeys7 = "  Suchen F7, mit Optionen ^Q F, weiter Shift-F7  Neu zeichnen ^L  Anhalten ^Z"_cp437;
+
+void WriteKeyList(TextConsole& console) {
+  for (const std::string_view keys :
+       {std::string_view(kKeys1), std::string_view(kKeys2), std::string_view(kKeys3), std::string_view(kKeys4),
+        std::string_view(kKeys5), std::string_view(kKeys6), std::string_view(kKeys7)}) {
+    console.Write(keys);
+    console.WriteLineEnd();
+  }
+}
+
+}  // namespace
+
 void WriteHelp(TextConsole& console) {
   WriteUsage(console);
   console.WriteLineEnd();
@@ -185,6 +208,8 @@ void WriteHelp(TextConsole& console) {
   console.WriteLineEnd();
   console.Write(kVariableDescription);
   console.WriteLineEnd();
+  console.WriteLineEnd();
+  WriteKeyList(console);
 }
 
 void WriteVersion(TextConsole& console) {

@@ -148,6 +148,30 @@ TEST(Options, TheHelpBeginsWithTheUsageAndNamesEveryOptionOfTheTable) {
   EXPECT_LE(help.size(), 23u);
 }
 
+// After the options the help names every key of the viewer, each as the
+// boxes write it, standing on its own (F1 is not the start of F10).
+TEST(Options, TheHelpNamesEveryKey) {
+  std::string help;
+  for (const std::string& row : Written(WriteHelp)) help += row + "\n";
+  const auto named = [&](std::string_view key) {
+    for (std::size_t at = help.find(key); at != std::string::npos; at = help.find(key, at + 1)) {
+      const char before = at == 0 ? ' ' : help[at - 1];
+      const char after = help[at + key.size()];
+      if (before == ' ' && (after == ' ' || after == ',' || after == '\n')) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(named("\x18\x19\x1B\x1A")) << "the arrows";
+  const std::string_view movements[] = {"^E",    "^X",   "^S", "^D",   "^\x1B", "^\x1A", "PgUp",
+                                        "PgDn",  "^R",   "^C", "Home", "^PgUp", "^Q R",  "End",
+                                        "^PgDn", "^Q C", "^G", "^Q P", "^Home", "^End"};
+  for (const std::string_view key : movements) EXPECT_TRUE(named(key)) << key;
+  const std::string_view commands[] = {"F1",     "Shift-F1", "F11",      "F2",  "F3", "F4",   "F5",       "Shift-F5",
+                                       "Alt-F5", "F6",       "Shift-F6", "1-8", "F7", "^Q F", "Shift-F7", "F8",
+                                       "F10",    "Esc",      "^\\",      "^N",  "^L", "^Z"};
+  for (const std::string_view key : commands) EXPECT_TRUE(named(key)) << key;
+}
+
 TEST(Options, TheVersionComesFirstThenTheProductLine) {
   const std::vector<std::string> version = Written(WriteVersion);
   ASSERT_EQ(version.size(), 2u);
