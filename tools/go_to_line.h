@@ -24,6 +24,11 @@ struct LinePosition {
 // numbers; nothing for any other text, a 0, a sign or a number too large.
 std::optional<LinePosition> ParseLinePosition(std::string_view text);
 
+// Asks for a line, or a line and a column, in a box that offers the top
+// line's number, and goes there; an entry it cannot read gets a message and
+// leaves the view.
+void GoToLineDialog(const DisplayContext& display, SearchState& search);
+
 // Puts the line on top as a match lands, marked from the column (or its
 // first character that is not a blank) to the end of its text. A line past
 // the last means the last, a column past the end of the text its end. The
