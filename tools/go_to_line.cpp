@@ -30,15 +30,16 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// A number from 1, digits only.
+// A number from 1, digits only. One too large to hold is past every line
+// and column all the same, so it stops at the largest.
 std::optional<std::int64_t> PositiveNumber(std::string_view text) {
   text = TrimBlanks(text);
   if (text.empty()) return std::nullopt;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
   std::int64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return std::nullopt;
-    value = value * 10 + (c - '0');
+    value = value > (kLargest - 9) / 10 ? kLargest : value * 10 + (c - '0');
   }
   if (value == 0) return std::nullopt;
   return value;

@@ -21,7 +21,8 @@ struct LinePosition {
 };
 
 // Reads N, "N,M", "N:M" or "(N,M)" (also "(N)"), blanks allowed around the
-// numbers; nothing for any other text, a 0, a sign or a number too large.
+// numbers; nothing for any other text, a 0 or a sign. A number too large
+// to hold is the largest.
 std::optional<LinePosition> ParseLinePosition(std::string_view text);
 
 // Asks for a line, or a line and a column, in a box that offers the top

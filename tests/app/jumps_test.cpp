@@ -24,8 +24,7 @@ using key::kEsc;
 constexpr int kLastTop = 200 - 23;
 
 struct OnLines : ViewerWithFile {
-  OnLines(std::int64_t topLine = 0, std::int64_t columnOffset = 0)
-      : ViewerWithFile(NumberedLines(199) + "line 199") {
+  OnLines(std::int64_t topLine = 0, std::int64_t columnOffset = 0) : ViewerWithFile(NumberedLines(199) + "line 199") {
     viewer.viewport.topLine = topLine;
     viewer.viewport.columnOffset = columnOffset;
     RefreshText(viewer.display);
@@ -153,10 +152,16 @@ TEST(WayBack, KeepsTheJumpsThatMovedTheView) {
        0,
        [](ScriptedPc& pc) { pc.ExtendedKey(key::kEnd), pc.ExtendedKey(key::kEnd), pc.ExtendedKey(key::kPgUp); },
        {{0, 0}}},
-      {"Home at the top is none", 0, 0, [](ScriptedPc& pc) { pc.ExtendedKey(key::kHome), pc.ExtendedKey(key::kDown); },
+      {"Home at the top is none",
+       0,
+       0,
+       [](ScriptedPc& pc) { pc.ExtendedKey(key::kHome), pc.ExtendedKey(key::kDown); },
        {}},
       {"Home keeps the column it left", 30, 20, [](ScriptedPc& pc) { pc.ExtendedKey(key::kHome); }, {{30, 20}}},
-      {"Home on the first page, scrolled sideways", 0, 20, [](ScriptedPc& pc) { pc.ExtendedKey(key::kHome); },
+      {"Home on the first page, scrolled sideways",
+       0,
+       20,
+       [](ScriptedPc& pc) { pc.ExtendedKey(key::kHome); },
        {{0, 20}}},
       {"Ctrl-PgUp, Ctrl-PgDn, Ctrl-Q R, Ctrl-Q C",
        50,
@@ -166,22 +171,27 @@ TEST(WayBack, KeepsTheJumpsThatMovedTheView) {
          pc.Key(kCtrlQ), pc.Key('r'), pc.Key(kCtrlQ), pc.Key('c');
        },
        {{0, 0}, {kLastTop, 0}, {0, 0}, {50, 0}}},
-      {"a scroll is no jump", 50, 0, [](ScriptedPc& pc) { pc.ExtendedKey(key::kPgDn), pc.ExtendedKey(key::kDown); },
+      {"a scroll is no jump",
+       50,
+       0,
+       [](ScriptedPc& pc) { pc.ExtendedKey(key::kPgDn), pc.ExtendedKey(key::kDown); },
        {}},
       {"a search that misses is none", 50, 0, [](ScriptedPc& pc) { SearchFor(pc, "nowhere"), pc.Key(kEnter); }, {}},
-      {"a search box left with Esc is none", 50, 0,
-       [](ScriptedPc& pc) { pc.ExtendedKey(key::kF7), pc.Keys("line 9"), pc.Key(kEsc); }, {}},
+      {"a search box left with Esc is none",
+       50,
+       0,
+       [](ScriptedPc& pc) { pc.ExtendedKey(key::kF7), pc.Keys("line 9"), pc.Key(kEsc); },
+       {}},
       {"Shift-F7 and the search's key-bar field are jumps",
        50,
        0,
        [](ScriptedPc& pc) {
          pc.Press(51, 24), pc.Release(51, 24), pc.Keys("line 6"), pc.Key(kEnter);  // line 60
-         pc.ExtendedKey(key::kShiftF7);                                              // line 61
+         pc.ExtendedKey(key::kShiftF7);                                            // line 61
        },
        {{60, 0}, {50, 0}}},
       {"a line box left with Esc is none", 50, 0, [](ScriptedPc& pc) { pc.Key(key::kCtrlG), pc.Key(kEsc); }, {}},
-      {"the top line gone to is none", 50, 0, [](ScriptedPc& pc) { GoToLine(pc, "51"), pc.ExtendedKey(key::kUp); },
-       {}},
+      {"the top line gone to is none", 50, 0, [](ScriptedPc& pc) { GoToLine(pc, "51"), pc.ExtendedKey(key::kUp); }, {}},
       {"a line in the last screenful, gone to from the last page, is none",
        kLastTop,
        0,
@@ -192,8 +202,8 @@ TEST(WayBack, KeepsTheJumpsThatMovedTheView) {
        0,
        [](ScriptedPc& pc) {
          GoToLine(pc, "20"), GoToLine(pc, "40"), GoToLine(pc, "60");
-         Back(pc), Back(pc);          // at 19
-         GoToLine(pc, "120");         // 39 and 59 dropped
+         Back(pc), Back(pc);   // at 19
+         GoToLine(pc, "120");  // 39 and 59 dropped
        },
        {{19, 0}, {0, 0}}},
   };

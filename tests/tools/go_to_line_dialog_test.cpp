@@ -90,10 +90,10 @@ TEST(GoToLineForms, EachFormLandsAndMarks) {
   const struct {
     std::string entry;
     int topLine;
-    int markLine;        // -1: no mark
-    int firstMarked;     // 0-based column of the line
-    int markedCount;     // characters
-    int columnOffset;    // bytes
+    int markLine;      // -1: no mark
+    int firstMarked;   // 0-based column of the line
+    int markedCount;   // characters
+    int columnOffset;  // bytes
   } cases[] = {
       {"12", 11, 11, 0, 7, 0},
       {"  12  ", 11, 11, 0, 7, 0},
@@ -102,17 +102,17 @@ TEST(GoToLineForms, EachFormLandsAndMarks) {
       {"(12,3)", 11, 11, 2, 5, 0},
       {" ( 12 , 3 ) ", 11, 11, 2, 5, 0},
       {"(12)", 11, 11, 0, 7, 0},
-      {"12,99", 11, 11, 6, 1, 0},                // past the end: the end
-      {"41", 40, 40, 4, 13, 0},                  // from the first character that is no blank
-      {"41,2", 40, 40, 1, 16, 0},                // a column asked for may be a blank
-      {"42", 41, -1, 0, 0, 0},                   // an empty line: no mark
+      {"12,99", 11, 11, 6, 1, 0},  // past the end: the end
+      {"41", 40, 40, 4, 13, 0},    // from the first character that is no blank
+      {"41,2", 40, 40, 1, 16, 0},  // a column asked for may be a blank
+      {"42", 41, -1, 0, 0, 0},     // an empty line: no mark
       {"42,5", 41, -1, 0, 0, 0},
-      {"43,50", 42, 42, 49, 54, 0},              // the column in view: no sideways scroll
-      {"43,90", 42, 42, 89, 14, 20},             // column 90 on the right edge
-      {"43,500", 42, 42, 102, 1, 46},            // its end on the right edge
-      {"96", kLastTop, 95, 0, 7, 0},             // the last screenful stays full
-      {"100", kLastTop, 99, 0, 7, 0},            // the last line
-      {"99999999999", kLastTop, 99, 0, 7, 0},    // past the last: the last
+      {"43,50", 42, 42, 49, 54, 0},                     // the column in view: no sideways scroll
+      {"43,90", 42, 42, 89, 14, 20},                    // column 90 on the right edge
+      {"43,500", 42, 42, 102, 1, 46},                   // its end on the right edge
+      {"96", kLastTop, 95, 0, 7, 0},                    // the last screenful stays full
+      {"100", kLastTop, 99, 0, 7, 0},                   // the last line
+      {"99999999999999999999", kLastTop, 99, 0, 7, 0},  // past the last: the last
   };
   for (const auto& c : cases) {
     ViewerWithFile on(Source());

@@ -37,8 +37,7 @@ TEST(JumpHistoryTest, WalksBackThroughTheJumps) {
         Back(0, kNowhere)}},
       {"the walk goes on from where it stands after the view moved",
        {Jump(0, 10), Jump(12, 20), Back(20, 12), Back(15, 0)}},
-      {"a place where the view already is is passed over",
-       {Jump(0, 10), Jump(20, 30), Back(20, 0), Back(0, kNowhere)}},
+      {"a place where the view already is is passed over", {Jump(0, 10), Jump(20, 30), Back(20, 0), Back(0, kNowhere)}},
       {"a place the view stands on is not the way back", {Jump(0, 10), Back(0, kNowhere), Back(10, 0)}},
       {"two jumps from one place keep it once", {Jump(0, 10), Jump(0, 20), Back(20, 0), Back(0, kNowhere)}},
   };
