@@ -269,8 +269,9 @@ void Command(Viewer& viewer, Action action, KeyCode key) {
   }
 }
 
-// A jump is kept by where it left the view and where it put it, both in
-// range: End on the last page, a miss or a cancelled box moves nothing.
+// A jump keeps the place it left when it moved the view. Both places are
+// taken in range, so End on the last page, a miss or a cancelled box is no
+// jump.
 void Perform(Viewer& viewer, Action action, KeyCode key) {
   if (std::find(kJumps.begin(), kJumps.end(), action) == kJumps.end()) return Command(viewer, action, key);
   const JumpPlace from = PlaceOf(viewer.display);
