@@ -82,8 +82,7 @@ std::int64_t LineEndsOffset(const DisplayContext& display) {
   return std::max<std::int64_t>(0, 2 * (cells - w));
 }
 
-void RefreshText(const DisplayContext& display) {
-  Viewport& view = display.viewport;
+Viewport Clamped(const DisplayContext& display, Viewport view) {
   const TextWindow& window = display.io.console.window;
   const int w = window.right;
   const int h = window.bottom;
@@ -97,7 +96,13 @@ void RefreshText(const DisplayContext& display) {
   const std::int64_t lastTop = display.lines.Count() - h + 1;
   if (view.topLine > lastTop) view.topLine = lastTop;
   if (view.topLine < 0) view.topLine = 0;
+  return view;
+}
 
+void RefreshText(const DisplayContext& display) {
+  Viewport& view = display.viewport;
+  view = Clamped(display, view);
+  const int h = display.io.console.window.bottom;
   {
     const PointerHidden hidden(display.io);
     display.io.console.attribute = display.io.colours[ColourRole::Blank];

@@ -36,6 +36,10 @@ std::int64_t MostColumnOffset(const DisplayContext& display);
 // The column offset that brings the end of the longest line on the text
 // rows to the same place, or column 1 when every one fits.
 std::int64_t LineEndsOffset(const DisplayContext& display);
+// The viewport with its top line and column offset in range, as every
+// refresh brings them first: the last page stays full, and no offset lies
+// past the rightmost cell that can come into view.
+Viewport Clamped(const DisplayContext& display, Viewport view);
 // Clamps the viewport, draws the text rows (scrolling for a one-line move)
 // and records what was drawn.
 void RefreshText(const DisplayContext& display);
