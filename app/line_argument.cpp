@@ -12,11 +12,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Digits with at most one of the separators between them, as a place; no
 // blanks, signs or brackets, which ParseLinePosition would let pass.
 std::optional<LinePosition> DigitsPosition(std::string_view text, std::string_view separators) {
-  const auto separatorCount = std::count_if(
-      text.begin(), text.end(), [&](char c) { return separators.find(c) != std::string_view::npos; });
-  const bool plain = std::all_of(text.begin(), text.end(), [&](char c) {
-    return IsDigit(c) || separators.find(c) != std::string_view::npos;
-  });
+  const auto separatorCount =
+      std::count_if(text.begin(), text.end(), [&](char c) { return separators.find(c) != std::string_view::npos; });
+  const bool plain = std::all_of(text.begin(), text.end(),
+                                 [&](char c) { return IsDigit(c) || separators.find(c) != std::string_view::npos; });
   if (!plain || separatorCount > 1) return std::nullopt;
   return ParseLinePosition(text);
 }

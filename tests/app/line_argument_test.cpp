@@ -227,7 +227,7 @@ TEST(OpenAtLine, AFailureNamesTheArgumentAsTypedAndTheLookOpensNothing) {
     ScriptedPc pc;
     pc.SetArguments({"a.pas:3"});
     pc.AddFile("a.pas", NumberedLines(10)).opensBeforeRemoval = 0;  // there, but does not open
-    pc.Key(key::kEnter);  // for the message box
+    pc.Key(key::kEnter);                                            // for the message box
     Viewer viewer(pc);
     try {
       RunViewer(viewer);

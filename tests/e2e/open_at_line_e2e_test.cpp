@@ -42,11 +42,8 @@ TEST(OpenAtLine, ThePlusAndThePlaceAfterTheNameLandOnTheLineAndTheBarNamesTheFil
     int firstMarked;  // 0-based cell: the column asked for, else the first non-blank
   };
   const Case cases[] = {
-      {{"+120", "demo.pas"}, 2},
-      {{"+120,5", "demo.pas"}, 4},
-      {{"demo.pas:120"}, 2},
-      {{"demo.pas:120:5"}, 4},
-      {{"demo.pas(120,5)"}, 4},
+      {{"+120", "demo.pas"}, 2}, {{"+120,5", "demo.pas"}, 4}, {{"demo.pas:120"}, 2},
+      {{"demo.pas:120:5"}, 4},   {{"demo.pas(120,5)"}, 4},
   };
   for (const Case& c : cases) {
     const std::string what = "spiegel " + ::testing::PrintToString(c.arguments);
