@@ -1,22 +1,22 @@
 #include "app/line_argument.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace spiegel {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Digits with at most one of the separators between them, as a place; no
-// blanks, signs or brackets, which ParseLinePosition would let pass.
+// blanks, signs or brackets, which ParseLinePosition would let pass. Read
+// up to the first character that rules it out, so that a long argument
+// full of colons costs one pass.
 std::optional<LinePosition> DigitsPosition(std::string_view text, std::string_view separators) {
-  const auto separatorCount =
-      std::count_if(text.begin(), text.end(), [&](char c) { return separators.find(c) != std::string_view::npos; });
-  const bool plain = std::all_of(text.begin(), text.end(),
-                                 [&](char c) { return IsDigit(c) || separators.find(c) != std::string_view::npos; });
-  if (!plain || separatorCount > 1) return std::nullopt;
+  bool separatorSeen = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') continue;
+    if (separators.find(c) == std::string_view::npos || separatorSeen) return std::nullopt;
+    separatorSeen = true;
+  }
   return ParseLinePosition(text);
 }
 

@@ -72,6 +72,18 @@ TEST(LineArgument, TheLongestNameOnTheDiskIsTheFileAndAPlaceAfterItTheLine) {
   }
 }
 
+TEST(LineArgument, ALongArgumentFullOfPlacesIsReadInOnePass) {
+  ScriptedPc pc;
+  pc.AddFile("a.pas", "x");
+  std::string repeated;
+  for (int i = 0; i < 100'000; ++i) repeated += "1:";
+  for (const std::string& tail : {std::string(200'000, ':'), repeated, std::string(100'000, '(') + "1)"}) {
+    const NamedFile named = SplitLineFromName(pc, "a.pas" + tail);
+    EXPECT_EQ(named.fileName, "a.pas" + tail);
+    EXPECT_EQ(named.position, std::nullopt);
+  }
+}
+
 TEST(LineArgument, AHostsFormsAndStandardInputAreNeverSplit) {
   ScriptedPc pc;
   pc.AddFile("A.PAS", "x");
