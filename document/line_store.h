@@ -221,6 +221,9 @@ struct FileDateTime {
 struct DocumentInfo {
   std::string fileName;     // as received
   std::string displayName;  // at most 20 characters
+  // The argument that named the file with a line after its name
+  // ("a.pas:12"), for a failure to name as typed; empty otherwise.
+  std::string givenName;
   // Read from standard input, not from a file of that name.
   bool standardInput = false;
   // Loaded without the limits of 16379 lines of 127 characters.

@@ -202,7 +202,8 @@ class Pc {
 
   // --- Standard input, the clock, the environment, directories ---
   // A PC without them behaves as one whose standard input is the console,
-  // whose environment is empty and whose directories can all be written.
+  // whose environment is empty, that knows of no file by its name alone and
+  // whose directories can all be written.
 
   // AX = 4400h on handle 0, DX bit 7: standard input is a device (the
   // console, the null device), not a file or a pipe.
@@ -217,6 +218,12 @@ class Pc {
   virtual std::optional<std::string> Environment(const std::string& name) {
     static_cast<void>(name);
     return std::nullopt;
+  }
+  // A file of this name is there (a directory is none), found by a look at
+  // the name alone: nothing is opened, so a named pipe stays unread.
+  virtual bool FileExists(const std::string& name) {
+    static_cast<void>(name);
+    return false;
   }
   // A new file could be created in the directory ("" is the current one).
   virtual bool DirectoryWritable(const std::string& directory) {

@@ -128,6 +128,7 @@ class TerminalPc final : public Pc {
   std::optional<FileHandle> OpenStandardInput() override { return files_.OpenStandardInput(); }
   PackedDateTime CurrentDateTime() override;
   std::optional<std::string> Environment(const std::string& name) override;
+  bool FileExists(const std::string& name) override { return DosFiles::FileExists(name); }
   bool DirectoryWritable(const std::string& directory) override { return DosFiles::DirectoryWritable(directory); }
   bool MakeDirectory(const std::string& name) override { return DosFiles::MakeDirectory(name); }
   // Ample: the memory test exists for small machines.
