@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +60,8 @@ TEST(LineArgument, TheLongestNameOnTheDiskIsTheFileAndAPlaceAfterItTheLine) {
       {"a.pas(12:5)", "a.pas(12:5)", std::nullopt},
       {"a.pas(12", "a.pas(12", std::nullopt},
       {"a.pas()", "a.pas()", std::nullopt},
-      {"a.pas:99999999999999999999", "a.pas:99999999999999999999", std::nullopt},
+      // Too large to hold is past every line: the last one.
+      {"a.pas:99999999999999999999", "a.pas", LinePosition{INT64_MAX, 0}},
       {"fehlt.pas:12", "fehlt.pas:12", std::nullopt},
       {"dir:3", "dir:3", std::nullopt},  // a directory is no file
       {"-:3", "-:3", std::nullopt},      // standard input is never split

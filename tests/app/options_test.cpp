@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,7 +115,7 @@ TEST(Options, APlusAndItsLineStandAmongTheCommandLinesOptions) {
       {{"+5 "}, 0, Problem::BadPosition, std::nullopt},
       {{"+-5"}, 0, Problem::BadPosition, std::nullopt},
       {{"++5"}, 0, Problem::BadPosition, std::nullopt},
-      {{"+99999999999999999999"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+99999999999999999999"}, 1, Problem::None, LinePosition{INT64_MAX, 0}},  // the last line
       {{"-n"}, 0, Problem::Unknown, std::nullopt},
       {{"--line-numbers=ja"}, 0, Problem::ValueNotTaken, std::nullopt},
   };
