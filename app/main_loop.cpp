@@ -52,6 +52,7 @@ enum class Action : std::uint8_t {
   Search,
   SearchAgain,
   ToggleCharSet,
+  ToggleLineNumbers,
   Quit,
 };
 
@@ -78,6 +79,7 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Char(key::kCtrlX), Action::LineDown},
     {Char(key::kCtrlR), Action::PageUp},
     {Char(key::kCtrlC), Action::PageDown},
+    {Char(key::kCtrlN), Action::ToggleLineNumbers},
     {Char(key::kEsc), Action::Quit},
     {Char('1'), Action::TabWidthOfDigit},
     {Char('2'), Action::TabWidthOfDigit},
@@ -228,6 +230,9 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
       break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);
+      break;
+    case Action::ToggleLineNumbers:
+      ToggleLineNumbers(viewer.setup);
       break;
     case Action::Quit:
       viewer.quitRequested = true;
