@@ -60,6 +60,7 @@ enum class Action : std::uint8_t {
   GoToLine,
   GoBack,
   ToggleCharSet,
+  ToggleLineNumbers,
   Quit,
 };
 
@@ -87,6 +88,7 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Char(key::kCtrlR), Action::PageUp},
     {Char(key::kCtrlC), Action::PageDown},
     {Char(key::kCtrlG), Action::GoToLine},
+    {Char(key::kCtrlN), Action::ToggleLineNumbers},
     {Char(key::kEsc), Action::Quit},
     {Char('1'), Action::TabWidthOfDigit},
     {Char('2'), Action::TabWidthOfDigit},
@@ -270,6 +272,9 @@ void Command(Viewer& viewer, Action action, KeyCode key) {
       break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);
+      break;
+    case Action::ToggleLineNumbers:
+      ToggleLineNumbers(viewer.setup);
       break;
     case Action::Quit:
       viewer.quitRequested = true;

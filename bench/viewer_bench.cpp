@@ -85,12 +85,20 @@ void BM_EndLexingEveryLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EndLexingEveryLine)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Argument 1 of the drawing benchmarks: 1 with the gutter of line numbers.
+void ShowNumbers(benchmark::State& state, Loaded& loaded) {
+  loaded.viewer.settings.lineNumbers = state.range(1) != 0 ? LineNumbers::Shown : LineNumbers::Hidden;
+  loaded.viewer.viewport.drawnColumnOffset = kForceRedraw;
+  RefreshText(loaded.viewer.display);
+}
+
 // RefreshText after each move of `step` lines down, from the top again at
 // the end.
 void MovesDown(benchmark::State& state, std::int16_t step) {
   const std::optional<std::string> bytes = FileOrSkip(state);
   if (!bytes) return;
   Loaded loaded(*bytes);
+  ShowNumbers(state, loaded);
   const std::int16_t last = static_cast<std::int16_t>(loaded.viewer.lines.Count() - 30);
   std::int16_t top = 0;
   for (auto _ : state) {
@@ -103,11 +111,11 @@ void MovesDown(benchmark::State& state, std::int16_t step) {
 
 // A one-line move: the rows scroll and one line is drawn.
 void BM_ScrollOneLine(benchmark::State& state) { MovesDown(state, 1); }
-BENCHMARK(BM_ScrollOneLine)->ArgName("file")->Arg(0)->Arg(1);
+BENCHMARK(BM_ScrollOneLine)->ArgNames({"file", "gutter"})->ArgsProduct({{0, 1}, {0, 1}});
 
 // A full screen of new lines: a page down.
 void BM_PageDown(benchmark::State& state) { MovesDown(state, 22); }
-BENCHMARK(BM_PageDown)->ArgName("file")->Arg(0)->Arg(1);
+BENCHMARK(BM_PageDown)->ArgNames({"file", "gutter"})->ArgsProduct({{0, 1}, {0, 1}});
 
 // RefreshText of a full screen in place (every row drawn again, as after a
 // search), with the start states known.
@@ -116,13 +124,13 @@ void BM_RefreshFullScreen(benchmark::State& state) {
   if (!bytes) return;
   Loaded loaded(*bytes);
   loaded.viewer.viewport.topLine = static_cast<std::int16_t>(loaded.viewer.lines.Count() / 2);
-  RefreshText(loaded.viewer.display);
+  ShowNumbers(state, loaded);
   for (auto _ : state) {
     loaded.viewer.viewport.drawnColumnOffset = kForceRedraw;
     RefreshText(loaded.viewer.display);
   }
 }
-BENCHMARK(BM_RefreshFullScreen)->ArgName("file")->Arg(0)->Arg(1);
+BENCHMARK(BM_RefreshFullScreen)->ArgNames({"file", "gutter"})->ArgsProduct({{0, 1}, {0, 1}});
 
 // SearchNext from the top for a word that first occurs near the end: the
 // scan through nearly every line and the redraw of the found page.
