@@ -222,7 +222,9 @@ void StartWithFile(Viewer& viewer) {
   DrawScreen(viewer.display);
   viewer.idle.lastTick = viewer.pc.TickCountLow();
   viewer.idle.idleTicks = 0;
-  viewer.viewport = Viewport{};
+  // The view as drawn, top left; the gutter keeps the width it was drawn
+  // with, so that the first move by a line scrolls.
+  viewer.viewport = Viewport{.drawnGutter = viewer.viewport.drawnGutter};
   viewer.quitRequested = false;
   // On the whole screen as drawn, the line the command line named lands
   // as a jump to a line does (a line past the last loaded is the last).
