@@ -36,9 +36,10 @@ bool ShowsViewer(PtyTerminal& terminal) {
 
 bool ShowsHelp(const PtyTerminal& terminal) { return terminal.ScreenText().find(kHelpLine) != std::string::npos; }
 
+// The help box, drawn to its last row.
 bool OpenHelp(PtyTerminal& terminal) {
   terminal.Send(kF1);
-  return terminal.WaitFor([&] { return ShowsHelp(terminal); });
+  return terminal.WaitForSettled([&] { return ShowsHelp(terminal); }, 100ms);
 }
 
 // Every cell as the terminal shows it, and the cursor.
@@ -154,8 +155,10 @@ TEST(CtrlZ, AShellWithJobControlStopsTheViewerAndFgBringsItBack) {
         << terminal.ScreenText();
     terminal.Send("x");
     EXPECT_TRUE(terminal.WaitFor([&] { return !ShowsHelp(terminal); })) << "a key still closes the help";
+    // The shell's next prompt, once the viewer has ended.
+    const std::size_t end = terminal.Output().size();
     terminal.Send(kF10);
-    ASSERT_TRUE(terminal.WaitFor([&] { return !terminal.AltScreen(); }));
+    ASSERT_TRUE(terminal.WaitFor([&] { return terminal.Output().find("prompt$ ", end) != std::string::npos; }));
     terminal.Send("exit\r");
     EXPECT_EQ(terminal.WaitExit(), 0) << command;
   }
@@ -203,7 +206,6 @@ TEST(CtrlL, RedrawsTheWholeScreenAfterWritingBehindTheProgramsBackWithTheBoxOpen
   ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Zeile 30") != std::string::npos; }))
       << terminal.ScreenText();
   ASSERT_TRUE(OpenHelp(terminal));
-  terminal.Settle();
   const Picture before = PictureOf(terminal);
   // A message, colours, a scroll region, scrolled lines, a shown cursor and
   // a clear, as a background job may write them.
