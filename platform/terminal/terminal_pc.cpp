@@ -299,8 +299,10 @@ void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
         return;
       case InputEvent::Kind::Redraw:
         // The terminal may show anything by now (a message written behind
-        // the viewer's back, a scroll it did not ask for, a lost resize):
-        // its size taken anew, the screen cleared and every cell sent.
+        // the viewer's back, a scroll it did not ask for, another program's
+        // modes, a lost resize): the modes sent again, the size taken anew,
+        // the screen cleared and every cell sent.
+        session_->Reassert();
         TakeTerminalSize();
         break;
       case InputEvent::Kind::Key:

@@ -335,10 +335,16 @@ void TerminalSession::Enter(bool mouse) {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(fd_, TCSANOW, &raw);
   }
-  std::string sequence = kEnterScreen;
-  if (mouse) sequence += kMouseOn;
+  mouse_ = mouse;
   entered_ = true;
   handlerState.entered = 1;
+  Reassert();
+}
+
+void TerminalSession::Reassert() {
+  if (!entered_) return;
+  std::string sequence = kEnterScreen;
+  if (mouse_) sequence += kMouseOn;
   Write(sequence);
 }
 

@@ -52,6 +52,10 @@ class TerminalSession {
   // modes as they were.
   void Leave();
   bool Entered() const { return entered_; }
+  // Sends the screen modes of Enter() again (the alternate screen, no wrap,
+  // mouse reporting if entered with it), for a terminal that something
+  // written behind the program's back may have changed.
+  void Reassert();
 
   // Writes all bytes (nothing if the terminal has gone).
   void Write(std::string_view bytes);
@@ -85,6 +89,7 @@ class TerminalSession {
   termios saved_{};
   bool haveSaved_ = false;
   bool entered_ = false;
+  bool mouse_ = false;  // entered with mouse reporting
   bool hungUp_ = false;
   bool hangUpTaken_ = false;
   std::optional<std::int64_t> lastMouseReport_;  // monotonic nanoseconds

@@ -208,15 +208,21 @@ TEST(CtrlL, RedrawsTheWholeScreenAfterWritingBehindTheProgramsBackWithTheBoxOpen
   ASSERT_TRUE(OpenHelp(terminal));
   const Picture before = PictureOf(terminal);
   // A message, colours, a scroll region, scrolled lines, a shown cursor and
-  // a clear, as a background job may write them.
+  // a clear, as a background job may write them; then what a full-screen
+  // program writes at its end: mouse reporting off, wrap on, the alternate
+  // screen left.
   terminal.WriteBehindTheProgram(
       "\x1b[10;20H\x1b[41;33mDurcheinander\x1b[3;12r\x1b[12;1H\n\n\nMitte\x1b[?25h\x1b[1;1H\x1b[2K");
   ASSERT_TRUE(terminal.WaitForText("Durcheinander"));
   ASSERT_FALSE(FirstDifference(PictureOf(terminal), before).empty());
+  terminal.WriteBehindTheProgram("\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[?1049l");
+  ASSERT_TRUE(terminal.WaitFor([&] { return !terminal.AltScreen() && terminal.MouseMode() == 0; }));
   terminal.Send(kCtrlL);
   EXPECT_TRUE(terminal.WaitFor([&] { return FirstDifference(PictureOf(terminal), before).empty(); }))
       << "differs at " << FirstDifference(PictureOf(terminal), before) << ":\n"
       << terminal.ScreenText();
+  EXPECT_TRUE(terminal.AltScreen());
+  EXPECT_NE(terminal.MouseMode(), 0);
   // The terminal's margins are the text rows' again: a line scrolled
   // afterwards moves the rows the viewer means.
   terminal.Send("x");
