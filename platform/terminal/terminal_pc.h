@@ -147,6 +147,9 @@ class TerminalPc final : public Pc {
   // Takes in signals and input, and the escape delay's end.
   void Pump();
   void HandleSignals();
+  // Leaves full screen, stops, and when continued takes the terminal again
+  // and draws the whole screen.
+  void StopAndContinue(TerminalSession::StopOf who);
   // Takes the terminal's size after a resize or at the start of full screen.
   void TakeTerminalSize();
   void Dispatch(const std::vector<InputEvent>& events);
