@@ -17,8 +17,7 @@
 
 namespace spiegel {
 
-OutlineRow::OutlineRow(OutlineKind kind, std::uint8_t depth, std::int64_t line, std::size_t column,
-                       std::size_t length)
+OutlineRow::OutlineRow(OutlineKind kind, std::uint8_t depth, std::int64_t line, std::size_t column, std::size_t length)
     : lineKindDepth_(std::uint64_t{static_cast<std::uint8_t>(kind)} << 56 |
                      std::uint64_t{std::min(depth, kMaxDepth)} << 48 | (static_cast<std::uint64_t>(line) & kLow48)),
       columnLength_(std::min<std::uint64_t>(column, kLow48) << 16 | std::min(length, kToLineEnd)) {}
@@ -218,8 +217,8 @@ std::size_t WordEnd(const std::uint8_t* t, std::size_t from) {
   for (;;) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from));
     const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
     const __m128i digit =
         _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
     const __m128i part = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
@@ -259,69 +258,107 @@ constexpr bool MattersInCode(Word word) {
 constexpr std::size_t kCopyPadding = 32;
 static_assert(kCopyPadding <= LineStore::kTextSlack);
 
-// The first three letters of the words that matter among statements, at
-// the start of a word, in any case: "begin", "end", "case", "try", "asm",
-// the headers that show blocks left open, the sections after them.
-constexpr std::array<std::array<char, 3>, 12> kCodeWordStarts = {{
-    {'b', 'e', 'g'},
-    {'e', 'n', 'd'},
-    {'c', 'a', 's'},
-    {'t', 'r', 'y'},
-    {'a', 's', 'm'},
-    {'p', 'r', 'o'},
-    {'f', 'u', 'n'},
-    {'c', 'o', 'n'},
-    {'d', 'e', 's'},
-    {'i', 'm', 'p'},
-    {'i', 'n', 'i'},
-    {'f', 'i', 'n'},
-}};
+// Three characters as an index of 15 bits, five of each: a letter's case
+// is lost, and so is the difference between some letters and symbols,
+// which only makes a false alarm.
+constexpr std::size_t TripleIndex(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  return std::size_t{a & 31u} << 10 | std::size_t{b & 31u} << 5 | std::size_t{c & 31u};
+}
 
-// Whether a line of statements may hold anything that changes the reading:
-// one of those words or a directive ("{$", "(*$"). Without them the line
-// changes nothing: its comments and strings end where the next line's start
-// state says. The text is read 16 bytes at a time up to 18 bytes past
-// `length` (a stored text's slack, or the zeros of a copy); a false alarm
-// only costs the line its full reading.
-bool MayMatterInCode(const std::uint8_t* t, std::size_t length) {
+// A set of words by their first three letters.
+struct WordStarts {
+  std::array<std::uint64_t, 512> bits{};
+  bool Holds(const std::uint8_t* t) const {
+    const std::size_t index = TripleIndex(t[0], t[1], t[2]);
+    return (bits[index / 64] >> (index % 64) & 1) != 0;
+  }
+};
+
+template <std::size_t N>
+constexpr WordStarts WordStartsOf(const std::array<std::string_view, N>& words) {
+  WordStarts set{};
+  for (const std::string_view w : words) {
+    const std::size_t index =
+        TripleIndex(static_cast<std::uint8_t>(w[0]), static_cast<std::uint8_t>(w[1]), static_cast<std::uint8_t>(w[2]));
+    set.bits[index / 64] |= std::uint64_t{1} << (index % 64);
+  }
+  return set;
+}
+
+// The words that matter among statements: blocks ("begin", "end", "case",
+// "try", "asm"), the headers that show blocks left open, the sections
+// after them.
+constexpr WordStarts kCodeWords = WordStartsOf(std::array<std::string_view, 12>{
+    "beg", "end", "cas", "try", "asm", "pro", "fun", "con", "des", "imp", "ini", "fin"});
+// The words that do anything among declarations: all but "case", "try",
+// "in", "of", "to", "packed" and "bitpacked", which change nothing unless
+// one of these follows.
+constexpr WordStarts kDeclarationWords = WordStartsOf(
+    std::array<std::string_view, 34>{"asm", "aut", "beg", "cla", "con", "cpp", "des", "dis", "end", "ext", "fin", "for",
+                                     "fun", "gen", "hel", "imp", "ini", "inl", "int", "lab", "lib", "obj", "ope", "pri",
+                                     "pro", "pub", "rec", "res", "str", "thr", "typ", "uni", "use", "var"});
+
+// Whether a line may hold anything that changes the reading: a word of the
+// set, a directive ("{$", "(*$"), and among declarations also a bracket,
+// a "<", a quote, a comment or a "/". A word starts at a letter after a
+// byte that goes on no word; once a number has begun on the line, whose
+// last digit may be a letter ("$FF", "1E"), at any letter after none from
+// "g" on and no "_". The text is read 16 bytes at a time up to 17 bytes
+// past `length` (a stored text's slack, or the zeros of a copy); a false
+// alarm only costs the line its full reading.
+bool MayMatter(const std::uint8_t* t, std::size_t length, const WordStarts& words, bool declarations) {
 #if defined(__SSE2__)
-  const __m128i caseBit = _mm_set1_epi8(0x20);
   const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
   const auto within = [](__m128i v, char lo, char hi) {
     // lo <= v <= hi for bytes below 80h (the signed compare leaves the rest out).
     return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
                          _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
   };
-  unsigned carry = 0;  // the byte before this chunk goes on a word
+  const auto bits = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+  unsigned partCarry = 0;      // the byte before this chunk goes on a word
+  unsigned blockingCarry = 0;  // it is a letter from "g" on or a "_"
+  bool afterNumber = false;
   for (std::size_t k = 0; k < length; k += 16) {
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k + 1));
-    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k + 2));
-    const __m128i l0 = _mm_or_si128(v0, caseBit);
-    const __m128i l1 = _mm_or_si128(v1, caseBit);
-    const __m128i l2 = _mm_or_si128(v2, caseBit);
-    const __m128i letter = within(l0, 'a', 'z');
-    const __m128i wordPart = _mm_or_si128(_mm_or_si128(letter, within(v0, '0', '9')), is(v0, '_'));
-    const auto partBits = static_cast<unsigned>(_mm_movemask_epi8(wordPart));
-    const unsigned startBits = static_cast<unsigned>(_mm_movemask_epi8(letter)) & ~((partBits << 1) | carry);
-    carry = partBits >> 15 & 1;
-    __m128i found = _mm_or_si128(_mm_and_si128(is(v0, '{'), is(v1, '$')),
-                                 _mm_and_si128(_mm_and_si128(is(v0, '('), is(v1, '*')), is(v2, '$')));
-    __m128i words = _mm_setzero_si128();
-    for (const auto& w : kCodeWordStarts)
-      words = _mm_or_si128(words, _mm_and_si128(_mm_and_si128(is(l0, w[0]), is(l1, w[1])), is(l2, w[2])));
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found)) |
-                    (static_cast<unsigned>(_mm_movemask_epi8(words)) & startBits);
-    if (length - k < 16) bits &= (1u << (length - k)) - 1;
-    if (bits != 0) return true;
+    const __m128i folded = _mm_or_si128(v0, _mm_set1_epi8(0x20));
+    const __m128i underscore = is(v0, '_');
+    const __m128i digit = within(v0, '0', '9');
+    const unsigned valid = length - k < 16 ? (1u << (length - k)) - 1 : 0xFFFF;
+    const unsigned letters = bits(within(folded, 'a', 'z')) & valid;
+    const unsigned parts = letters | bits(_mm_or_si128(digit, underscore));
+    const unsigned afterPart = (parts << 1) | partCarry;
+    partCarry = parts >> 15 & 1;
+    const unsigned blocking = bits(_mm_or_si128(within(folded, 'g', 'z'), underscore));
+    const unsigned afterBlocking = (blocking << 1) | blockingCarry;
+    blockingCarry = blocking >> 15 & 1;
+    const __m128i prefix = _mm_or_si128(_mm_or_si128(is(v0, '$'), is(v0, '#')), _mm_or_si128(is(v0, '&'), is(v0, '%')));
+    afterNumber = afterNumber || ((bits(digit) & ~afterPart) | bits(prefix)) & valid;
+    unsigned starts = letters & ~(afterNumber ? afterBlocking : afterPart);
+    __m128i special = _mm_or_si128(_mm_and_si128(is(v0, '{'), is(v1, '$')), _mm_and_si128(is(v0, '('), is(v1, '*')));
+    if (declarations)
+      special =
+          _mm_or_si128(_mm_or_si128(_mm_or_si128(is(v0, '('), is(v0, '[')), _mm_or_si128(is(v0, '<'), is(v0, '\''))),
+                       _mm_or_si128(is(v0, '{'), is(v0, '/')));
+    for (unsigned found = bits(special) & valid; found != 0; found &= found - 1) {
+      const std::size_t at = k + static_cast<std::size_t>(std::countr_zero(found));
+      if (declarations || t[at] == '{' || t[at + 2] == '$') return true;
+    }
+    for (; starts != 0; starts &= starts - 1)
+      if (words.Holds(t + k + static_cast<std::size_t>(std::countr_zero(starts)))) return true;
   }
   return false;
 #else
+  bool afterNumber = false;
   for (std::size_t k = 0; k < length; ++k) {
-    if ((t[k] == '{' && t[k + 1] == '$') || (t[k] == '(' && t[k + 1] == '*' && t[k + 2] == '$')) return true;
-    if (!IsLetter(t[k]) || (k > 0 && IsWordPart(t[k - 1]))) continue;
-    for (const auto& w : kCodeWordStarts)
-      if ((t[k] | 0x20) == w[0] && (t[k + 1] | 0x20) == w[1] && (t[k + 2] | 0x20) == w[2]) return true;
+    const std::uint8_t c = t[k];
+    const std::uint8_t before = k > 0 ? t[k - 1] : 0;
+    if (declarations && (c == '(' || c == '[' || c == '<' || c == '\'' || c == '{' || c == '/')) return true;
+    if ((c == '{' && t[k + 1] == '$') || (c == '(' && t[k + 1] == '*' && t[k + 2] == '$')) return true;
+    afterNumber = afterNumber || c == '$' || c == '#' || c == '&' || c == '%' || (IsDigit(c) && !IsWordPart(before));
+    const bool blocked =
+        afterNumber ? ((before | 0x20) >= 'g' && (before | 0x20) <= 'z') || before == '_' : IsWordPart(before);
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z' && !blocked && words.Holds(t + k)) return true;
   }
   return false;
 #endif
@@ -371,14 +408,14 @@ enum class FrameKind : std::uint8_t {
 };
 
 // Frame flags.
-constexpr std::uint8_t kBody = 1;         // a routine whose body has begun
-constexpr std::uint8_t kDirectives = 2;   // a routine still in its header's directives
-constexpr std::uint8_t kHead = 4;         // a type before its members
-constexpr std::uint8_t kAncestors = 8;    // the head named ancestors
-constexpr std::uint8_t kClassHead = 16;   // "of" after it makes a class reference
-constexpr std::uint8_t kRoutineBody = 32; // a block that is its routine's body
-constexpr std::uint8_t kSectionCode = 64; // the statements of initialization or finalization
-constexpr std::uint8_t kSettled = 128;    // a routine without a body at the text's end: its rows are leveled
+constexpr std::uint8_t kBody = 1;          // a routine whose body has begun
+constexpr std::uint8_t kDirectives = 2;    // a routine still in its header's directives
+constexpr std::uint8_t kHead = 4;          // a type before its members
+constexpr std::uint8_t kAncestors = 8;     // the head named ancestors
+constexpr std::uint8_t kClassHead = 16;    // "of" after it makes a class reference
+constexpr std::uint8_t kRoutineBody = 32;  // a block that is its routine's body
+constexpr std::uint8_t kSectionCode = 64;  // the statements of initialization or finalization
+constexpr std::uint8_t kSettled = 128;     // a routine without a body at the text's end: its rows are leveled
 
 struct Frame {
   FrameKind kind = FrameKind::Code;
@@ -392,11 +429,11 @@ struct Frame {
 
 enum class Mode : std::uint8_t {
   Declarations,
-  Header,    // a routine header, up to its ";"
-  ProcType,  // a procedural type, up to its ";"
-  Skip,      // the rest of a program heading or a property, up to its ";"
-  Uses,      // the units of a uses clause
-  AfterMain, // the main begin's end: a "." after it confirms the row
+  Header,     // a routine header, up to its ";"
+  ProcType,   // a procedural type, up to its ";"
+  Skip,       // the rest of a program heading or a property, up to its ";"
+  Uses,       // the units of a uses clause
+  AfterMain,  // the main begin's end: a "." after it confirms the row
 };
 
 enum class Section : std::uint8_t { None, Heading, Interface, Implementation, Closing };
@@ -417,13 +454,13 @@ struct ParseState {
   std::uint16_t parens = 0;          // open "(" and "[" of the declaration or header
   std::uint16_t angles = 0;          // open "<" of generic parameters
   std::uint16_t bracketRecords = 0;  // records open inside them
-  Tok previous = Tok::Semicolon;    // the token before this one
-  bool atStart = true;      // the next token starts a declaration (in code: a statement)
-  bool started = false;     // the declaration being read has its start
-  bool prefixed = false;    // the declaration started with "class" or "generic"
-  bool afterName = false;   // the last token was a name a "<" may follow with parameters
-  bool inlineCode = false;  // "inline" among a routine's directives: "(" makes it machine code
-  bool headerBody = false;  // the header being read has a body to come
+  Tok previous = Tok::Semicolon;     // the token before this one
+  bool atStart = true;               // the next token starts a declaration (in code: a statement)
+  bool started = false;              // the declaration being read has its start
+  bool prefixed = false;             // the declaration started with "class" or "generic"
+  bool afterName = false;            // the last token was a name a "<" may follow with parameters
+  bool inlineCode = false;           // "inline" among a routine's directives: "(" makes it machine code
+  bool headerBody = false;           // the header being read has a body to come
   bool operatorName = false;
   bool expectPath = false;  // "in" after a unit's name
   std::uint8_t headerDepth = 0;
@@ -465,9 +502,7 @@ std::string_view IncludeIn(std::string_view comment) {
   if ((word != "I" && word != "INCLUDE") || k >= comment.size() || !IsBlank(static_cast<std::uint8_t>(comment[k])))
     return {};
   while (k < comment.size() && IsBlank(static_cast<std::uint8_t>(comment[k]))) ++k;
-  const auto closesAt = [&](std::size_t j) {
-    return paren ? comment.substr(j, 2) == "*)" : comment[j] == '}';
-  };
+  const auto closesAt = [&](std::size_t j) { return paren ? comment.substr(j, 2) == "*)" : comment[j] == '}'; };
   std::size_t end = k;
   if (k < comment.size() && comment[k] == '\'') {
     ++k;
@@ -511,6 +546,7 @@ class LineReader {
   void Read(const std::uint8_t* t, std::size_t n, std::size_t processed, LexState state);
 
  private:
+  bool PassesOver(const std::uint8_t* t, std::size_t processed);
   // The tokens.
   void OnToken(const Token& t);
   void Dispatch(const Token& t);
@@ -540,8 +576,7 @@ class LineReader {
     const Frame* top = Top();
     return top ? top->depth : 0;
   }
-  void Push(FrameKind kind, std::uint8_t depth, std::uint8_t flags = 0, std::size_t column = 0,
-            std::uint32_t row = 0);
+  void Push(FrameKind kind, std::uint8_t depth, std::uint8_t flags = 0, std::size_t column = 0, std::uint32_t row = 0);
   Frame Pop();
   void PopAll() {
     while (Top()) Pop();
@@ -552,8 +587,7 @@ class LineReader {
   void OpenType(const Token& t, std::uint8_t flags);
 
   // The rows.
-  std::uint32_t Emit(OutlineKind kind, std::uint8_t depth, std::int64_t line, std::size_t column,
-                     std::size_t length);
+  std::uint32_t Emit(OutlineKind kind, std::uint8_t depth, std::int64_t line, std::size_t column, std::size_t length);
   void Withdraw(std::uint32_t row, OutlineKind kind, std::size_t column);
   void SetStart(const Token& t) {
     s_.startLine = line_;
@@ -573,15 +607,13 @@ class LineReader {
   Frame overflow_{};
 };
 
-void LineReader::Push(FrameKind kind, std::uint8_t depth, std::uint8_t flags, std::size_t column,
-                      std::uint32_t row) {
+void LineReader::Push(FrameKind kind, std::uint8_t depth, std::uint8_t flags, std::size_t column, std::uint32_t row) {
   if (s_.count == kMaxFrames || s_.deeper > 0) {
     ++s_.deeper;
     return;
   }
-  s_.frames[s_.count++] =
-      Frame{kind, std::min(depth, OutlineRow::kMaxDepth), flags,
-            static_cast<std::uint32_t>(std::min<std::size_t>(column, UINT32_MAX)), row};
+  s_.frames[s_.count++] = Frame{kind, std::min(depth, OutlineRow::kMaxDepth), flags,
+                                static_cast<std::uint32_t>(std::min<std::size_t>(column, UINT32_MAX)), row};
 }
 
 Frame LineReader::Pop() {
@@ -625,18 +657,39 @@ void LineReader::Withdraw(std::uint32_t row, OutlineKind kind, std::size_t colum
   rows_.erase(at);
 }
 
+// Most lines change the reading in no way a look at them cannot tell: a
+// line of statements without a word that opens or closes a block, or a
+// declaration like "Arr1X = array of X;" read from a declaration's start,
+// which leaves the reading at the next one's. True when the line needs no
+// reading; its comments and strings end where the next line's start state
+// says.
+bool LineReader::PassesOver(const std::uint8_t* t, std::size_t processed) {
+  if (s_.mode != Mode::Declarations) return false;
+  std::size_t end = processed;
+  while (end > 0 && IsBlank(t[end - 1])) --end;
+  const bool endsStatement = end > 0 && t[end - 1] == ';';
+  if (InCode()) {
+    if (MayMatter(t, processed, kCodeWords, false)) return false;
+    // Whether a statement may start the next line, as the line's last
+    // character tells (a header there shows blocks left open).
+    s_.atStart = endsStatement;
+    return true;
+  }
+  const Frame* top = Top();
+  const bool atDeclaration = s_.atStart && !s_.started && !s_.prefixed && !s_.afterName && !s_.inlineCode &&
+                             s_.cue == Cue::None && s_.parens == 0 && s_.angles == 0 &&
+                             !(top && top->kind == FrameKind::Members && (top->flags & kHead));
+  if (!atDeclaration || !endsStatement || MayMatter(t, processed, kDeclarationWords, true)) return false;
+  s_.previous = Tok::Semicolon;
+  return true;
+}
+
 void LineReader::Read(const std::uint8_t* t, std::size_t n, std::size_t processed, LexState state) {
   // What the start state says holds over the frames: an assembler block
   // that a conditional's branch left open in them has ended.
   if (!(state & lexbit::AsmBlock))
     while (Top() && Top()->kind == FrameKind::Asm) EndBlock();
-  if (s_.mode == Mode::Declarations && InCode() && !MayMatterInCode(t, processed)) {
-    // A statement may start the next line; no text between matters here.
-    std::size_t end = processed;
-    while (end > 0 && IsBlank(t[end - 1])) --end;
-    s_.atStart = end > 0 && t[end - 1] == ';';
-    return;
-  }
+  if (PassesOver(t, processed)) return;
   const bool modern = dialect_ == Dialect::Modern;
   std::size_t i = 0;
   while (i < processed) {
@@ -1194,8 +1247,8 @@ void LineReader::DeclarationWord(const Token& t, Cue cue, bool atStart, bool pre
         // further in than a routine still without a body is its sibling:
         // that one had none (a declaration of an interface).
         const std::size_t column = prefixed ? s_.startColumn : t.start;
-        while (s_.section == Section::None && Top() && Top()->kind == FrameKind::Routine &&
-               !(Top()->flags & kBody) && column <= Top()->column)
+        while (s_.section == Section::None && Top() && Top()->kind == FrameKind::Routine && !(Top()->flags & kBody) &&
+               column <= Top()->column)
           Pop();
       }
       StartHeader(t, prefixed);
