@@ -14,6 +14,7 @@
 #include "display/line_renderer.h"
 #include "display/start_states.h"
 #include "display/view_settings.h"
+#include "platform/utf8.h"
 
 namespace spiegel {
 
@@ -364,6 +365,37 @@ bool MayMatter(const std::uint8_t* t, std::size_t length, const WordStarts& word
 #endif
 }
 
+// The words that start something of their own: no declaration holds them
+// between its brackets or before its ";".
+constexpr bool NoDeclarationHolds(Word word) {
+  switch (word) {
+    case Word::Asm:
+    case Word::Begin:
+    case Word::Class:
+    case Word::Finalization:
+    case Word::Implementation:
+    case Word::Initialization:
+    case Word::Interface:
+    case Word::Label:
+    case Word::Library:
+    case Word::Private:
+    case Word::Program:
+    case Word::Property:
+    case Word::Protected:
+    case Word::Published:
+    case Word::ResourceString:
+    case Word::Strict:
+    case Word::ThreadVar:
+    case Word::Try:
+    case Word::Type:
+    case Word::Unit:
+    case Word::Uses:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The tokens the reading of declarations tells apart: comments and blanks
 // never reach it.
 enum class Tok : std::uint8_t {
@@ -632,19 +664,27 @@ Frame LineReader::Pop() {
 
 std::uint32_t LineReader::Emit(OutlineKind kind, std::uint8_t depth, std::int64_t line, std::size_t column,
                                std::size_t length) {
+  const OutlineRow row(kind, depth, line, column, length);
+  // Rows stay in file order: a declaration that started before a row
+  // given since (an include between a type's name and its kind) goes
+  // before it, unless both branches of a conditional make the same row.
+  std::size_t at = rows_.size();
+  while (at > 0 && (rows_[at - 1].Line() > row.Line() ||
+                    (rows_[at - 1].Line() == row.Line() && rows_[at - 1].Column() > row.Column())))
+    --at;
+  for (std::size_t k = at; k-- > 0 && rows_[k].Line() == row.Line() && rows_[k].Column() == row.Column();)
+    if (rows_[k].Kind() == kind) return static_cast<std::uint32_t>(k + 1);
   // A row's text ends where the next one on its line starts; a unit's and
   // an include's are their own.
-  if (!rows_.empty()) {
-    OutlineRow& last = rows_.back();
-    // Both branches of a conditional may make the same row.
-    if (last.Line() == line && last.Column() == column && last.Kind() == kind)
-      return static_cast<std::uint32_t>(rows_.size());
-    if (last.Line() == line && last.Kind() != OutlineKind::Uses && last.Kind() != OutlineKind::Include &&
-        last.Column() + last.Length() > column)
-      last.EndAt(column);
-  }
-  rows_.emplace_back(kind, depth, line, column, length);
-  return static_cast<std::uint32_t>(rows_.size());
+  const auto trim = [](OutlineRow& before, const OutlineRow& after) {
+    if (before.Line() == after.Line() && before.Kind() != OutlineKind::Uses && before.Kind() != OutlineKind::Include &&
+        before.Column() + before.Length() > after.Column())
+      before.EndAt(after.Column());
+  };
+  if (at > 0) trim(rows_[at - 1], row);
+  const auto placed = rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  if (at + 1 < rows_.size()) trim(*placed, rows_[at + 1]);
+  return static_cast<std::uint32_t>(at + 1);
 }
 
 // A row given before what follows could tell it is none: a forward class,
@@ -685,6 +725,9 @@ bool LineReader::PassesOver(const std::uint8_t* t, std::size_t processed) {
 }
 
 void LineReader::Read(const std::uint8_t* t, std::size_t n, std::size_t processed, LexState state) {
+  // A line without text passes the reading on unchanged, as it passes the
+  // start state.
+  if (processed == 0) return;
   // What the start state says holds over the frames: an assembler block
   // that a conditional's branch left open in them has ended.
   if (!(state & lexbit::AsmBlock))
@@ -1030,31 +1073,12 @@ bool LineReader::InBrackets(const Token& t) {
         s_.parens = 0;
         s_.bracketRecords = 0;
         return false;
-      case Word::Asm:
-      case Word::Begin:
-      case Word::Class:
-      case Word::Finalization:
-      case Word::Implementation:
-      case Word::Initialization:
-      case Word::Interface:
-      case Word::Label:
-      case Word::Library:
-      case Word::Private:
-      case Word::Program:
-      case Word::Property:
-      case Word::Protected:
-      case Word::Published:
-      case Word::ResourceString:
-      case Word::Strict:
-      case Word::ThreadVar:
-      case Word::Try:
-      case Word::Type:
-      case Word::Unit:
-      case Word::Uses:
-        s_.parens = 0;
-        s_.bracketRecords = 0;
-        return false;
       default:
+        if (NoDeclarationHolds(t.word)) {
+          s_.parens = 0;
+          s_.bracketRecords = 0;
+          return false;
+        }
         break;
     }
   }
@@ -1424,8 +1448,11 @@ bool LineReader::ProcTypeToken(const Token& t) {
     Boundary();
     return true;
   }
-  // The last field of a record needs no ";".
-  if (t.kind == Tok::Word && t.word == Word::End) {
+  // The last field of a record needs no ";", nor does text that is no
+  // Pascal stop what follows from being read.
+  if (t.kind == Tok::Word &&
+      (t.word == Word::End || t.word == Word::Procedure || t.word == Word::Function || t.word == Word::Constructor ||
+       t.word == Word::Destructor || NoDeclarationHolds(t.word))) {
     s_.mode = Mode::Declarations;
     return false;
   }
@@ -1534,10 +1561,12 @@ void Outline::Read(const DisplayContext& display, std::int64_t last, std::int64_
       }
     }
   }
-  if (scanned_ >= display.lines.Count()) {
-    SettleAtEnd(*parse_, rows_);
-    rows_.shrink_to_fit();
-  }
+  if (scanned_ >= display.lines.Count()) EndOfText();
+}
+
+void Outline::EndOfText() {
+  SettleAtEnd(*parse_, rows_);
+  rows_.shrink_to_fit();
 }
 
 void Outline::CatchUp(const DisplayContext& display, std::int64_t n) {
@@ -1564,12 +1593,34 @@ std::size_t Outline::HeldBytes() const {
          parse_->conditionals.capacity() * sizeof(Branches) + padded_.capacity();
 }
 
+namespace {
+
+// The stored bytes of a row's characters: in UTF-8 each character of the
+// display text is a well-formed sequence or a byte, the file's byte-order
+// mark none; in the other character sets each is its byte.
+std::string_view StoredText(const DisplayContext& display, const OutlineRow& row) {
+  const SourceLine line = display.lines.Line(row.Line());
+  std::string_view text = line.Text();
+  if (display.settings.charSet != CharSet::Utf8) return text.substr(std::min(row.Column(), text.size()), row.Length());
+  if (row.Line() == 0 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const auto skip = [&](std::size_t characters) {
+    std::size_t at = 0;
+    for (; characters > 0 && at < text.size(); --characters) {
+      const auto sequence = platform::DecodeUtf8(text.substr(at));
+      at += sequence ? sequence->length : 1;
+    }
+    return at;
+  };
+  text.remove_prefix(skip(row.Column()));
+  return text.substr(0, skip(row.Length()));
+}
+
+}  // namespace
+
 RowFile FileOfRow(const DisplayContext& display, const OutlineRow& row) {
   RowFile file;
   if (row.Line() >= display.lines.Count()) return file;
-  const std::string_view view = LineView(display, display.lines.Line(row.Line()));
-  if (row.Column() >= view.size()) return file;
-  const std::string_view text = view.substr(row.Column(), row.Length());
+  const std::string_view text = StoredText(display, row);
   if (row.Kind() == OutlineKind::Include) {
     file.name = IncludeIn(text);
   } else if (row.Kind() == OutlineKind::Uses) {

@@ -97,6 +97,9 @@ class Outline {
   // many of its characters are lexed, its start state and the file's
   // dialect. CatchUp feeds the store's lines through this.
   void ReadLine(std::string_view text, std::size_t processed, LexState startState, Dialect dialect);
+  // After the last line: a routine still waiting for its body has none (the
+  // last declaration of an include file). CatchUp calls it at the end.
+  void EndOfText();
 
   std::span<const OutlineRow> Rows() const { return rows_; }
   // The memory the outline holds: its rows and its reading's state.
@@ -122,9 +125,10 @@ class Outline {
 // tabs one blank, none at either end.
 std::string RowText(const DisplayContext& display, const OutlineRow& row);
 
-// What a unit's or an include's row names, as written: the unit's name and
-// the path of its in '...' (empty without one), or the included file's name
-// without its quotes. Empty for every other row.
+// What a unit's or an include's row names, as the file holds it (its bytes,
+// whatever the character set shown): the unit's name and the path of its
+// in '...' (empty without one), or the included file's name without its
+// quotes. Empty for every other row.
 struct RowFile {
   std::string name;
   std::string path;

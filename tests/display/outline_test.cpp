@@ -344,8 +344,8 @@ TEST(Outline, FollowsTheStartStatesThroughEveryChangeOfTheLexersReading) {
   const std::string letters = "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4";  // four letters of two bytes in UTF-8
   const std::vector<Change> changes = {
       {"a narrower tab width", std::string(16, '\t') + "{", [](Viewer& v) { SetTabWidth(v.setup, 7); }, false, true},
-      {"F8 from UTF-8 to ASCII", std::string(15, '\t') + letters + "{", [](Viewer& v) { ToggleCharSet(v.setup); },
-       true, false},
+      {"F8 from UTF-8 to ASCII", std::string(15, '\t') + letters + "{", [](Viewer& v) { ToggleCharSet(v.setup); }, true,
+       false},
       {"the dialect", "//{",
        [](Viewer& v) {
          v.document.dialect = Dialect::Turbo;
@@ -474,8 +474,35 @@ TEST(Outline, TheFileARowNames) {
     const RowFile file = FileOfRow(with.viewer.display, row);
     named.push_back(file.name + "|" + file.path);
   }
-  EXPECT_EQ(named, (std::vector<std::string>{"Eins|", "Zwei|pfad\\zwei.pas", "Drei.Vier|", "mit blank.inc|",
-                                             "datei|", "stern.pas|", "|"}));
+  EXPECT_EQ(named, (std::vector<std::string>{"Eins|", "Zwei|pfad\\zwei.pas", "Drei.Vier|", "mit blank.inc|", "datei|",
+                                             "stern.pas|", "|"}));
+}
+
+// In UTF-8 a row shows code page 437 and names the file by its bytes.
+TEST(Outline, AUtf8RowShowsItsCharactersAndNamesTheFileByItsBytes) {
+  ViewerWithFile with(
+      Lines({"\xEF\xBB\xBFuses Stra\xC3\x9F"
+             "e in 'w\xC3\xB6rter/stra\xC3\x9F"
+             "e.pas';",
+             "{$I '\xC3\xA4.inc'}"}));
+  const Viewer& viewer = with.viewer;
+  ASSERT_EQ(viewer.settings.charSet, CharSet::Utf8);
+  Outline outline;
+  outline.CatchUp(viewer.display, viewer.lines.Count() - 1);
+  ASSERT_EQ(outline.Rows().size(), 2u);
+  EXPECT_EQ(RowText(viewer.display, outline.Rows()[0]),
+            "uses Stra\xE1"
+            "e in 'w\x94rter/stra\xE1"
+            "e.pas'");
+  const RowFile unit = FileOfRow(viewer.display, outline.Rows()[0]);
+  EXPECT_EQ(unit.name,
+            "Stra\xC3\x9F"
+            "e");
+  EXPECT_EQ(unit.path,
+            "w\xC3\xB6rter/stra\xC3\x9F"
+            "e.pas");
+  EXPECT_EQ(RowText(viewer.display, outline.Rows()[1]), "{$I '\x84.inc'}");
+  EXPECT_EQ(FileOfRow(viewer.display, outline.Rows()[1]).name, "\xC3\xA4.inc");
 }
 
 // A plain reading of a file for the differential test, apart from the
@@ -536,8 +563,8 @@ PlainReading ReadPlainly(const LineStore& lines, bool modern) {
       } else if (c == '\'') {
         std::size_t close = line.find('\'', i + 1);
         if (close == std::string_view::npos) close = line.size() - 1;
-        std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(i), hidden.begin() + static_cast<std::ptrdiff_t>(close) + 1,
-                  true);
+        std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(i),
+                  hidden.begin() + static_cast<std::ptrdiff_t>(close) + 1, true);
         lastCode = '\'';
         i = close;
       } else if (c != ' ' && c != '\t') {
