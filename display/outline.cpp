@@ -81,6 +81,7 @@ enum class Word : std::uint8_t {
   Record,
   ResourceString,
   Strict,
+  Syscall,
   ThreadVar,
   To,
   Try,
@@ -95,7 +96,7 @@ struct WordEntry {
   Word word;
 };
 
-constexpr std::array<WordEntry, 49> kWords = {{
+constexpr std::array<WordEntry, 50> kWords = {{
     {"ASM", Word::Asm},
     {"AUTOMATED", Word::Automated},
     {"BEGIN", Word::Begin},
@@ -138,6 +139,7 @@ constexpr std::array<WordEntry, 49> kWords = {{
     {"RECORD", Word::Record},
     {"RESOURCESTRING", Word::ResourceString},
     {"STRICT", Word::Strict},
+    {"SYSCALL", Word::Syscall},
     {"THREADVAR", Word::ThreadVar},
     {"TO", Word::To},
     {"TRY", Word::Try},
@@ -161,6 +163,7 @@ constexpr bool IsContextual(Word word) {
     case Word::ObjcClass:
     case Word::ObjcProtocol:
     case Word::Strict:
+    case Word::Syscall:
       return true;
     default:
       return false;
@@ -295,9 +298,9 @@ constexpr WordStarts kCodeWords = WordStartsOf(std::array<std::string_view, 12>{
 // "in", "of", "to", "packed" and "bitpacked", which change nothing unless
 // one of these follows.
 constexpr WordStarts kDeclarationWords = WordStartsOf(
-    std::array<std::string_view, 34>{"asm", "aut", "beg", "cla", "con", "cpp", "des", "dis", "end", "ext", "fin", "for",
+    std::array<std::string_view, 35>{"asm", "aut", "beg", "cla", "con", "cpp", "des", "dis", "end", "ext", "fin", "for",
                                      "fun", "gen", "hel", "imp", "ini", "inl", "int", "lab", "lib", "obj", "ope", "pri",
-                                     "pro", "pub", "rec", "res", "str", "thr", "typ", "uni", "use", "var"});
+                                     "pro", "pub", "rec", "res", "str", "sys", "thr", "typ", "uni", "use", "var"});
 
 // Whether a line may hold anything that changes the reading: a word of the
 // set, a directive ("{$", "(*$"), and among declarations also a bracket,
@@ -1357,6 +1360,7 @@ void LineReader::DeclarationWord(const Token& t, Cue cue, bool atStart, bool pre
       return;
     case Word::Forward:
     case Word::External:
+    case Word::Syscall:  // a call into a library by its number
       if (routine && (top->flags & kDirectives)) Pop();
       return;
     case Word::Inline:
