@@ -1,9 +1,11 @@
 // Finding a file's outline: over the largest Free Pascal source the viewer
-// holds whole, and over the generated file of a million lines loaded
-// without limits. Each figure is what Ctrl-O would wait for had the idle
-// time found nothing yet; the label gives the rows and the bytes each costs.
+// holds whole, over the generated file of a million lines and over the
+// source with the most rows, both loaded without limits. Each figure is
+// what Ctrl-O would wait for had the idle time found nothing yet; the
+// counters give the rows and the bytes each costs.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,30 +33,36 @@ struct OutlineViewer {
 };
 
 // Argument "file": 0 androidr14.pas (12052 lines), 1 the generated million
-// lines under --no-limits. Built once: the second takes a while to make.
+// lines under --no-limits, 2 the source with the most rows, jdk15.inc
+// (77806 lines, 45034 rows), under --no-limits. Each built once: the
+// second takes a while to make.
 OutlineViewer* ViewerOf(benchmark::State& state) {
-  static std::unique_ptr<OutlineViewer> large;
-  static std::unique_ptr<OutlineViewer> million;
-  if (state.range(0) == 0) {
-    if (!large) {
-      const std::optional<std::string> bytes = bench::ReadFileBytes(bench::kLargeSource);
-      if (!bytes) {
-        state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
-        return nullptr;
-      }
-      large = std::make_unique<OutlineViewer>(*bytes, false);
+  static std::array<std::unique_ptr<OutlineViewer>, 3> viewers;
+  const auto which = static_cast<std::size_t>(state.range(0));
+  if (!viewers[which]) {
+    std::optional<std::string> bytes;
+    if (which == 1)
+      bytes = bench::GeneratedPascal(1'000'000);
+    else
+      bytes = bench::ReadFileBytes(which == 0 ? bench::kLargeSource : FpcSource("rtl/java/jdk15.inc").string());
+    if (!bytes) {
+      state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
+      return nullptr;
     }
-    return large.get();
+    viewers[which] = std::make_unique<OutlineViewer>(*bytes, which != 0);
   }
-  if (!million) million = std::make_unique<OutlineViewer>(bench::GeneratedPascal(1'000'000), true);
-  return million.get();
+  return viewers[which].get();
+}
+
+const char* FileLabel(std::int64_t which) {
+  return which == 0 ? "androidr14.pas" : which == 1 ? "generated, 1M lines" : "jdk15.inc";
 }
 
 void Label(benchmark::State& state, const Outline& outline, const Viewer& viewer) {
   const auto rows = static_cast<double>(outline.Rows().size());
   state.counters["rows"] = rows;
   state.counters["bytes/row"] = rows > 0 ? static_cast<double>(outline.HeldBytes()) / rows : 0;
-  state.SetLabel(state.range(0) == 0 ? "androidr14.pas" : "generated, 1M lines");
+  state.SetLabel(FileLabel(state.range(0)));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(viewer.document.fileSize));
 }
 
@@ -73,7 +81,7 @@ void BM_OutlineFind(benchmark::State& state) {
   }
   Label(state, outline, viewer);
 }
-BENCHMARK(BM_OutlineFind)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineFind)->ArgName("file")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The start states and the outline both from nothing: Ctrl-O before any
 // idle time.
@@ -91,7 +99,7 @@ void BM_OutlineFindFromCold(benchmark::State& state) {
   }
   Label(state, outline, viewer);
 }
-BENCHMARK(BM_OutlineFindFromCold)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineFindFromCold)->ArgName("file")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // One idle step without limits: the longest the viewer is busy in one pass.
 void BM_OutlineIdleSlice(benchmark::State& state) {

@@ -25,7 +25,7 @@ enum class OutlineKind : std::uint8_t {
   Heading,  // program, unit or library
   Uses,     // one unit of a uses clause: its name and its in '...'
   Include,  // an include directive, the whole comment
-  Section,  // interface, implementation, initialization, finalization, the main begin
+  Section,  // interface, implementation, initialization, finalization, a main begin
   Type,     // a class, object, record, interface or helper type
   Routine,  // a procedure, function, constructor, destructor or operator header
 };
@@ -48,7 +48,8 @@ class OutlineRow {
   std::int64_t Line() const { return static_cast<std::int64_t>(lineKindDepth_ & kLow48); }
   std::size_t Column() const { return static_cast<std::size_t>(columnLength_ >> 16); }
   std::size_t Length() const { return static_cast<std::size_t>(columnLength_ & 0xFFFF); }
-  // The row ends where another starts on its line.
+  // For the reading: the row ends where another starts on its line; a
+  // routine found without a body gives its rows back their level.
   void EndAt(std::size_t column);
   void SetDepth(std::uint8_t depth);
 
@@ -101,6 +102,7 @@ class Outline {
   // last declaration of an include file). CatchUp calls it at the end.
   void EndOfText();
 
+  // In file order; valid until the next read or Invalidate.
   std::span<const OutlineRow> Rows() const { return rows_; }
   // The memory the outline holds: its rows and its reading's state.
   std::size_t HeldBytes() const;
