@@ -50,6 +50,7 @@ enum class Action : std::uint8_t {
   TabNarrower,
   TabWidthOfDigit,
   Search,
+  SearchWithOptions,
   SearchAgain,
   ToggleCharSet,
   Quit,
@@ -123,6 +124,9 @@ constexpr auto kCtrlQTable = std::to_array<KeyBinding>({
     {Char('r'), Action::FileStart},
     {Char('C'), Action::FileEnd},
     {Char('c'), Action::FileEnd},
+    {Char('F'), Action::SearchWithOptions},
+    {Char('f'), Action::SearchWithOptions},
+    {Char(key::kCtrlF), Action::SearchWithOptions},
 });
 
 // Ctrl-Home and Ctrl-End move sideways only in a file without limits; a
@@ -221,10 +225,13 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
       SetTabWidth(viewer.setup, static_cast<std::int16_t>(key.code - '0'));
       break;
     case Action::Search:
-      SearchDialog(viewer.display, viewer.search);
+      SearchDialog(viewer.display, viewer.search, viewer.lastSearch);
+      break;
+    case Action::SearchWithOptions:
+      SearchWithOptionsDialog(viewer.display, viewer.search, viewer.lastSearch);
       break;
     case Action::SearchAgain:
-      SearchNext(viewer.display, viewer.search, SearchCommand::SearchAgain);
+      SearchAgain(viewer.display, viewer.search, viewer.lastSearch);
       break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);

@@ -23,6 +23,7 @@
 #include "settings/colour_schemes.h"
 #include "settings/settings_context.h"
 #include "tools/idle_timer.h"
+#include "tools/search.h"
 
 namespace spiegel {
 
@@ -69,6 +70,7 @@ struct Viewer {
 
   // Tools
   SearchState search;
+  LastSearch lastSearch;  // what Shift-F7 repeats
   IdleTimer idle;
 
   // Every wait loop of the console counts the idle time through this, once

@@ -136,6 +136,11 @@ class Pc {
   // sleeps while nothing changes need not wake for each tick before that. A
   // PC that never sleeps ignores it.
   virtual void TicksOfInterest(std::uint16_t ticks) { static_cast<void>(ticks); }
+  // Not a PC service but a hint: the caller has been at work since its last
+  // query (a long search), so the same answer once more is no sign of a
+  // loop that waits, and a PC that sleeps on one should answer at once. A
+  // PC that never sleeps ignores it.
+  virtual void Busy() {}
   // 0040:004Ch, size of one display page in bytes.
   virtual std::uint16_t PageSize() = 0;
   // 0040:004Eh, offset of the active display page.

@@ -410,6 +410,8 @@ std::uint8_t TerminalPc::ReadStatusPort() {
 
 void TerminalPc::TicksOfInterest(std::uint16_t ticks) { ticks_.Interest(ticks, Now()); }
 
+void TerminalPc::Busy() { idle_.Changed(); }
+
 std::uint8_t TerminalPc::TickCountLow() {
   const bool newRound = !lastQueryTick_;
   return static_cast<std::uint8_t>(
