@@ -72,7 +72,8 @@ constexpr std::array<std::uint8_t, kCharacterTablesLength> MakeTables() {
     tables[kLowerCase + c] = lower[c];
     tables[kFlipCase + c] = flip[c];
     const auto set = [&](std::size_t bitmap) {
-      tables[kClassBits + bitmap + c / 8] = static_cast<std::uint8_t>(tables[kClassBits + bitmap + c / 8] | 1u << (c % 8));
+      tables[kClassBits + bitmap + c / 8] =
+          static_cast<std::uint8_t>(tables[kClassBits + bitmap + c / 8] | 1u << (c % 8));
     };
     const bool word = IsAsciiLetter(c) || IsDigit(c) || c == '_';
     if (IsDigit(c)) set(kDigit);
@@ -198,8 +199,7 @@ std::variant<Expression, ExpressionError> Expression::Compile(std::string_view p
   bool jitted = pcre2_jit_compile(parts->code.get(), PCRE2_JIT_COMPLETE) == 0;
   if (jitted) {
     parts->jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr));
-    if (parts->jitStack)
-      pcre2_jit_stack_assign(parts->context.get(), nullptr, parts->jitStack.get());
+    if (parts->jitStack) pcre2_jit_stack_assign(parts->context.get(), nullptr, parts->jitStack.get());
   }
   Expression expression(std::move(parts));
   expression.jitted_ = jitted;

@@ -117,8 +117,7 @@ std::size_t FindText(std::string_view text, std::size_t from, std::size_t to, st
   return std::string_view::npos;
 }
 
-std::variant<SearchPattern, ExpressionError> SearchPattern::Make(std::string_view text,
-                                                                 const SearchOptions& options) {
+std::variant<SearchPattern, ExpressionError> SearchPattern::Make(std::string_view text, const SearchOptions& options) {
   SearchPattern pattern;
   pattern.exactCase_ = options.exactCase;
   pattern.wholeWords_ = options.wholeWords;

@@ -42,8 +42,7 @@ bool IsWholeWord(std::string_view text, const Occurrence& occurrence);
 // and before `to`; npos when there is none. The pattern is upper-cased
 // already when case is ignored. Bytes after `to` are read as far as the
 // pattern reaches.
-std::size_t FindText(std::string_view text, std::size_t from, std::size_t to, std::string_view pattern,
-                     bool exactCase);
+std::size_t FindText(std::string_view text, std::size_t from, std::size_t to, std::string_view pattern, bool exactCase);
 
 class SearchPattern {
  public:
