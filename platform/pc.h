@@ -136,11 +136,6 @@ class Pc {
   // sleeps while nothing changes need not wake for each tick before that. A
   // PC that never sleeps ignores it.
   virtual void TicksOfInterest(std::uint16_t ticks) { static_cast<void>(ticks); }
-  // Not a PC service but a hint: the caller has been at work since its last
-  // query (a long search), so the same answer once more is no sign of a
-  // loop that waits, and a PC that sleeps on one should answer at once. A
-  // PC that never sleeps ignores it.
-  virtual void Busy() {}
   // 0040:004Ch, size of one display page in bytes.
   virtual std::uint16_t PageSize() = 0;
   // 0040:004Eh, offset of the active display page.
@@ -157,6 +152,13 @@ class Pc {
   virtual std::uint16_t ReadKey() = 0;
   // Ctrl-Break was pressed since the last call (the flag is cleared).
   virtual bool TakeBreak() = 0;
+
+  // Not a PC service but a hint: the caller has been at work since its last
+  // query (a long search that looks at the clock and the keys now and
+  // then), so the same answer once more is no sign of a loop that waits,
+  // and a PC that sleeps on one answers at once. A PC that never sleeps
+  // ignores it.
+  virtual void Busy() {}
 
   // --- Mouse driver (interrupt 33h) ---
 

@@ -410,8 +410,6 @@ std::uint8_t TerminalPc::ReadStatusPort() {
 
 void TerminalPc::TicksOfInterest(std::uint16_t ticks) { ticks_.Interest(ticks, Now()); }
 
-void TerminalPc::Busy() { idle_.Changed(); }
-
 std::uint8_t TerminalPc::TickCountLow() {
   const bool newRound = !lastQueryTick_;
   return static_cast<std::uint8_t>(
@@ -437,6 +435,8 @@ std::uint16_t TerminalPc::ReadKey() {
   idle_.Changed();
   return key;
 }
+
+void TerminalPc::Busy() { idle_.Changed(); }
 
 bool TerminalPc::TakeBreak() {
   HandleSignals();

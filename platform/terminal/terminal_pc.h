@@ -87,12 +87,12 @@ class TerminalPc final : public Pc {
   void SetRows(int rows) override;
   std::uint8_t TickCountLow() override;
   void TicksOfInterest(std::uint16_t ticks) override;
-  void Busy() override;
   std::uint16_t PageSize() override { return PageSizeForRows(rows_); }
   std::uint16_t PageOffset() override { return static_cast<std::uint16_t>(activePage_ * PageSize()); }
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
   bool KeyWaiting() override;
   std::uint16_t ReadKey() override;
+  void Busy() override;
   bool TakeBreak() override;
   InterruptVector GetInterruptVector(std::uint8_t number) override;
   MouseResetResult MouseReset() override { return driver_.Reset(rows_); }

@@ -67,9 +67,11 @@ TEST(Expression, MatchesWithTheCodePagesLettersAndIdentifierCharacters) {
       {"gr\x81\xE1", false, "Gr\x9A\xE1 dich", Occurrence{0, 4}},  // grüß finds GRÜß
       {"GR\x9A", false, "gr\x81n", Occurrence{0, 3}},              // and back
       {"gr\x81", true, "GR\x9A", std::nullopt},                    // exact case keeps them apart
-      {"stra\xE1" "e", false, "STRASSE", std::nullopt},            // ß pairs with nothing
-      {"caf\x82", false, "CAF\x90", Occurrence{0, 4}},             // é, É
-      {"\x83", false, "A\x83", Occurrence{1, 1}},                  // â only â
+      {"stra\xE1"
+       "e",
+       false, "STRASSE", std::nullopt},                 // ß pairs with nothing
+      {"caf\x82", false, "CAF\x90", Occurrence{0, 4}},  // é, É
+      {"\x83", false, "A\x83", Occurrence{1, 1}},       // â only â
       {"\x83", false, "\x8E", std::nullopt},
       {"[\x84-\x84]", false, "\x8E", Occurrence{0, 1}},  // a class of ä takes Ä too
       {"^\\w+$", false, "Step_12", Occurrence{0, 7}},    // \w: A-Z a-z 0-9 _
@@ -129,7 +131,9 @@ TEST(Expression, TellsTheBytesEveryMatchHolds) {
   EXPECT_EQ(bytes("zielwort"), only("zZ"));
   // Both cases even for an exact search: (?i) may ignore case inside it.
   EXPECT_EQ(bytes("Zielwort", true), only("zZ"));
-  EXPECT_EQ(bytes("\x81" "ber"), only("\x81\x9A"));
+  EXPECT_EQ(bytes("\x81"
+                  "ber"),
+            only("\x81\x9A"));
   EXPECT_EQ(bytes("(begin|end)"), only("bBeE"));
   EXPECT_EQ(bytes("x*"), std::nullopt);  // it matches an empty text
 }

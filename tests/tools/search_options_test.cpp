@@ -244,8 +244,8 @@ TEST(SearchOptionsMessages, NameTheLetterThePlaceAndReasonAndTheCostlyExpression
     on.pc.Key(key::kEnter);
     bool shown = false;
     on.pc.Checkpoint([&] {
-      shown = on.pc.RowText(10).find(c.first) != std::string::npos &&
-              on.pc.RowText(11).find(c.second) != std::string::npos;
+      shown =
+          on.pc.RowText(10).find(c.first) != std::string::npos && on.pc.RowText(11).find(c.second) != std::string::npos;
     });
     on.pc.Key(key::kEnter);
     on.pc.SettledCheckpoint([] {});
