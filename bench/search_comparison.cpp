@@ -67,8 +67,9 @@ std::optional<double> SpiegelSearch(const std::string& program, const std::strin
   if (kind.letters.empty()) {
     terminal.Send("\x1b[18~");  // F7
   } else {
-    terminal.Send("\x11"
-                  "f");  // Ctrl-Q F
+    terminal.Send(
+        "\x11"
+        "f");  // Ctrl-Q F
   }
   if (!terminal.WaitForSettled([&] { return terminal.ScreenText().find("Suche nach") != std::string::npos; },
                                std::chrono::milliseconds(100)))
@@ -85,9 +86,9 @@ std::optional<double> SpiegelSearch(const std::string& program, const std::strin
     return std::nullopt;
   const auto start = Clock::now();
   terminal.Send("\r");
-  const bool found = terminal.WaitForSettled(
-      [&] { return Framed(terminal) && terminal.ScreenText().find(word) != std::string::npos; },
-      std::chrono::milliseconds(150), std::chrono::seconds(20));
+  const bool found =
+      terminal.WaitForSettled([&] { return Framed(terminal) && terminal.ScreenText().find(word) != std::string::npos; },
+                              std::chrono::milliseconds(150), std::chrono::seconds(20));
   if (!found) return std::nullopt;
   const double ms = Milliseconds(terminal.OutputChunks().back().at - start).count();
   terminal.Send("\x1b");

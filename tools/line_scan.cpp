@@ -111,7 +111,13 @@ ScanResult RunsDown(const DisplayContext& display, SearchPattern& pattern, std::
       const std::int64_t n = LineAt(lines, run, run.filePosition + static_cast<std::int64_t>(place), hint);
       hint = n;
       const std::string_view text = LineView(display, lines.Line(n));
-      const FindResult found = pattern.First(text, n == line ? from : 0);
+      // No text starts between where the scan began and its place, so the
+      // line is looked at from there on; an expression's match may start
+      // before the byte it holds.
+      std::size_t start = n == line ? from : 0;
+      if (pattern.PlacesAreStarts())
+        start = std::max(start, place - static_cast<std::size_t>(lines.StartOf(n) - run.filePosition));
+      const FindResult found = pattern.First(text, start);
       if (found.status != FindStatus::None) return Outcome(found, n);
       if (watch.Stopped(place - at + text.size() + kLineWork)) return {ScanOutcome::Stopped, 0, {}};
       at = AfterLine(lines, run, n);

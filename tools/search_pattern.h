@@ -65,6 +65,9 @@ class SearchPattern {
   // one.
   bool HasPlaces() const;
   std::size_t Place(std::string_view bytes, std::size_t from, std::size_t to) const;
+  // A place is where an occurrence starts (a text), not only a byte that
+  // it holds (an expression).
+  bool PlacesAreStarts() const { return !expression_; }
 
  private:
   SearchPattern() = default;
