@@ -16,6 +16,7 @@
 #include "platform/file_name.h"
 #include "settings/colour_schemes.h"
 #include "settings/config_file.h"
+#include "tools/expression.h"
 
 namespace spiegel {
 
@@ -168,6 +169,9 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
     WriteUsage(viewer.console);
     return 1;
   }
+  // Regular expressions are for Ctrl-Q F alone: their library's code need
+  // not take memory before.
+  viewer.pc.CodeNeededLater(ExpressionLibraryCode());
   ReadCountryFormat(viewer.io);
   const CommandLine commandLine = args.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;

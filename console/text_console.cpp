@@ -124,7 +124,7 @@ std::uint8_t TextConsole::ReadKey() {
   std::uint16_t key = 0;
   if (!held_.empty()) {
     key = held_.front();
-    held_.pop_front();
+    held_.erase(held_.begin());
   } else {
     key = pc_.ReadKey();
     CheckBreak();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -71,7 +71,7 @@ class TextConsole {
   int cursorColumn_ = 0;  // absolute
   int cursorRow_ = 0;
   int pendingScan_ = -1;
-  std::deque<std::uint16_t> held_;  // keys taken from the PC, not yet read
+  std::vector<std::uint16_t> held_;  // keys taken from the PC, not yet read
 };
 
 }  // namespace spiegel

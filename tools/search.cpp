@@ -96,7 +96,14 @@ std::int64_t FindUpperCase437(std::string_view text, std::string_view upperPatte
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+// literal put before a temporary string.
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '"').append(text).append(1, '"');
+  return quoted;
+}
 
 // A message over the view, which stays as it was.
 void Report(const DisplayContext& display, std::string_view first, std::string_view second) {

@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/terminal/code_pages.h"
 #include "platform/terminal/country_info.h"
 #include "platform/terminal/system_memory.h"
 
@@ -437,6 +438,8 @@ std::uint16_t TerminalPc::ReadKey() {
 }
 
 void TerminalPc::Busy() { idle_.Changed(); }
+
+void TerminalPc::CodeNeededLater(void (*function)()) { ReleaseLibraryPages(function); }
 
 bool TerminalPc::TakeBreak() {
   HandleSignals();

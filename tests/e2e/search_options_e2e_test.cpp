@@ -23,7 +23,10 @@ std::string Source() {
   lines[10] = "  x := ende;";
   lines[20] = "  Ende_Gut := 1;";
   lines[30] = "  y := ENDE + Ende;";
-  lines[40] = "  { \x81" "ber \x9A" "BER }";
+  lines[40] =
+      "  { \x81"
+      "ber \x9A"
+      "BER }";
   lines[50] = "  z := 42;";
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
@@ -35,8 +38,9 @@ struct SearchOptions : ::testing::Test {
 
   // The box, the text, the letters; Enter on each field.
   void Search(PtyTerminal& terminal, std::string_view text, std::string_view letters) {
-    terminal.Send("\x11"
-                  "f");  // Ctrl-Q F
+    terminal.Send(
+        "\x11"
+        "f");  // Ctrl-Q F
     ASSERT_TRUE(terminal.WaitForText("Optionen:"));
     terminal.Send(text);
     terminal.Send("\r");
@@ -50,7 +54,8 @@ struct SearchOptions : ::testing::Test {
     ASSERT_TRUE(terminal.WaitFor([&] {
       return terminal.RowText(1).rfind(line, 0) == 0 && terminal.CellAt(column - 1, 1).background == kCyan &&
              terminal.ScreenText().find("Optionen:") == std::string::npos;
-    })) << line << " at " << column << ":\n"
+    })) << line
+        << " at " << column << ":\n"
         << terminal.ScreenText();
     terminal.Settle(50ms);
     for (int k = 0; k < length; ++k) EXPECT_EQ(terminal.CellAt(column - 1 + k, 1).background, kCyan) << line << k;
