@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   viewer.search.searchText.assign(matchLength, 'x');
   viewer.search.highlight = 1;
   viewer.search.matchColumn = matchColumn;
-  viewer.search.matchLength = matchLength;
+  viewer.search.matchLength = static_cast<std::int64_t>(matchLength);
   viewer.search.matchLine = static_cast<std::int16_t>(jump % count);
   const auto marked = [&](std::uint16_t n) { return viewer.search.matchLine == n; };
 

@@ -233,18 +233,21 @@ void SearchWithOptions(const DisplayContext& display, SearchState& search, const
   }
   SearchPattern& pattern = std::get<SearchPattern>(made);
   const Viewport& viewport = display.viewport;
-  const bool fromMatch = command == SearchCommand::SearchAgain && search.highlight != 0 && search.markedBySearch;
-  const bool wholeText = options.wholeText && command == SearchCommand::Search;
+  const bool again = command == SearchCommand::SearchAgain;
+  const bool marked = search.highlight != 0 && search.markedBySearch;
+  // A match on the screen; after a miss the mark stays, with no match.
+  const bool matchShown = marked && search.matchColumn > 0;
+  const bool wholeText = options.wholeText && !again;
   SearchWatch watch(display.io);
   ScanResult result;
-  if (fromMatch && search.matchColumn == 0) {
+  if (again && marked && !matchShown) {
     // After a miss: again a miss, until the view moves.
   } else if (!options.backwards) {
     std::int64_t line = viewport.topLine + 1;
     std::size_t from = 0;
     if (wholeText) {
       line = 0;
-    } else if (fromMatch) {
+    } else if (again && matchShown) {
       // From the character after the match's first.
       line = search.matchLine;
       from = static_cast<std::size_t>(search.matchColumn);
@@ -255,8 +258,10 @@ void SearchWithOptions(const DisplayContext& display, SearchState& search, const
     std::size_t before = std::string_view::npos;
     if (wholeText) {
       line = display.lines.Count() - 1;
-    } else if (fromMatch) {
-      // The occurrences before the match in its line, then the lines above.
+    } else if (matchShown) {
+      // The occurrences before the match in its line, then the lines above:
+      // a match the last screenful shows below the top line is passed by
+      // none of them.
       line = search.matchLine;
       before = static_cast<std::size_t>(search.matchColumn - 1);
     }

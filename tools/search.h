@@ -47,8 +47,9 @@ void SearchAgain(const DisplayContext& display, SearchState& search, const LastS
 void SearchNext(const DisplayContext& display, SearchState& search, SearchCommand command);
 // The search with options: from the view (the line below the top line, or
 // above it backwards), from the whole text's first or last line (G, never
-// when searching again), or on from the match shown: the next occurrence
-// from its second character on, or backwards the one before it.
+// when searching again), or on from the match shown: when searching again
+// the next occurrence from its second character on, and backwards always
+// the one before it.
 void SearchWithOptions(const DisplayContext& display, SearchState& search, const SearchOptions& options,
                        SearchCommand command);
 

@@ -100,6 +100,18 @@ TEST_F(SearchSession, BackwardsFromAMatchInTheLastScreenfulFindsTheLinesBelowThe
             });
 }
 
+TEST_F(SearchSession, ANewBackwardSearchStartsFromTheMatchShownToo) {
+  ViewerWithFile with(AimsAt({{40, "ziel vierzig"}, {79, "ziel"}, {81, "ziel ziel"}}));
+  Run(with, {
+                {Step::Box, "ziel", "g", 40, 1},
+                {Step::Again, "", "", 79, 1},  // the view stops at the last screenful (73)
+                {Step::Again, "", "", 81, 1},
+                {Step::Box, "ziel", "r", 79, 1},  // not from above the top line
+                {Step::Box, "vierzig", "r", 40, 6},
+                {Step::Box, "ziel", "r", 40, 1},  // before the match in its line
+            });
+}
+
 TEST_F(SearchSession, BackwardsWithoutAMatchStartsAboveTheTopLine) {
   ViewerWithFile with(AimsAt({{10, "ziel"}, {30, "ziel"}}));
   Run(with, {
