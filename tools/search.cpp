@@ -1,13 +1,8 @@
 #include "tools/search.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <string>
 #include <variant>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "console/boxes.h"
 #include "console/colour_table.h"
@@ -16,7 +11,6 @@
 #include "console/text_console.h"
 #include "display/bars.h"
 #include "display/display_context.h"
-#include "display/line_renderer.h"
 #include "display/viewport.h"
 #include "tools/landing.h"
 #include "tools/line_scan.h"
@@ -45,53 +39,11 @@ constexpr std::string_view kUnknownOption = "Unbekannte Suchoption:";
 constexpr auto kBadExpression = "Fehler im regulären Ausdruck:"_cp437;
 constexpr std::string_view kCostlyExpression = "Ausdruck zu aufwendig:";
 
-using platform::Upper437;
-
-// The small letter whose capital each byte is, or the byte itself.
-constexpr std::array<unsigned char, 256> kSmallOf = [] {
-  std::array<unsigned char, 256> small{};
-  for (std::size_t b = 0; b < 256; ++b) small[b] = static_cast<unsigned char>(b);
-  for (std::size_t b = 0; b < 256; ++b)
-    if (platform::kUpper437[b] != b) small[platform::kUpper437[b]] = static_cast<unsigned char>(b);
-  return small;
-}();
-
 }  // namespace
 
 std::int64_t FindUpperCase437(std::string_view text, std::string_view upperPattern) {
-  if (upperPattern.empty() || upperPattern.size() > text.size()) return 0;
-  // The bytes whose capital is the pattern's first: the capital itself and
-  // at most one small letter. The scan for them runs ahead of the check of
-  // the rest, sixteen bytes at a time where it can.
-  const auto first = static_cast<unsigned char>(upperPattern[0]);
-  const unsigned char small = kSmallOf[first];
-  const std::size_t last = text.size() - upperPattern.size();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const auto matchesAt = [&](std::size_t start) {
-    std::size_t k = 1;
-    while (k < upperPattern.size() && Upper437(text[start + k]) == upperPattern[k]) ++k;
-    return k == upperPattern.size();
-  };
-  std::size_t start = 0;
-#if defined(__SSE2__)
-  const __m128i capital = _mm_set1_epi8(static_cast<char>(first));
-  const __m128i lower = _mm_set1_epi8(static_cast<char>(small));
-  for (; start + 16 <= last + 1; start += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
-    auto hits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, capital), _mm_cmpeq_epi8(v, lower))));
-    while (hits != 0) {
-      const std::size_t at = start + static_cast<std::size_t>(std::countr_zero(hits));
-      if (matchesAt(at)) return static_cast<std::int64_t>(at) + 1;
-      hits &= hits - 1;
-    }
-  }
-#endif
-  for (; start <= last; ++start) {
-    if (bytes[start] != first && bytes[start] != small) continue;
-    if (matchesAt(start)) return static_cast<std::int64_t>(start) + 1;
-  }
-  return 0;
+  const std::size_t at = FindText(text, 0, text.size(), upperPattern, false);
+  return at == std::string_view::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
 namespace {
