@@ -4,6 +4,7 @@
 
 #include "app/viewer.h"
 #include "console/boxes.h"
+#include "platform/key_codes.h"
 
 namespace spiegel {
 
@@ -21,7 +22,24 @@ void DrawLoadingBox(Viewer& viewer) {
 
 }  // namespace
 
-LoadingScreen::LoadingScreen(Viewer& viewer) : viewer_(viewer), openedIn_(viewer.settings.charSet) {}
+LoadingScreen::LoadingScreen(Viewer& viewer, bool mayGiveUp)
+    : viewer_(viewer), openedIn_(viewer.settings.charSet), mayGiveUp_(mayGiveUp) {
+  if (mayGiveUp_) lastLook_ = viewer.pc.TickCountLow();
+}
+
+bool LoadingScreen::StopWanted() {
+  if (!mayGiveUp_) return false;
+  const std::uint8_t now = viewer_.pc.TickCountLow();
+  if (now == lastLook_) return false;
+  lastLook_ = now;
+  TextConsole& console = viewer_.console;
+  while (console.KeyPressed()) {
+    const std::uint8_t code = console.ReadKey();
+    if (code == key::kEsc) return true;
+    if (code == 0) console.ReadKey();  // an extended key's scan code
+  }
+  return false;
+}
 
 void LoadingScreen::ShowDetectedCharSet() {
   if (openedIn_ != CharSet::Ascii) return;
@@ -89,15 +107,17 @@ void LoadingScreen::Stopped(std::string_view message, std::string_view detail, b
   ShowError(viewer_.io, message, detail);
 }
 
-void LoadDocument(Viewer& viewer) {
+LoadEnd LoadDocument(Viewer& viewer, bool mayGiveUp) {
   viewer.lines.Create(256, 256, !viewer.document.noLimits);
   viewer.viewCache.Forget();
   viewer.startStates.Invalidate(0);
-  LoadingScreen screen(viewer);
+  LoadingScreen screen(viewer, mayGiveUp);
   viewer.document.dialect = Dialect::Turbo;
-  LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
+  const LoadEnd end = LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
+  if (end != LoadEnd::Loaded) return end;
   screen.ShowDetectedCharSet();
   screen.ShowDecidedDialect();
+  return end;
 }
 
 }  // namespace spiegel

@@ -545,4 +545,15 @@ std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::ui
   return files_.Read(handle, buffer);
 }
 
+bool TerminalPc::ReadReady(FileHandle handle) {
+  const bool ready = files_.WaitReadable(handle, static_cast<int>(kReadFlushInterval.count()));
+  Pump();
+  if (breakFlag_) throw ProgramExit{255, {}};
+  Flush();
+  // The wait was news: the keyboard and the clock asked next are answered
+  // at once.
+  idle_.Changed();
+  return ready;
+}
+
 }  // namespace spiegel::platform
