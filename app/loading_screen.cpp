@@ -23,15 +23,16 @@ void DrawLoadingBox(Viewer& viewer) {
 }  // namespace
 
 LoadingScreen::LoadingScreen(Viewer& viewer, bool mayGiveUp)
-    : viewer_(viewer), openedIn_(viewer.settings.charSet), mayGiveUp_(mayGiveUp) {
-  if (mayGiveUp_) lastLook_ = viewer.pc.TickCountLow();
-}
+    : viewer_(viewer), openedIn_(viewer.settings.charSet), mayGiveUp_(mayGiveUp) {}
 
 bool LoadingScreen::StopWanted() {
   if (!mayGiveUp_) return false;
+  // The first ask only reads the clock: asked again at once, a PC that
+  // sleeps while nothing changes would wait for the next tick.
   const std::uint8_t now = viewer_.pc.TickCountLow();
-  if (now == lastLook_) return false;
+  const bool moved = lastLook_ && now != *lastLook_;
   lastLook_ = now;
+  if (!moved) return false;
   TextConsole& console = viewer_.console;
   while (console.KeyPressed()) {
     const std::uint8_t code = console.ReadKey();

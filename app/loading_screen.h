@@ -43,7 +43,7 @@ class LoadingScreen final : public LoadObserver {
   CharSet openedIn_;
   bool boxShown_ = false;  // the loading box is on the screen
   bool mayGiveUp_;
-  std::uint8_t lastLook_ = 0;  // the tick of the last look at the keyboard
+  std::optional<std::uint8_t> lastLook_;  // the tick when last asked
   // Each line is read for the dialect as it is stored, while its bytes are
   // at hand.
   DialectReading reading_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/session.h"
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
@@ -175,13 +176,13 @@ void GoTo(Viewer& viewer, std::int64_t topLine) {
   viewer.viewport.columnOffset = 0;
 }
 
-// Back to the place before the last jump not walked back yet; the next
-// pass draws it as a move, which takes the mark away.
+// Back to the place before the last jump not walked back yet, in its file
+// (read again when it is another); the next pass draws a move in the same
+// file, which takes the mark away.
 void GoBack(Viewer& viewer) {
   const std::optional<JumpPlace> place = viewer.jumps.Back(PlaceOf(viewer.display));
   if (!place) return;
-  viewer.viewport.topLine = place->topLine;
-  viewer.viewport.columnOffset = place->columnOffset;
+  ShowPlace(viewer, *place);
 }
 
 void Command(Viewer& viewer, Action action, KeyCode key) {
