@@ -5,8 +5,10 @@
 #include "app/loading_screen.h"
 #include "app/startup.h"
 #include "app/viewer.h"
+#include "console/boxes.h"
 #include "display/bars.h"
 #include "display/viewport.h"
+#include "tools/source_search.h"
 
 namespace spiegel {
 
@@ -149,6 +151,28 @@ bool OpenInSession(Viewer& viewer, const std::string& fileName) {
   SessionFile file;
   file.fileName = fileName;
   return OpenSessionFile(viewer, viewer.session.Add(std::move(file)));
+}
+
+namespace {
+
+bool OpenFound(Viewer& viewer, const SourceSearch& search, const NotFoundMessage& message) {
+  if (search.found) return OpenInSession(viewer, *search.found);
+  ShowError(viewer.io, message.first, message.second);
+  RefreshText(viewer.display);
+  return false;
+}
+
+}  // namespace
+
+bool OpenUnit(Viewer& viewer, std::string_view unitName, std::string_view inPath) {
+  const SourceSearch search =
+      FindUnitSource(viewer.pc, viewer.document.fileName, unitName, inPath, viewer.options.unitPath);
+  return OpenFound(viewer, search, UnitNotFound(unitName, search));
+}
+
+bool OpenInclude(Viewer& viewer, std::string_view name) {
+  const SourceSearch search = FindIncludeFile(viewer.pc, viewer.document.fileName, name, viewer.options.unitPath);
+  return OpenFound(viewer, search, IncludeNotFound(name, search));
 }
 
 bool ShowPlace(Viewer& viewer, const JumpPlace& place) {

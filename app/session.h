@@ -77,4 +77,12 @@ bool OpenInSession(Viewer& viewer, const std::string& fileName);
 // shown; no jump of its own (the way back).
 bool ShowPlace(Viewer& viewer, const JumpPlace& place);
 
+// The source of a unit that the file shown names in a `uses` clause (with
+// the path of its `in '...'`, if any), or the file of an include directive
+// in it, found as FindUnitSource and FindIncludeFile find them along the
+// unit path, opened in the session. Not found: a message names it and
+// where it was looked for, and the view stays.
+bool OpenUnit(Viewer& viewer, std::string_view unitName, std::string_view inPath = {});
+bool OpenInclude(Viewer& viewer, std::string_view name);
+
 }  // namespace spiegel

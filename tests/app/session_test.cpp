@@ -91,8 +91,14 @@ TEST(Session, ListsEachFileOnceInTheOrderNamed) {
     const char* name;
     const char* key;
   } keys[] = {
-      {"a.pas", "a.pas"},         {"./a.pas", "a.pas"},   {"src//./a.pas", "src/a.pas"}, {"/x/./y/", "/x/y"},
-      {"../u/a.pas", "../u/a.pas"}, {"src/../a.pas", "src/../a.pas"}, {".", "."},         {"/", "/"},
+      {"a.pas", "a.pas"},
+      {"./a.pas", "a.pas"},
+      {"src//./a.pas", "src/a.pas"},
+      {"/x/./y/", "/x/y"},
+      {"../u/a.pas", "../u/a.pas"},
+      {"src/../a.pas", "src/../a.pas"},
+      {".", "."},
+      {"/", "/"},
   };
   for (const auto& k : keys) EXPECT_EQ(SessionKey(k.name), k.key) << k.name;
 
@@ -236,7 +242,9 @@ TEST(Session, StandardInputAmongTheFilesIsReadOnceAndKept) {
 
 TEST(Session, EachFileStartsFromTheCharacterSetChosenLastAndTheDialectForcedHoldsForAll) {
   Several on({"--dialect=turbo", "u.pas", "a.pas", "m.pas"}, [](ScriptedPc& pc) {
-    pc.AddFile("u.pas", "x := 'Gr\xc3\xb6\xc3\x9f" "e';\r\n");
+    pc.AddFile("u.pas",
+               "x := 'Gr\xc3\xb6\xc3\x9f"
+               "e';\r\n");
     pc.AddFile("m.pas", "// modern\r\n");
   });
   EXPECT_EQ(on.viewer.settings.charSet, CharSet::Utf8) << "found in the text";
@@ -248,6 +256,40 @@ TEST(Session, EachFileStartsFromTheCharacterSetChosenLastAndTheDialectForcedHold
   ASSERT_TRUE(OpenSessionFile(on.viewer, 2));
   EXPECT_EQ(on.viewer.settings.charSet, CharSet::Ansi);
   EXPECT_EQ(on.viewer.document.dialect, Dialect::Turbo);
+}
+
+TEST(Session, AUnitOrAnIncludeNamedOpensInTheSessionOrIsReportedWithWhereItWasLookedFor) {
+  Several on({"--unit-path=lib", "src/main.pas"}, [](ScriptedPc& pc) {
+    pc.AddFile("src/main.pas", Lines("main", 50));
+    pc.AddFile("lib/Utils.pp", Lines("utils", 50));
+    pc.AddFile("src/Defs.inc", Lines("defs", 50));
+  });
+  ASSERT_TRUE(OpenUnit(on.viewer, "utils"));
+  EXPECT_TRUE(on.Shows("lib/Utils.pp"));
+  // From the unit, its own directory is lib: the include is not there.
+  on.pc.Checkpoint([&] {
+    EXPECT_TRUE(on.ScreenHolds("Kann Include-Datei nicht finden: defs"));
+    EXPECT_TRUE(on.ScreenHolds("gesucht in: lib"));
+  });
+  on.pc.Key(key::kEnter);
+  EXPECT_FALSE(OpenInclude(on.viewer, "defs"));
+  EXPECT_EQ(on.TopRow(), "utils 0");
+  EXPECT_FALSE(on.ScreenHolds("Kann"));
+  ASSERT_TRUE(OpenSessionFile(on.viewer, 0));
+  ASSERT_TRUE(OpenInclude(on.viewer, "DEFS"));
+  EXPECT_EQ(on.TopRow(), "defs 0");
+  ASSERT_TRUE(OpenSessionFile(on.viewer, 0));
+  on.pc.Checkpoint([&] {
+    EXPECT_TRUE(on.ScreenHolds("Kann Unit nicht finden: SysUtils"));
+    EXPECT_TRUE(on.ScreenHolds("gesucht in: src, lib"));
+  });
+  on.pc.Key(key::kEnter);
+  EXPECT_FALSE(OpenUnit(on.viewer, "SysUtils"));
+  EXPECT_TRUE(on.Shows("src/main.pas"));
+  std::vector<std::string> names;
+  for (const SessionFile& file : on.viewer.session.Files()) names.push_back(file.fileName);
+  EXPECT_EQ(names, (std::vector<std::string>{"src/main.pas", "lib/Utils.pp", "src/Defs.inc"}));
+  EXPECT_TRUE(on.pc.ScriptDone());
 }
 
 }  // namespace

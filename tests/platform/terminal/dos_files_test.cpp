@@ -228,6 +228,29 @@ TEST_F(DosFilesInTempDir, AFileIsFoundByItsNameWithoutOpeningAPipe) {
   EXPECT_EQ(errno, ENXIO);
 }
 
+TEST_F(DosFilesInTempDir, ANameIsFoundInItsDirectoryWithoutRegardToCase) {
+  File("Utils.pas", "x");
+  File("both.PAS", "x");
+  File("Both.pas", "x");
+  File("exact.pas", "x");
+  File("EXACT.pas", "x");
+  ASSERT_EQ(::mkdir((path + "/Units").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((path + "/gone").c_str(), (path + "/Dangling.pas").c_str()), 0);
+  ASSERT_EQ(::symlink((path + "/Utils.pas").c_str(), (path + "/Link.pas").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"utils.pas", "Utils.pas"}, {"UTILS.PAS", "Utils.pas"}, {"both.pas", "Both.pas"},  // the first in byte order
+      {"exact.pas", "exact.pas"}, {"Exact.pas", "EXACT.pas"}, {"units", "Units"},        {"dangling.pas", std::nullopt},
+      {"link.pas", "Link.pas"},   {"none.pas", std::nullopt}, {"units/x", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosFiles::FindNameIgnoringCase(path, c.name), c.found) << c.name;
+  EXPECT_EQ(DosFiles::FindNameIgnoringCase(path + "/", "utils.pas"), "Utils.pas");
+  EXPECT_EQ(DosFiles::FindNameIgnoringCase(path + "/nix", "utils.pas"), std::nullopt);
+}
+
 TEST_F(DosFilesInTempDir, TheDateIsTheLastWriteInLocalTime) {
   const std::string name = File("dated", "x");
   const auto write = [&](std::tm local) {
