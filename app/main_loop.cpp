@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/files_box.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/viewer.h"
@@ -60,6 +61,7 @@ enum class Action : std::uint8_t {
   SearchAgain,
   GoToLine,
   GoBack,
+  Files,
   ToggleCharSet,
   ToggleLineNumbers,
   Quit,
@@ -90,6 +92,7 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Char(key::kCtrlC), Action::PageDown},
     {Char(key::kCtrlG), Action::GoToLine},
     {Char(key::kCtrlN), Action::ToggleLineNumbers},
+    {Char(key::kCtrlF), Action::Files},
     {Char(key::kEsc), Action::Quit},
     {Char('1'), Action::TabWidthOfDigit},
     {Char('2'), Action::TabWidthOfDigit},
@@ -270,6 +273,9 @@ void Command(Viewer& viewer, Action action, KeyCode key) {
       break;
     case Action::GoBack:
       GoBack(viewer);
+      break;
+    case Action::Files:
+      FilesBox(viewer);  // opening another file is a jump of its own
       break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);

@@ -10,6 +10,7 @@
 #include "app/hand_off.h"
 #include "app/main_loop.h"
 #include "app/session.h"
+#include "console/colour_table.h"
 #include "platform/key_codes.h"
 #include "settings/setting_commands.h"
 #include "viewer_fixture.h"
@@ -289,6 +290,75 @@ TEST(Session, AUnitOrAnIncludeNamedOpensInTheSessionOrIsReportedWithWhereItWasLo
   std::vector<std::string> names;
   for (const SessionFile& file : on.viewer.session.Files()) names.push_back(file.fileName);
   EXPECT_EQ(names, (std::vector<std::string>{"src/main.pas", "lib/Utils.pp", "src/Defs.inc"}));
+  EXPECT_TRUE(on.pc.ScriptDone());
+}
+
+// Ctrl-F's box on the 25-row screen: its list's rows 3 to 20, from column 5,
+// 69 cells wide.
+constexpr int kListLeft = 5;
+constexpr int kListWidth = 69;
+constexpr int kListTop = 3;
+
+struct FilesBoxLook {
+  std::vector<std::string> rows;  // trailing blanks dropped
+  int bar = -1;                   // the row with the bar
+};
+
+FilesBoxLook LookAtFilesBox(const Several& on, int count) {
+  FilesBoxLook look;
+  for (int i = 0; i < count; ++i) {
+    std::string row;
+    for (int column = kListLeft; column < kListLeft + kListWidth; ++column)
+      row += static_cast<char>(on.pc.Char(column, kListTop + i));
+    look.rows.push_back(Trimmed(row));
+    if (on.pc.Attr(kListLeft, kListTop + i) == on.viewer.colours[ColourRole::ListSelect]) look.bar = i;
+  }
+  return look;
+}
+
+std::string Row(const std::string& mark, const std::string& name, const std::string& line) {
+  // The list keeps a blank on either side.
+  std::string row = " " + mark + name;
+  return row + std::string(kListWidth - 1 - row.size() - line.size(), ' ') + line;
+}
+
+TEST(FilesBox, ListsTheFilesWithTheirLinesTheBarOnTheNextAndEnterOpensIt) {
+  Several on({"a.pas", "b.pas", "c.pas"});
+  on.ScrollTo(30);
+  ASSERT_TRUE(OpenSessionFile(on.viewer, 1));
+  on.ScrollTo(5);
+  std::vector<FilesBoxLook> looks;
+  std::vector<std::string> tops;
+  const auto lookAtBox = [&] { looks.push_back(LookAtFilesBox(on, 4)); };
+  const auto lookAtText = [&] { tops.push_back(on.TopRow()); };
+  on.pc.Key(key::kCtrlF);
+  on.pc.Checkpoint(lookAtBox);
+  on.pc.Key(key::kEnter);  // the next file: c.pas, at its start
+  on.pc.Checkpoint(lookAtText);
+  on.pc.Key(key::kCtrlF);
+  on.pc.Checkpoint(lookAtBox);
+  on.pc.Key(key::kEnter);  // after the last, the first: a.pas where it was left
+  on.pc.Checkpoint(lookAtText);
+  on.pc.Key(key::kCtrlF);
+  on.pc.Keys("B.P");  // the filter, letter case aside
+  on.pc.Checkpoint(lookAtBox);
+  on.pc.Key(key::kEnter);
+  on.pc.Checkpoint(lookAtText);
+  on.pc.Key(key::kCtrlF);
+  on.pc.Key(key::kEsc);  // closes the box, no more
+  on.pc.Checkpoint(lookAtText);
+  on.pc.Key(key::kEsc);
+  MainLoop(on.viewer);
+  ASSERT_EQ(looks.size(), 3u);
+  const std::string shown = "\xAF ";
+  EXPECT_EQ(looks[0].rows, (std::vector<std::string>{Row("  ", "a.pas", "31"), Row(shown, "b.pas", "6"),
+                                                     Trimmed(Row("  ", "c.pas", "")), ""}));
+  EXPECT_EQ(looks[0].bar, 2);
+  EXPECT_EQ(looks[1].rows[2], Row(shown, "c.pas", "1"));
+  EXPECT_EQ(looks[1].bar, 0);
+  EXPECT_EQ(looks[2].rows, (std::vector<std::string>{Row("  ", "b.pas", "6"), "", "", ""}));
+  EXPECT_EQ(looks[2].bar, 0);
+  EXPECT_EQ(tops, (std::vector<std::string>{"c 0", "a 30", "b 5", "b 5"}));
   EXPECT_TRUE(on.pc.ScriptDone());
 }
 

@@ -167,9 +167,8 @@ TEST(ScrollListStart, TheStartRowIsShownInTheMiddleWhereTheRowsAllow) {
     std::size_t bar;
     std::size_t top;
   } cases[] = {
-      {100, 0, 0, 0},   {100, 3, 3, 0},     {100, 9, 9, 0},    {100, 10, 10, 1},
-      {100, 50, 50, 41}, {100, 95, 95, 82}, {100, 99, 99, 82}, {100, 500, 99, 82},
-      {10, 7, 7, 0},    {18, 17, 17, 0},    {19, 18, 18, 1},
+      {100, 0, 0, 0},    {100, 3, 3, 0},     {100, 9, 9, 0}, {100, 10, 10, 1}, {100, 50, 50, 41}, {100, 95, 95, 82},
+      {100, 99, 99, 82}, {100, 500, 99, 82}, {10, 7, 7, 0},  {18, 17, 17, 0},  {19, 18, 18, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " rows from " + std::to_string(c.start));
@@ -216,8 +215,7 @@ TEST(ScrollListRows, TextsAreCutToTheBoxAndTheNoteStandsWholeAtTheRight) {
 }
 
 TEST(ScrollListFilter, NarrowsAndWidensWithBackspaceAndShowsInTheFrame) {
-  ListBox box({"procedure Alpha;", "function Beta: Integer;", "procedure Gamma;", "uses Strings;",
-               "procedure Delta;"},
+  ListBox box({"procedure Alpha;", "function Beta: Integer;", "procedure Gamma;", "uses Strings;", "procedure Delta;"},
               {"10", "20", "30", "40", "50"});
   std::vector<std::vector<std::string>> lists;
   std::vector<std::string> frames;
@@ -364,8 +362,8 @@ TEST(ScrollListFilter, ItsPassesAskOnlyForFilterTextsAndDrawingOnlyForTheRowsSho
   look();
   box.pc.Key(kEsc);
   box.Choose(5'000);
-  EXPECT_EQ(asked, (std::vector<std::pair<std::size_t, std::size_t>>{
-                       {18, 0}, {36, 10'000}, {54, 13'439}, {72, 23'439}}));
+  EXPECT_EQ(asked,
+            (std::vector<std::pair<std::size_t, std::size_t>>{{18, 0}, {36, 10'000}, {54, 13'439}, {72, 23'439}}));
 }
 
 int RowColumn() { return kLeft + 4; }

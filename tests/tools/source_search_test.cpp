@@ -17,10 +17,10 @@ namespace {
 struct Disk {
   Disk() {
     for (const char* name :
-         {"prog/main.pas", "prog/Utils.pas", "prog/both.pp", "prog/both.pas", "prog/only.p", "prog/sub/Deep.PAS",
-          "prog/local.pas", "lib/local.pp", "lib/Shared.pas", "more/shared.pp", "more/Last.p", "Top.pas",
-          "prog/defs.inc", "prog/x", "prog/x.inc", "prog/y.pp", "lib/y.inc", "prog/Inc/sub.inc", "prog/z.txt.inc",
-          "lib/common.inc", "prog/d.pp", "/abs/Glob.inc"})
+         {"prog/main.pas",  "prog/Utils.pas", "prog/both.pp",   "prog/both.pas",  "prog/only.p", "prog/sub/Deep.PAS",
+          "prog/local.pas", "lib/local.pp",   "lib/Shared.pas", "more/shared.pp", "more/Last.p", "Top.pas",
+          "prog/defs.inc",  "prog/x",         "prog/x.inc",     "prog/y.pp",      "lib/y.inc",   "prog/Inc/sub.inc",
+          "prog/z.txt.inc", "lib/common.inc", "prog/d.pp",      "/abs/Glob.inc"})
       pc.AddFile(name, "x");
     pc.AddDirectory("prog/d.inc");
   }
