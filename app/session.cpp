@@ -86,7 +86,14 @@ bool Show(Viewer& viewer, std::size_t index, std::optional<JumpPlace> place) {
   } else {
     viewer.document = DocumentOf(viewer, file, index);
     viewer.settings.charSet = session.chosenCharSet;
-    loaded = LoadDocument(viewer, true) == LoadEnd::Loaded;
+    session.loading = true;
+    try {
+      loaded = LoadDocument(viewer, true) == LoadEnd::Loaded;
+    } catch (...) {
+      session.loading = false;
+      throw;
+    }
+    session.loading = false;
   }
   if (!loaded || file.standardInput) {
     // Lines read before: their start states are found again, in the

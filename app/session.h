@@ -50,6 +50,9 @@ class Session {
   CharSet chosenCharSet = CharSet::Ascii;
   CharSet decidedCharSet = CharSet::Ascii;
 
+  // A file of the session is being loaded: its box looks for Esc.
+  bool loading = false;
+
   // Standard input is read once: its lines and facts while another file
   // is shown.
   std::optional<LineStore> standardInputLines;

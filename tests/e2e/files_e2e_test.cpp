@@ -25,9 +25,7 @@ struct Three : TempDirectory {
   Three() : TempDirectory("files") {
     for (const char* name : {"Eins", "Zwei", "Drei"}) Write(std::string(name) + ".pas", NumberedSource(name, 100));
   }
-  SpawnOptions Open(std::vector<std::string> names) const {
-    return SpawnOptions::Program(std::move(names)).In(Path());
-  }
+  SpawnOptions Open(std::vector<std::string> names) const { return SpawnOptions::Program(std::move(names)).In(Path()); }
 };
 
 bool Shows(const PtyTerminal& terminal, const std::string& name) {
@@ -142,10 +140,10 @@ TEST(FilesE2e, ANamedPipeWithoutAWriterIsReportedAndOneWithASilentWriterStopsOnE
 
 TEST(FilesE2e, StandardInputAmongTheFilesIsReadOnceAndShownAgain) {
   const Three files;
-  PtyTerminal terminal(SpawnOptions::Command({"/bin/sh", "-c",
-                                              "printf 'program rein;\\nbegin end.\\n' | exec \"$0\" Eins.pas - Zwei.pas",
-                                              ProgramPath()})
-                           .In(files.Path()));
+  PtyTerminal terminal(
+      SpawnOptions::Command(
+          {"/bin/sh", "-c", "printf 'program rein;\\nbegin end.\\n' | exec \"$0\" Eins.pas - Zwei.pas", ProgramPath()})
+          .In(files.Path()));
   ASSERT_TRUE(WaitShows(terminal, "Eins.pas")) << terminal.ScreenText();
   NextFile(terminal);
   ASSERT_TRUE(WaitShows(terminal, "(Standardeingabe)")) << terminal.ScreenText();
