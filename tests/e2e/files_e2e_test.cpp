@@ -3,13 +3,12 @@
 // input among the files.
 #include <gtest/gtest.h>
 
-#include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <string>
+#include <vector>
 
 #include "tests/support/pty_terminal.h"
 #include "tests/support/temp_directory.h"
@@ -113,13 +112,12 @@ TEST(FilesE2e, ANamedPipeWithoutAWriterIsReportedAndOneWithASilentWriterStopsOnE
     ASSERT_TRUE(terminal.WaitFor([&] { return !Holds(terminal, "Kann Datei"); })) << terminal.ScreenText();
     EXPECT_TRUE(Shows(terminal, "Eins.pas"));
     // A writer that has the pipe open and sends nothing keeps the load
-    // waiting: Esc ends it.
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-      const int fd = ::open(fifo.c_str(), O_WRONLY);
-      ::pause();
-      ::_exit(fd < 0 ? 2 : 0);
-    }
+    // waiting: Esc ends it. The test is the writer, let in by a reader of
+    // its own for a moment.
+    const int holder = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ::close(holder);
+    ASSERT_GE(writer, 0);
     NextFile(terminal);
     ASSERT_TRUE(terminal.WaitForText("Lesen der Datei")) << terminal.ScreenText();
     terminal.Settle();
@@ -127,8 +125,7 @@ TEST(FilesE2e, ANamedPipeWithoutAWriterIsReportedAndOneWithASilentWriterStopsOnE
     terminal.Send("\x1b");
     ASSERT_TRUE(terminal.WaitFor([&] { return !Holds(terminal, "Lesen der Datei"); })) << terminal.ScreenText();
     EXPECT_TRUE(Shows(terminal, "Eins.pas")) << terminal.RowText(0);
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
+    ::close(writer);
     Quit(terminal);
   }
   // The first file: the program ends as for any file it cannot open.
