@@ -15,7 +15,7 @@ namespace spiegel {
 namespace {
 
 // The key standard input is listed under: no name a file can have.
-const std::string kStandardInputKey{"\0-", 2};
+constexpr std::string_view kStandardInputKey{"\0-", 2};
 
 // What the view showed before another file's load, for the way back when
 // that load does not succeed.
@@ -141,7 +141,7 @@ std::string SessionKey(std::string_view fileName) {
 }
 
 std::size_t Session::Add(SessionFile file) {
-  const std::string key = file.standardInput ? kStandardInputKey : SessionKey(file.fileName);
+  const std::string key = file.standardInput ? std::string(kStandardInputKey) : SessionKey(file.fileName);
   const auto [found, added] = byName_.try_emplace(key, files_.size());
   if (added) files_.push_back(std::move(file));
   return found->second;

@@ -109,7 +109,8 @@ SourceSearch FindUnitSource(platform::Pc& pc, std::string_view readingFile, std:
     return search;
   }
   std::vector<std::string> names;
-  for (const std::string_view extension : kUnitExtensions) names.push_back(std::string(unitName) + std::string(extension));
+  for (const std::string_view extension : kUnitExtensions)
+    names.push_back(std::string(unitName) + std::string(extension));
   return FindIn(pc, SearchDirectories(readingFile, unitPath), names);
 }
 

@@ -546,6 +546,8 @@ std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::ui
 }
 
 bool TerminalPc::ReadReady(FileHandle handle) {
+  // A file on disk, or a pipe with bytes waiting: no look at the terminal.
+  if (files_.WaitReadable(handle, 0)) return true;
   const bool ready = files_.WaitReadable(handle, static_cast<int>(kReadFlushInterval.count()));
   Pump();
   if (breakFlag_) throw ProgramExit{255, {}};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files_box.h"
 #include "app/hand_off.h"
 #include "app/main_loop.h"
 #include "app/session.h"
@@ -360,6 +361,26 @@ TEST(FilesBox, ListsTheFilesWithTheirLinesTheBarOnTheNextAndEnterOpensIt) {
   EXPECT_EQ(looks[2].bar, 0);
   EXPECT_EQ(tops, (std::vector<std::string>{"c 0", "a 30", "b 5", "b 5"}));
   EXPECT_TRUE(on.pc.ScriptDone());
+}
+
+TEST(FilesBox, ANameShowsItsUtf8LettersOrElseItsBytesInCodePage437AndOpensByItsBytes) {
+  Several on({"a.pas", "b\x84r.pas", "\xC3\x84rger.pas", "-"}, [](ScriptedPc& pc) {
+    pc.AddFile("b\x84r.pas", Lines("b", 10));
+    pc.AddFile("\xC3\x84rger.pas", Lines("c", 10));
+    pc.SetStandardInput(Lines("s", 10));
+  });
+  EXPECT_EQ(FileRowOf(on.viewer, 1).name, "b\x84r.pas");
+  EXPECT_EQ(FileRowOf(on.viewer, 2).name, "\x8Erger.pas");
+  EXPECT_EQ(FileRowOf(on.viewer, 3).name, "(Standardeingabe)");
+  EXPECT_EQ(FileRowOf(on.viewer, 1).line, "") << "not shown yet";
+  ASSERT_TRUE(OpenSessionFile(on.viewer, 1));
+  EXPECT_TRUE(on.Shows("b\x84r.pas"));
+  EXPECT_EQ(FirstFileRow(on.viewer), 2u);
+  ASSERT_TRUE(OpenSessionFile(on.viewer, 2));
+  EXPECT_TRUE(on.Shows("\x8Erger.pas"));
+  EXPECT_EQ(FileRowOf(on.viewer, 1).line, "1");
+  ASSERT_TRUE(OpenSessionFile(on.viewer, 3));
+  EXPECT_EQ(FirstFileRow(on.viewer), 0u) << "after the last, the first";
 }
 
 }  // namespace
