@@ -58,6 +58,7 @@ enum class Action : std::uint8_t {
   TabNarrower,
   TabWidthOfDigit,
   Search,
+  SearchWithOptions,
   SearchAgain,
   GoToLine,
   GoBack,
@@ -144,6 +145,9 @@ constexpr auto kCtrlQTable = std::to_array<KeyBinding>({
     {Char('P'), Action::GoBack},
     {Char('p'), Action::GoBack},
     {Char(key::kCtrlP), Action::GoBack},
+    {Char('F'), Action::SearchWithOptions},
+    {Char('f'), Action::SearchWithOptions},
+    {Char(key::kCtrlF), Action::SearchWithOptions},
 });
 
 // The commands that jump: the place each leaves is kept for the way back.
@@ -152,6 +156,7 @@ constexpr auto kJumps = std::to_array<Action>({
     Action::FileEnd,
     Action::Search,
     Action::SearchAgain,
+    Action::SearchWithOptions,
     Action::GoToLine,
 });
 
@@ -263,10 +268,13 @@ void Command(Viewer& viewer, Action action, KeyCode key) {
       SetTabWidth(viewer.setup, static_cast<std::int16_t>(key.code - '0'));
       break;
     case Action::Search:
-      SearchDialog(viewer.display, viewer.search);
+      SearchDialog(viewer.display, viewer.search, viewer.lastSearch);
+      break;
+    case Action::SearchWithOptions:
+      SearchWithOptionsDialog(viewer.display, viewer.search, viewer.lastSearch);
       break;
     case Action::SearchAgain:
-      SearchNext(viewer.display, viewer.search, SearchCommand::SearchAgain);
+      SearchAgain(viewer.display, viewer.search, viewer.lastSearch);
       break;
     case Action::GoToLine:
       GoToLineDialog(viewer.display, viewer.search);

@@ -18,6 +18,7 @@
 #include "platform/file_name.h"
 #include "settings/colour_schemes.h"
 #include "settings/config_file.h"
+#include "tools/expression.h"
 #include "tools/go_to_line.h"
 
 namespace spiegel {
@@ -207,6 +208,9 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
     WriteUsage(viewer.console);
     return 1;
   }
+  // Regular expressions are for Ctrl-Q F alone: their library's code need
+  // not take memory before.
+  viewer.pc.CodeNeededLater(ExpressionLibraryCode());
   ReadCountryFormat(viewer.io);
   const CommandLine commandLine = args.empty() ? StandardInputLine() : ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;

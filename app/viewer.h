@@ -27,6 +27,7 @@
 #include "tools/go_to_line.h"
 #include "tools/idle_timer.h"
 #include "tools/jump_history.h"
+#include "tools/search.h"
 
 namespace spiegel {
 
@@ -77,6 +78,7 @@ struct Viewer {
   // Tools
   SearchState search;
   JumpHistory jumps;
+  LastSearch lastSearch;  // what Shift-F7 repeats
   IdleTimer idle;
 
   // Every wait loop of the console counts the idle time through this, once

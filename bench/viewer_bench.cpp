@@ -161,6 +161,38 @@ void BM_SearchNextThroughTheFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchNextThroughTheFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The generated million-line file without limits (ASCII), a word of its
+// own on its last line: a search for it from the first screen, with the
+// start states caught up as the idle viewer has them a second after the
+// start. Argument: 0 F7 (ignoring case), 1 with W, 2 with A; grep -c -i,
+// -i -w and -i -E do the same work (bench/search_comparison).
+void BM_SearchToTheLastOfAMillionLines(benchmark::State& state) {
+  static const std::string bytes = bench::GeneratedWithWordAtTheEnd(1'000'000);
+  Loaded loaded(bytes, true, {"--no-limits"});
+  Viewer& viewer = loaded.viewer;
+  while (viewer.startStates.CatchUpWhileIdle(viewer.display)) {
+  }
+  viewer.search.searchText = std::string(bench::kLastLineWord);
+  const SearchOptions options{.wholeWords = state.range(0) == 1, .expression = state.range(0) == 2};
+  for (auto _ : state) {
+    viewer.viewport.topLine = 0;
+    viewer.viewport.drawnTopLine = 0;
+    viewer.search.highlight = 0;
+    RefreshText(viewer.display);
+    if (state.range(0) == 0)
+      SearchNext(viewer.display, viewer.search, SearchCommand::Search);
+    else
+      SearchWithOptions(viewer.display, viewer.search, options, SearchCommand::Search);
+    if (viewer.search.matchLine != viewer.lines.Count() - 2) {
+      state.SkipWithError("the word was not found on the last line");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  state.SetLabel(state.range(0) == 0 ? "F7" : state.range(0) == 1 ? "W" : "A");
+}
+BENCHMARK(BM_SearchToTheLastOfAMillionLines)->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 void BM_SearchMissOverTheWholeFile(benchmark::State& state) {
   Loaded loaded(bench::GeneratedPascal(bench::kMostLines, "\r\n"));
   const std::string pattern = UpperCase437("nowhere to be found");

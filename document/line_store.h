@@ -120,6 +120,24 @@ class LineStore {
   // what a block leaves unused.
   std::size_t HeldBytes() const;
 
+  // --- Reading many lines at once (a search through the file), read only ---
+
+  // A run of lines whose bytes the store holds one after the other as they
+  // lay in the file: from its first line's start to the end of its last
+  // line's text. Each line's text starts where its record says; a line
+  // other than the last ends within the run with the line end it was read
+  // up to (the loader ends every line but a run's last at a line feed).
+  struct Run {
+    std::string_view bytes;
+    std::int64_t filePosition = 0;  // where bytes[0] lay in the file
+    std::int64_t firstLine = 0;
+    std::int64_t endLine = 0;  // after its last line
+  };
+  // The run that holds the line at index; 0 <= index < Count() is required.
+  Run RunOf(std::int64_t index) const;
+  // Where the line's first byte lay in the file.
+  std::int64_t StartOf(std::int64_t index) const { return RecordAt(index).start(); }
+
  private:
   // Left uninitialised in its block until its line is appended, so that a
   // block's memory is touched only as far as lines fill it.

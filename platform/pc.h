@@ -153,6 +153,19 @@ class Pc {
   // Ctrl-Break was pressed since the last call (the flag is cleared).
   virtual bool TakeBreak() = 0;
 
+  // Not a PC service but a hint: the caller has been at work since its last
+  // query (a long search that looks at the clock and the keys now and
+  // then), so the same answer once more is no sign of a loop that waits,
+  // and a PC that sleeps on one answers at once. A PC that never sleeps
+  // ignores it.
+  virtual void Busy() {}
+  // Not a PC service but a hint: the code that holds this function (a
+  // library that only some command needs) need not take memory before that
+  // command runs, so a PC may give back the pages of it that starting the
+  // program brought in; they come back when the code runs. A PC that holds
+  // no code of the program ignores it.
+  virtual void CodeNeededLater(void (*function)()) { static_cast<void>(function); }
+
   // --- Mouse driver (interrupt 33h) ---
 
   // DOS AX = 35xxh: get interrupt vector xx.

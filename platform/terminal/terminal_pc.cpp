@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/terminal/code_pages.h"
 #include "platform/terminal/country_info.h"
 #include "platform/terminal/system_memory.h"
 
@@ -461,6 +462,10 @@ std::uint16_t TerminalPc::ReadKey() {
   idle_.Changed();
   return key;
 }
+
+void TerminalPc::Busy() { idle_.Changed(); }
+
+void TerminalPc::CodeNeededLater(void (*function)()) { ReleaseLibraryPages(function); }
 
 bool TerminalPc::TakeBreak() {
   HandleSignals();

@@ -92,6 +92,8 @@ class TerminalPc final : public Pc {
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
   bool KeyWaiting() override;
   std::uint16_t ReadKey() override;
+  void Busy() override;
+  void CodeNeededLater(void (*function)()) override;
   bool TakeBreak() override;
   InterruptVector GetInterruptVector(std::uint8_t number) override;
   MouseResetResult MouseReset() override { return driver_.Reset(rows_); }

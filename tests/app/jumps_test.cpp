@@ -190,6 +190,11 @@ TEST(WayBack, KeepsTheJumpsThatMovedTheView) {
          pc.ExtendedKey(key::kShiftF7);                                            // line 61
        },
        {{60, 0}, {50, 0}}},
+      {"a search with options is a jump",
+       50,
+       0,
+       [](ScriptedPc& pc) { pc.Key(kCtrlQ), pc.Key('f'), pc.Keys("line 6"), pc.Key(kEnter), pc.Key(kEnter); },
+       {{50, 0}}},
       {"a line box left with Esc is none", 50, 0, [](ScriptedPc& pc) { pc.Key(key::kCtrlG), pc.Key(kEsc); }, {}},
       {"the top line gone to is none", 50, 0, [](ScriptedPc& pc) { GoToLine(pc, "51"), pc.ExtendedKey(key::kUp); }, {}},
       {"a line in the last screenful, gone to from the last page, is none",
