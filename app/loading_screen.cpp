@@ -4,6 +4,7 @@
 
 #include "app/viewer.h"
 #include "console/boxes.h"
+#include "platform/key_codes.h"
 
 namespace spiegel {
 
@@ -21,7 +22,25 @@ void DrawLoadingBox(Viewer& viewer) {
 
 }  // namespace
 
-LoadingScreen::LoadingScreen(Viewer& viewer) : viewer_(viewer), openedIn_(viewer.settings.charSet) {}
+LoadingScreen::LoadingScreen(Viewer& viewer, bool mayGiveUp)
+    : viewer_(viewer), openedIn_(viewer.settings.charSet), mayGiveUp_(mayGiveUp) {}
+
+bool LoadingScreen::StopWanted() {
+  if (!mayGiveUp_) return false;
+  // The first ask only reads the clock: asked again at once, a PC that
+  // sleeps while nothing changes would wait for the next tick.
+  const std::uint8_t now = viewer_.pc.TickCountLow();
+  const bool moved = lastLook_ && now != *lastLook_;
+  lastLook_ = now;
+  if (!moved) return false;
+  TextConsole& console = viewer_.console;
+  while (console.KeyPressed()) {
+    const std::uint8_t code = console.ReadKey();
+    if (code == key::kEsc) return true;
+    if (code == 0) console.ReadKey();  // an extended key's scan code
+  }
+  return false;
+}
 
 void LoadingScreen::ShowDetectedCharSet() {
   if (openedIn_ != CharSet::Ascii) return;
@@ -89,15 +108,17 @@ void LoadingScreen::Stopped(std::string_view message, std::string_view detail, b
   ShowError(viewer_.io, message, detail);
 }
 
-void LoadDocument(Viewer& viewer) {
+LoadEnd LoadDocument(Viewer& viewer, bool mayGiveUp) {
   viewer.lines.Create(256, 256, !viewer.document.noLimits);
   viewer.viewCache.Forget();
   viewer.startStates.Invalidate(0);
-  LoadingScreen screen(viewer);
+  LoadingScreen screen(viewer, mayGiveUp);
   viewer.document.dialect = Dialect::Turbo;
-  LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
+  const LoadEnd end = LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);
+  if (end != LoadEnd::Loaded) return end;
   screen.ShowDetectedCharSet();
   screen.ShowDecidedDialect();
+  return end;
 }
 
 }  // namespace spiegel

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "app/files_box.h"
+#include "app/session.h"
 #include "app/startup.h"
 #include "app/viewer.h"
 #include "console/mouse_services.h"
@@ -60,6 +62,7 @@ enum class Action : std::uint8_t {
   SearchAgain,
   GoToLine,
   GoBack,
+  Files,
   ToggleCharSet,
   ToggleLineNumbers,
   Quit,
@@ -90,6 +93,7 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Char(key::kCtrlC), Action::PageDown},
     {Char(key::kCtrlG), Action::GoToLine},
     {Char(key::kCtrlN), Action::ToggleLineNumbers},
+    {Char(key::kCtrlF), Action::Files},
     {Char(key::kEsc), Action::Quit},
     {Char('1'), Action::TabWidthOfDigit},
     {Char('2'), Action::TabWidthOfDigit},
@@ -180,13 +184,13 @@ void GoTo(Viewer& viewer, std::int64_t topLine) {
   viewer.viewport.columnOffset = 0;
 }
 
-// Back to the place before the last jump not walked back yet; the next
-// pass draws it as a move, which takes the mark away.
+// Back to the place before the last jump not walked back yet, in its file
+// (read again when it is another); the next pass draws a move in the same
+// file, which takes the mark away.
 void GoBack(Viewer& viewer) {
   const std::optional<JumpPlace> place = viewer.jumps.Back(PlaceOf(viewer.display));
   if (!place) return;
-  viewer.viewport.topLine = place->topLine;
-  viewer.viewport.columnOffset = place->columnOffset;
+  ShowPlace(viewer, *place);
 }
 
 void Command(Viewer& viewer, Action action, KeyCode key) {
@@ -277,6 +281,9 @@ void Command(Viewer& viewer, Action action, KeyCode key) {
       break;
     case Action::GoBack:
       GoBack(viewer);
+      break;
+    case Action::Files:
+      FilesBox(viewer);  // opening another file is a jump of its own
       break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);

@@ -22,9 +22,10 @@ constexpr auto kDialectDescription = "turbo oder modern: als Turbo oder Free Pas
 constexpr auto kEndDescription = "Ende der Optionen (für einen Namen, der mit - beginnt)"_cp437;
 constexpr auto kNoLimitsDescription = "Zeilen jeder Länge und jede Zahl von Zeilen laden"_cp437;
 constexpr auto kLineNumbersDescription = "Zeilennummern links neben dem Text zeigen"_cp437;
+constexpr auto kUnitPathDescription = "Units und Include-Dateien auch dort suchen (VERZ:VERZ)"_cp437;
 constexpr auto kPositionSynopsis = "+N, +N,M";
 constexpr auto kPositionDescription = "bei Zeile N (Spalte M) öffnen; auch <Dateiname>:N:M"_cp437;
-constexpr auto kStandardInputDescription = "die Standardeingabe lesen, wie ohne Namen bei einer Pipe"_cp437;
+constexpr auto kStandardInputDescription = "Standardeingabe lesen, wie ohne Namen bei einer Pipe"_cp437;
 constexpr auto kVariableDescription =
     "Die Variable SPIEGEL hält Optionen, die vor denen der Befehlszeile gelten."_cp437;
 constexpr auto kUnknown = "Unbekannte Option:"_cp437;
@@ -32,6 +33,17 @@ constexpr auto kValueNotTaken = "Option ohne Wert:"_cp437;
 constexpr auto kValueMissing = "Option braucht einen Wert:"_cp437;
 constexpr auto kBadValue = "Unbekannter Wert der Option:"_cp437;
 constexpr auto kBadPosition = "Ungültige Zeilenangabe:"_cp437;
+
+// The directories, separated by colons, in the order given.
+bool ApplyUnitPath(Options& options, std::string_view value) {
+  options.unitPath.clear();
+  for (std::size_t at = 0; at <= value.size();) {
+    const std::size_t end = std::min(value.find(':', at), value.size());
+    if (end > at) options.unitPath.emplace_back(value.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
 
 // A forced dialect: the value names it.
 bool ApplyDialect(Options& options, std::string_view value) {
@@ -45,7 +57,7 @@ bool ApplyDialect(Options& options, std::string_view value) {
   return true;
 }
 
-constexpr std::array<OptionEntry, 5> kOptions = {{
+constexpr std::array<OptionEntry, 6> kOptions = {{
     {"help", 'h', "", kHelpDescription, [](Options& options, std::string_view) { return options.help = true; }},
     {"version", 'V', "", kVersionDescription,
      [](Options& options, std::string_view) { return options.version = true; }},
@@ -54,6 +66,7 @@ constexpr std::array<OptionEntry, 5> kOptions = {{
     {"no-limits", 0, "", kNoLimitsDescription,
      [](Options& options, std::string_view) { return options.noLimits = true; }},
     {"dialect", 0, "ART", kDialectDescription, ApplyDialect},
+    {"unit-path", 0, "VERZ", kUnitPathDescription, ApplyUnitPath},
 }};
 
 const OptionEntry* FindLong(std::string_view name) {
@@ -214,7 +227,7 @@ void WriteKeyList(TextConsole& console) {
 void WriteHelp(TextConsole& console) {
   WriteUsage(console);
   console.WriteLineEnd();
-  console.Write("Aufruf: spiegel [Optionen] [--] [<Dateiname> | -]");
+  console.Write("Aufruf: spiegel [Optionen] [--] [<Dateiname> | -]...");
   console.WriteLineEnd();
   std::size_t width = 2;
   for (const OptionEntry& entry : kOptions) width = std::max(width, Synopsis(entry).size());
@@ -222,7 +235,6 @@ void WriteHelp(TextConsole& console) {
   WriteHelpLine(console, kPositionSynopsis, width, kPositionDescription);
   WriteHelpLine(console, "--", width, kEndDescription);
   WriteHelpLine(console, "-", width, kStandardInputDescription);
-  console.WriteLineEnd();
   console.Write(kVariableDescription);
   console.WriteLineEnd();
   console.WriteLineEnd();

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/line_store.h"
 #include "tools/go_to_line.h"
@@ -33,6 +34,9 @@ struct Options {
   bool lineNumbers = false;
   // "+N" or "+N,M": the line the file opens at.
   std::optional<LinePosition> startPosition;
+  // Where units and include files are looked for after the directory of
+  // the file that names them; a relative entry from the current directory.
+  std::vector<std::string> unitPath;
 };
 
 // The environment variable whose options are read before the command

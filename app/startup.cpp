@@ -106,21 +106,40 @@ std::int32_t ParseMemValue(std::string_view rest) {
                   : static_cast<std::int32_t>(magnitude);
 }
 
+namespace {
+
+FileArgument ReadFileArgument(platform::Pc& pc, const std::string& argument) {
+  FileArgument file;
+  file.fileName = argument;
+  file.standardInput = argument == "-";
+  if (file.standardInput) return file;
+  NamedFile named = SplitLineFromName(pc, argument);
+  if (named.position) {
+    file.fileName = std::move(named.fileName);
+    file.position = named.position;
+    file.givenName = argument;
+  }
+  return file;
+}
+
+}  // namespace
+
 CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args) {
   const std::string& first = args.at(0);
   if (first.compare(0, 4, "/MEM") == 0) return ReadHandOffBlock(pc, ParseMemValue(std::string_view(first).substr(4)));
   CommandLine result;
   result.fileName = first;
-  result.standardInput = first == "-";
   result.hostMode = args.size() >= 4 && args[2] == kHandOffToken && args[1] == kHandOffWord ? 1 : 0;
   result.handOff = result.hostMode == 1;
-  if (result.handOff || result.standardInput) return result;
-  NamedFile named = SplitLineFromName(pc, first);
-  if (named.position) {
-    result.fileName = std::move(named.fileName);
-    result.position = named.position;
-    result.givenName = first;
-  }
+  result.standardInput = first == "-";
+  if (result.handOff) return result;
+  FileArgument named = ReadFileArgument(pc, first);
+  result.fileName = std::move(named.fileName);
+  result.givenName = std::move(named.givenName);
+  result.position = named.position;
+  result.standardInput = named.standardInput;
+  result.laterFiles.reserve(args.size() - 1);
+  for (std::size_t i = 1; i < args.size(); ++i) result.laterFiles.push_back(ReadFileArgument(pc, args[i]));
   return result;
 }
 
@@ -206,6 +225,10 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
     viewer.startPosition = commandLine.position ? commandLine.position : viewer.options.startPosition;
   viewer.document.displayName =
       commandLine.standardInput ? std::string(kStandardInputName) : MakeDisplayName(viewer.document.fileName);
+  // The first file is shown first; the line it opens at is taken already.
+  viewer.session.Add({commandLine.fileName, commandLine.givenName, commandLine.standardInput, {}, {}});
+  for (const FileArgument& file : commandLine.laterFiles)
+    viewer.session.Add({file.fileName, file.givenName, file.standardInput, file.position, {}});
   LoadScheme(viewer.colours, kSchemeA);
   LoadConfig(viewer.pc, viewer.settings, viewer.colours);
   if (viewer.options.lineNumbers) viewer.settings.lineNumbers = LineNumbers::Shown;
@@ -215,12 +238,14 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
     viewer.mouse.present = 2;
   else
     MouseDetect(viewer.io);
+  viewer.session.chosenCharSet = viewer.settings.charSet;
   if (end == StartUpEnd::BeforeMainLoop) StartWithFile(viewer);
   return std::nullopt;
 }
 
 void StartWithFile(Viewer& viewer) {
   LoadDocument(viewer);
+  viewer.session.decidedCharSet = viewer.settings.charSet;
   CursorOff(viewer.io);
   MouseShow(viewer.io);
   DrawScreen(viewer.display);

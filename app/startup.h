@@ -16,6 +16,15 @@ namespace spiegel {
 
 struct Viewer;
 
+// A file the command line names after the first, as SplitLineFromName
+// reads its argument.
+struct FileArgument {
+  std::string fileName;
+  std::string givenName;  // the argument, when a line was split off it
+  std::optional<LinePosition> position;
+  bool standardInput = false;  // "-"
+};
+
 struct CommandLine {
   std::string fileName;
   std::uint8_t hostMode = 0;
@@ -29,6 +38,9 @@ struct CommandLine {
   // stays the name a failure reports.
   std::optional<LinePosition> position;
   std::string givenName;
+  // The user's further arguments, each a file of the session; a host's
+  // forms have none.
+  std::vector<FileArgument> laterFiles;
 };
 
 // The status bar's name for standard input.
@@ -39,8 +51,8 @@ inline constexpr std::string_view kStandardInputName = "(Standardeingabe)";
 // else; anything else gives 0.
 std::int32_t ParseMemValue(std::string_view rest);
 // The arguments after the options; `args` holds at least one. A user's
-// argument may name a line after the file's name, which the PC's files
-// decide by name (SplitLineFromName).
+// arguments are files, each of which may name a line after the file's
+// name, which the PC's files decide by name (SplitLineFromName).
 CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args);
 // At most 20 characters of the name as the screen shows it (a UTF-8 name
 // as its code page 437 letters).

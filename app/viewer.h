@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/options.h"
+#include "app/session.h"
 #include "console/colour_table.h"
 #include "console/console_context.h"
 #include "console/mouse_services.h"
@@ -60,6 +61,7 @@ struct Viewer {
   // Document
   DocumentInfo document;
   LineStore lines;
+  Session session;
 
   // Settings
   ViewSettings settings;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/fpc_sources.h"
 #include "tests/support/pty_terminal.h"
@@ -35,6 +36,53 @@ void BM_WholeProgramStartLargeFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeProgramStartLargeFile)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The same file opened as the second of the session: from Enter in
+// Ctrl-F's box to its screen, its status bar with the line count of the
+// whole file and the loading box gone; the way back to the first file is
+// not timed.
+void BM_WholeProgramOpenLargeFileThroughCtrlF(benchmark::State& state) {
+  if (!std::filesystem::exists(kLargeDir + "/androidr14.pas")) {
+    state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
+    return;
+  }
+  // A small first file that loads whole, shown between the openings.
+  const std::string first = (std::filesystem::temp_directory_path() / "spiegel-bench-erste.pas").string();
+  std::ofstream(first) << "program erste;\nbegin\nend.\n";
+  PtyTerminal terminal(SpawnOptions::Program({first, "androidr14.pas"}).In(kLargeDir));
+  if (!terminal.WaitForText("Zeilen")) {
+    state.SkipWithError("the viewer did not start");
+    return;
+  }
+  const auto shown = [&](std::string_view name) {
+    return terminal.WaitFor([&] {
+      const std::string bar = terminal.RowText(0);
+      return bar.find(name) != std::string::npos && bar.find(" 12053 Zeilen") != std::string::npos &&
+             terminal.ScreenText().find("Lesen der Datei") == std::string::npos;
+    });
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    terminal.Send("\x06");
+    terminal.WaitForText(" Dateien ");
+    state.ResumeTiming();
+    terminal.Send("\r");
+    if (!shown("androidr14.pas")) {
+      state.SkipWithError("the file did not open");
+      return;
+    }
+    state.PauseTiming();
+    terminal.Send("\x06");
+    terminal.WaitForText(" Dateien ");
+    terminal.Send("\r");
+    terminal.WaitFor([&] { return terminal.RowText(0).find("erste") != std::string::npos; });
+    state.ResumeTiming();
+  }
+  terminal.Send("\x1b");
+  terminal.WaitExit();
+  std::filesystem::remove(first);
+}
+BENCHMARK(BM_WholeProgramOpenLargeFileThroughCtrlF)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // Sends the key over and over, each time waiting until the screen has
 // changed, and reports the bytes written per key.

@@ -33,17 +33,30 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr int kProgressTicks = 9;
 
 // The box names the file; the line on the shell afterwards adds the
-// system's reason, taken before anything else can change it.
-[[noreturn]] void CannotOpen(platform::Pc& pc, const DocumentInfo& document, LoadObserver& observer) {
+// system's reason, taken before anything else can change it. A load that
+// may be given up returns after the box.
+LoadEnd CannotOpen(platform::Pc& pc, const DocumentInfo& document, LoadObserver& observer) {
   std::string reason = pc.OpenFailureReason();
   if (document.standardInput) {
     observer.Stopped(kCannotOpen, document.displayName, false);
+    if (observer.MayGiveUp()) return LoadEnd::NotOpened;
     throw ProgramExit{1, std::string(kCannotOpen) + " " + document.displayName, {}, std::move(reason)};
   }
   // The box shows the name's letters; the shell gets its bytes back as typed.
   const std::string& named = document.givenName.empty() ? document.fileName : document.givenName;
   observer.Stopped(kCannotOpen, platform::ShownFileName(named), false);
+  if (observer.MayGiveUp()) return LoadEnd::NotOpened;
   throw ProgramExit{1, std::string(kCannotOpen), named, std::move(reason)};
+}
+
+// Asked before each read: a load that may be given up ends when the user
+// says so, also while a slow writer keeps the read waiting.
+bool GivenUp(platform::Pc& pc, LoadObserver& observer, platform::FileHandle handle) {
+  if (!observer.MayGiveUp()) return false;
+  for (;;) {
+    if (observer.StopWanted()) return true;
+    if (pc.ReadReady(handle)) return false;
+  }
 }
 
 void StopLoading(LoadObserver& observer, std::string_view reason) {
@@ -79,7 +92,7 @@ class HandleCloser {
 // file read into one block of its size asks for three times its size, as
 // it may be one line. Only the record that keeps the last line when the
 // load stops asks for no more than itself.
-void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer,
+bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer,
                    platform::FileHandle handle) {
   const std::int64_t sizeAtOpen = document.fileSize;
   std::int64_t position = 0;   // bytes read
@@ -126,6 +139,7 @@ void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
       stop = "Zuwenig Speicher!";
       break;
     }
+    if (GivenUp(pc, observer, handle)) return true;
     const std::optional<std::size_t> got = pc.Read(handle, room.first(std::min(room.size(), kReadBlock)));
     if (!got) {
       stop = "Lesefehler";
@@ -186,6 +200,7 @@ void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
     }
   }
   if (stop) StopLoading(observer, stop);
+  return false;
 }
 
 // Within the limits: lines of at most 127 characters, 16379 of them. The
@@ -196,7 +211,7 @@ void LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
 // at all after a final one, are its last line. A line longer than 127
 // characters keeps its first 127 and ends the load, as do a read that
 // fails (after the line it cut short) and the memory test before each line.
-void LoadLimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer,
+bool LoadLimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer,
                  platform::FileHandle handle) {
   // Progress is measured against the size found at the open; standard
   // input's size is what it has given so far.
@@ -297,6 +312,7 @@ void LoadLimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int
     // The open line's bytes lie just before the room, moved with it when a
     // new block took them.
     held = room.data() - open;
+    if (GivenUp(pc, observer, handle)) return true;
     const std::optional<std::size_t> got = pc.Read(handle, room.first(std::min(room.size(), kReadBlock)));
     if (!got || *got == 0) {
       readFailed = !got;
@@ -308,6 +324,7 @@ void LoadLimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int
     lastReadHigh = HoldsHighBytes(room.data(), *got);
     openMayHoldHighBytes = openMayHoldHighBytes || lastReadHigh;
   }
+  return false;
 }
 
 }  // namespace
@@ -318,12 +335,12 @@ FileDateTime UnpackDateTime(std::uint16_t date, std::uint16_t time) {
                       static_cast<std::uint16_t>((time >> 5) & 0x3F), static_cast<std::uint16_t>(2 * (time & 0x1F))};
 }
 
-void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer) {
+LoadEnd LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer) {
   observer.Started();
 
   const std::optional<platform::FileHandle> handle =
       document.standardInput ? pc.OpenStandardInput() : pc.Open(document.fileName, 0);
-  if (!handle) CannotOpen(pc, document, observer);
+  if (!handle) return CannotOpen(pc, document, observer);
   document.fileSize = pc.FileSize(*handle).value_or(0);
   // What arrives on standard input was made now: it has no date of its own.
   const platform::PackedDateTime packed =
@@ -335,12 +352,11 @@ void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pa
   const std::optional<platform::FileHandle> readHandle =
       document.standardInput ? handle : pc.Open(document.fileName, 0);
   // Gone since the first open: nothing of it can be shown.
-  if (!readHandle) CannotOpen(pc, document, observer);
+  if (!readHandle) return CannotOpen(pc, document, observer);
   const HandleCloser closer(pc, *readHandle);
-  if (document.noLimits)
-    LoadUnlimited(pc, document, lines, pageRows, observer, *readHandle);
-  else
-    LoadLimited(pc, document, lines, pageRows, observer, *readHandle);
+  const bool givenUp = document.noLimits ? LoadUnlimited(pc, document, lines, pageRows, observer, *readHandle)
+                                         : LoadLimited(pc, document, lines, pageRows, observer, *readHandle);
+  return givenUp ? LoadEnd::GivenUp : LoadEnd::Loaded;
 }
 
 }  // namespace spiegel

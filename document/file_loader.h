@@ -41,15 +41,26 @@ class LoadObserver {
     static_cast<void>(bytes);
   }
   // The load ends early: `opened` false when nothing could be read (the
-  // program then ends), else what was read stays.
+  // program then ends, unless the load may be given up), else what was
+  // read stays.
   virtual void Stopped(std::string_view message, std::string_view detail, bool opened) = 0;
+  // A load with a file already shown may be given up: a file that cannot
+  // be opened is reported and the load returns, and the user may end it
+  // (StopWanted, asked before every read and while a read would wait).
+  virtual bool MayGiveUp() const { return false; }
+  virtual bool StopWanted() { return false; }
 };
+
+// How a load ended: with what it read in the store (whole, or up to a
+// limit or a failure it reported), or, for a load that may be given up,
+// with nothing to show.
+enum class LoadEnd : std::uint8_t { Loaded, NotOpened, GivenUp };
 
 // Loads document.fileName (or standard input) into lines; the first page is
 // complete once it holds more than pageRows lines. Ends the program
-// (ProgramExit 1) when the file cannot be opened. With document.noLimits
-// lines of any length and any number of lines are held, as far as the
-// memory the PC can give allows.
-void LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer);
+// (ProgramExit 1) when the file cannot be opened, unless the observer may
+// give the load up. With document.noLimits lines of any length and any
+// number of lines are held, as far as the memory the PC can give allows.
+LoadEnd LoadFile(platform::Pc& pc, DocumentInfo& document, LineStore& lines, int pageRows, LoadObserver& observer);
 
 }  // namespace spiegel

@@ -254,6 +254,8 @@ struct DocumentInfo {
   // page may be drawn before the decision is final.
   DialectChoice dialectChoice = DialectChoice::FromText;
   Dialect dialect = Dialect::Turbo;
+  // Its place among the files of the session (the command line's first: 0).
+  std::size_t sessionFile = 0;
 };
 
 }  // namespace spiegel

@@ -198,6 +198,15 @@ class Pc {
   virtual std::string OpenFailureReason() { return {}; }
   // AH = 3Fh: bytes read (0 at the end of the file), nothing on failure.
   virtual std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) = 0;
+  // Waits, at most about a twentieth of a second, until a read of the
+  // handle would not wait (a pipe whose writer is slow), and says whether
+  // it now would not; meanwhile the screen shows what was drawn and a break
+  // ends the program as anywhere else. For a load that looks at the
+  // keyboard between its reads. A PC whose reads never wait answers true.
+  virtual bool ReadReady(FileHandle handle) {
+    static_cast<void>(handle);
+    return true;
+  }
   // AH = 3Eh.
   virtual void Close(FileHandle handle) = 0;
   // AX = 4202h: file size (64-bit: files beyond 2 GiB are real today).
@@ -237,6 +246,16 @@ class Pc {
   virtual bool FileExists(const std::string& name) {
     static_cast<void>(name);
     return false;
+  }
+  // The entry of the directory ("" is the current one) whose name equals
+  // `name` but for the case of ASCII letters, as the directory spells it:
+  // the name itself when it is there, else the first such entry in byte
+  // order; none when there is none. Files and directories alike; a look
+  // at the directory, nothing is opened.
+  virtual std::optional<std::string> FindNameIgnoringCase(const std::string& directory, const std::string& name) {
+    static_cast<void>(directory);
+    static_cast<void>(name);
+    return std::nullopt;
   }
   // A new file could be created in the directory ("" is the current one).
   virtual bool DirectoryWritable(const std::string& directory) {

@@ -25,7 +25,7 @@ std::optional<JumpPlace> JumpHistory::Back(const JumpPlace& current) {
 
 JumpPlace PlaceOf(const DisplayContext& display) {
   const Viewport view = Clamped(display, display.viewport);
-  return {view.topLine, view.columnOffset};
+  return {view.topLine, view.columnOffset, display.document.sessionFile};
 }
 
 }  // namespace spiegel

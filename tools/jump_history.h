@@ -1,6 +1,6 @@
 // The places the view left by its jumps, newest last, for the way back.
 // A jump is a command that puts the view somewhere else at once: a
-// search's match, a line gone to, either end of the file.
+// search's match, a line gone to, either end of the file, another file.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,12 @@ namespace spiegel {
 
 struct DisplayContext;
 
-// Where the view stood: its top line and column offset, in range.
+// Where the view stood: its top line and column offset, in range, in
+// which of the session's files.
 struct JumpPlace {
   std::int64_t topLine = 0;
   std::int64_t columnOffset = 0;
+  std::size_t file = 0;
   bool operator==(const JumpPlace&) const = default;
 };
 

@@ -46,6 +46,27 @@ bool ScriptedFiles::FileExists(const std::string& name) const {
   return !opensLeft || *opensLeft > 0;
 }
 
+std::optional<std::string> ScriptedFiles::FindNameIgnoringCase(const std::string& directory,
+                                                               const std::string& name) const {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  std::optional<std::string> first;
+  for (const auto& [key, file] : files_) {
+    if (key == kStandardInputKey || key.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string entry = key.substr(prefix.size(), key.find('/', prefix.size()) - prefix.size());
+    // A file its opens have removed is gone from its directory too.
+    if (entry == key.substr(prefix.size()) && file.opensBeforeRemoval && *file.opensBeforeRemoval <= 0) continue;
+    if (entry == name) return entry;
+    if (lower(entry) == lower(name) && (!first || entry < *first)) first = entry;
+  }
+  return first;
+}
+
 std::optional<FileHandle> ScriptedFiles::Open(const std::string& name) {
   const auto found = files_.find(name);
   if (found == files_.end() || found->second.isDirectory) return std::nullopt;

@@ -71,6 +71,9 @@ class ScriptedFiles {
   // A file of the name is on the disk (no directory, none its opens have
   // removed). A look, not an open: it uses up none of a file's opens.
   bool FileExists(const std::string& name) const;
+  // The entries of a directory are the files and directories below it,
+  // also those only a longer name implies ("a/b.pas" makes "a" one).
+  std::optional<std::string> FindNameIgnoringCase(const std::string& directory, const std::string& name) const;
   bool DirectoryWritable(const std::string& directory) const { return !unwritable_.contains(directory); }
   bool MakeDirectory(const std::string& name);
 

@@ -222,6 +222,9 @@ class ScriptedPc final : public Pc {
   PackedDateTime CurrentDateTime() override { return now_; }
   std::optional<std::string> Environment(const std::string& name) override;
   bool FileExists(const std::string& name) override { return files_.FileExists(name); }
+  std::optional<std::string> FindNameIgnoringCase(const std::string& directory, const std::string& name) override {
+    return files_.FindNameIgnoringCase(directory, name);
+  }
   bool DirectoryWritable(const std::string& directory) override { return files_.DirectoryWritable(directory); }
   bool MakeDirectory(const std::string& name) override { return files_.MakeDirectory(name); }
   std::uint32_t LargestFreeBlock() override;

@@ -1,11 +1,15 @@
 #include "platform/terminal/dos_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace spiegel::platform {
 namespace {
@@ -16,6 +20,33 @@ std::optional<std::size_t> ReadSystem(int fd, std::span<std::uint8_t> buffer) {
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return std::nullopt;
   }
+}
+
+// Asked of a pipe while it is still open without waiting. Its bytes, or its
+// end after a writer has come and gone, are there to read; with neither, a
+// read that does not wait tells whether a writer has it open (the read
+// would wait) or nobody does (the end at once). A byte that arrives just
+// then is kept as the pipe's first.
+bool PipeHasWriter(int fd, std::optional<std::uint8_t>& early) {
+  pollfd in{fd, POLLIN, 0};
+  if (::poll(&in, 1, 0) > 0) return true;
+  for (;;) {
+    std::uint8_t byte = 0;
+    const ssize_t count = ::read(fd, &byte, 1);
+    if (count == 1) {
+      early = byte;
+      return true;
+    }
+    if (count == 0) return false;
+    // Any failure but the wait is for the reads to tell.
+    if (errno != EINTR) return true;
+  }
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -33,7 +64,7 @@ std::optional<PackedDateTime> PackDosDateTime(const std::tm& local) {
 
 DosFiles::~DosFiles() {
   for (const auto& [handle, file] : open_) Release(handle, file);
-  for (const auto& [id, handle] : parked_) ::close(handle);
+  for (const auto& [id, parked] : parked_) ::close(parked.handle);
 }
 
 DosFiles::OpenFile* DosFiles::Find(FileHandle handle) {
@@ -70,19 +101,24 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
     ::close(fd);
     return std::nullopt;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   OpenFile file = Direct{};
   if (access == 0 && S_ISREG(status.st_mode)) file = FileRead{};
   if (access == 0 && S_ISFIFO(status.st_mode)) {
-    const PipeId id{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    const auto parked = parked_.find(id);
+    PipeRead pipe{{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}, false, {}};
+    const auto parked = parked_.find(pipe.id);
     if (parked != parked_.end()) {
       ::close(fd);
-      fd = parked->second;
+      fd = parked->second.handle;
+      pipe.early = parked->second.early;
       parked_.erase(parked);
+    } else if (!PipeHasWriter(fd, pipe.early)) {
+      ::close(fd);
+      lastOpenError_ = ENXIO;
+      return std::nullopt;
     }
-    file = PipeRead{id};
+    file = pipe;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   open_.emplace(fd, std::move(file));
   return fd;
 }
@@ -90,7 +126,13 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
 std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
   OpenFile* file = Find(handle);
   if (!file) return std::nullopt;
-  if (auto* pipe = std::get_if<PipeRead>(file)) pipe->read = true;
+  if (auto* pipe = std::get_if<PipeRead>(file)) {
+    pipe->read = true;
+    if (pipe->early && !buffer.empty()) {
+      buffer[0] = *std::exchange(pipe->early, std::nullopt);
+      return 1;
+    }
+  }
   FileRead* ahead = std::get_if<FileRead>(file);
   if (!ahead) return ReadSystem(handle, buffer);
   if (ahead->next == ahead->filled) {
@@ -115,6 +157,7 @@ bool DosFiles::WaitReadable(FileHandle handle, int milliseconds) {
   // A plain file is always ready; an unknown handle's read tells the failure.
   const OpenFile* file = Find(handle);
   if (!file || std::holds_alternative<FileRead>(*file)) return true;
+  if (const auto* pipe = std::get_if<PipeRead>(file); pipe && pipe->early) return true;
   pollfd in{handle, POLLIN, 0};
   const int ready = ::poll(&in, 1, milliseconds);
   // A signal is no answer: the caller looks at it and asks again.
@@ -127,10 +170,10 @@ void DosFiles::Close(FileHandle handle) {
   if (found == open_.end()) return;
   if (const auto* pipe = std::get_if<PipeRead>(&found->second); pipe && !pipe->read) {
     // Parked until it is opened again; an older parked one goes.
-    const auto [parked, added] = parked_.try_emplace(pipe->id, handle);
+    const auto [parked, added] = parked_.try_emplace(pipe->id, ParkedPipe{handle, pipe->early});
     if (!added) {
-      ::close(parked->second);
-      parked->second = handle;
+      ::close(parked->second.handle);
+      parked->second = ParkedPipe{handle, pipe->early};
     }
   } else {
     Release(handle, found->second);
@@ -178,6 +221,24 @@ std::optional<FileHandle> DosFiles::OpenStandardInput() {
 bool DosFiles::FileExists(const std::string& name) {
   struct stat status {};
   return !name.empty() && ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+std::optional<std::string> DosFiles::FindNameIgnoringCase(const std::string& directory, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  struct stat status {};
+  if (::stat((prefix + name).c_str(), &status) == 0) return name;
+  DIR* const entries = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (entries == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(entries))
+    if (EqualIgnoringAsciiCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  ::closedir(entries);
+  std::sort(matches.begin(), matches.end());
+  // A link that leads nowhere is no entry to open.
+  for (const std::string& match : matches)
+    if (::stat((prefix + match).c_str(), &status) == 0) return match;
+  return std::nullopt;
 }
 
 bool DosFiles::DirectoryWritable(const std::string& directory) {

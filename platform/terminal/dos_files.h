@@ -31,7 +31,10 @@ class DosFiles {
   // Closes what is still open; unfinished replacements are abandoned.
   ~DosFiles();
 
-  // A directory does not open. Access 0 reads, 1 writes, 2 does both.
+  // A directory does not open, nor does a named pipe that nobody has open
+  // for writing (ENXIO, as for a writer without a reader): its reads would
+  // find the end at once, or wait for a writer that never comes. Access 0
+  // reads, 1 writes, 2 does both.
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t access);
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer);
   // False when a read would still wait after this many milliseconds (a
@@ -54,6 +57,10 @@ class DosFiles {
   // A file of this name is there and is no directory: its status, not an
   // open, so that a pipe without a writer neither waits nor loses bytes.
   static bool FileExists(const std::string& name);
+  // The directory's entry that matches the name but for the case of ASCII
+  // letters: the name itself when it is there, else the first match in
+  // byte order.
+  static std::optional<std::string> FindNameIgnoringCase(const std::string& directory, const std::string& name);
   // Whether a file could be created in the directory ("" is the current
   // one), and creating one (mode 0700: it is the user's own); true when it
   // is there afterwards.
@@ -90,9 +97,17 @@ class DosFiles {
   // away, so a pipe closed unread stays open (parked) and the next open of
   // the same pipe gets it back.
   using PipeId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+  // A byte taken while looking for the pipe's writer, the first of what it
+  // gives.
+  using EarlyByte = std::optional<std::uint8_t>;
   struct PipeRead {
     PipeId id;
     bool read = false;
+    EarlyByte early;
+  };
+  struct ParkedPipe {
+    FileHandle handle;
+    EarlyByte early;
   };
   struct Replacement {
     std::string target;     // the file to replace
@@ -107,7 +122,7 @@ class DosFiles {
   // Only these handles are ever passed to the system.
   std::map<FileHandle, OpenFile> open_;
   // The parked pipes: not given out, so none of them is in open_.
-  std::map<PipeId, FileHandle> parked_;
+  std::map<PipeId, ParkedPipe> parked_;
   int lastOpenError_ = 0;
 };
 

@@ -550,4 +550,17 @@ std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::ui
   return files_.Read(handle, buffer);
 }
 
+bool TerminalPc::ReadReady(FileHandle handle) {
+  // A file on disk, or a pipe with bytes waiting: no look at the terminal.
+  if (files_.WaitReadable(handle, 0)) return true;
+  const bool ready = files_.WaitReadable(handle, static_cast<int>(kReadFlushInterval.count()));
+  Pump();
+  if (breakFlag_) throw ProgramExit{255, {}};
+  Flush();
+  // The wait was news: the keyboard and the clock asked next are answered
+  // at once.
+  idle_.Changed();
+  return ready;
+}
+
 }  // namespace spiegel::platform

@@ -115,6 +115,7 @@ class TerminalPc final : public Pc {
   // strerror in the locale's language (LC_MESSAGES) and character set.
   std::string OpenFailureReason() override;
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
+  bool ReadReady(FileHandle handle) override;
   void Close(FileHandle handle) override { files_.Close(handle); }
   std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
   std::optional<PackedDateTime> FileDateTime(FileHandle handle) override { return files_.FileDateTime(handle); }
@@ -131,6 +132,9 @@ class TerminalPc final : public Pc {
   PackedDateTime CurrentDateTime() override;
   std::optional<std::string> Environment(const std::string& name) override;
   bool FileExists(const std::string& name) override { return DosFiles::FileExists(name); }
+  std::optional<std::string> FindNameIgnoringCase(const std::string& directory, const std::string& name) override {
+    return DosFiles::FindNameIgnoringCase(directory, name);
+  }
   bool DirectoryWritable(const std::string& directory) override { return DosFiles::DirectoryWritable(directory); }
   bool MakeDirectory(const std::string& name) override { return DosFiles::MakeDirectory(name); }
   // Ample: the memory test exists for small machines.

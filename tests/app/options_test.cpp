@@ -61,6 +61,31 @@ TEST(Options, AreReadBeforeTheNameAndUpToTheEndOfOptions) {
   }
 }
 
+TEST(Options, TheUnitPathIsItsDirectoriesInOrderTheLastOptionHolding) {
+  struct Case {
+    std::vector<std::string> words;
+    Problem problem;
+    std::vector<std::string> path;
+  };
+  const Case cases[] = {
+      {{"a.pas"}, Problem::None, {}},
+      {{"--unit-path=units"}, Problem::None, {"units"}},
+      {{"--unit-path=/usr/lib/fpc:../lib:units"}, Problem::None, {"/usr/lib/fpc", "../lib", "units"}},
+      {{"--unit-path=:a::b:"}, Problem::None, {"a", "b"}},  // an empty entry is none
+      {{"--unit-path=a", "--unit-path=b"}, Problem::None, {"b"}},
+      {{"--unit-path=a", "--unit-path="}, Problem::None, {}},
+      {{"--unit-path"}, Problem::ValueMissing, {}},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    EXPECT_EQ(ReadOptions(c.words, options).problem, c.problem) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(options.unitPath, c.path) << ::testing::PrintToString(c.words);
+  }
+  Options options;
+  EXPECT_EQ(ReadVariableOptions("--unit-path=/opt/units:lib", options).problem, Problem::None);
+  EXPECT_EQ(options.unitPath, (std::vector<std::string>{"/opt/units", "lib"}));
+}
+
 TEST(Options, TheDialectIsForcedByNameOnly) {
   struct Case {
     std::vector<std::string> words;

@@ -191,7 +191,7 @@ std::string Describe(const SoakEvent& event) {
   return text.str();
 }
 
-enum class Screen { Main, Help, Categories, Colours, Search, Save, Error, Other };
+enum class Screen { Main, Help, Categories, Colours, Search, Save, Error, Loading, Other };
 
 const char* ScreenName(Screen screen) {
   switch (screen) {
@@ -209,6 +209,8 @@ const char* ScreenName(Screen screen) {
       return "save box";
     case Screen::Error:
       return "error box";
+    case Screen::Loading:
+      return "loading";
     case Screen::Other:
       break;
   }
@@ -338,7 +340,10 @@ class Soak {
     // The pointer is shown when the file is loaded; a box of the load (a
     // file that cannot be loaded whole) waits with it hidden.
     if (screen == Screen::Main) loading_ = false;
-    CheckInvariants(screen, saver);
+    if (screen == Screen::Loading)
+      CheckVideoBounds();
+    else
+      CheckInvariants(screen, saver);
     ++screens_[saver ? "screen saver" : ScreenName(screen)];
     if (saver && lastPage_ == 0) ++saverStarts_;
     lastPage_ = pc_->ActivePage();
@@ -355,6 +360,8 @@ class Soak {
   }
 
   Screen CurrentScreen() const {
+    // Another file of the session loads, and its box looks at the keyboard.
+    if (viewer_->session.loading) return Screen::Loading;
     const TextWindow& window = viewer_->console.window;
     if (window == viewer_->startWindow) return Screen::Main;
     const int width = window.right - window.left;
@@ -372,10 +379,14 @@ class Soak {
     if (!holds) throw SoakFault{what};
   }
 
-  void CheckMachine() const {
+  void CheckVideoBounds() const {
     Expect(pc_->StrayVideoWrites() == 0,
            std::to_string(pc_->StrayVideoWrites()) + " bytes written outside video memory");
     Expect(pc_->OutOfRangeVideoAccesses() == 0, "a cell outside video memory was inspected");
+  }
+
+  void CheckMachine() const {
+    CheckVideoBounds();
     // The file is read while it loads; nothing stays open after that.
     if (!loading_) Expect(pc_->OpenHandles() == 0, std::to_string(pc_->OpenHandles()) + " files left open");
   }
@@ -547,6 +558,13 @@ class Soak {
   }
 
   SoakEvent NextEvent(Screen screen) {
+    // The load takes keys alone: Esc ends it, any other it drops.
+    if (screen == Screen::Loading) {
+      plan_.clear();
+      if (done_ >= steps_ || Chance(0.2)) return KeyEvent(Plain(key::kEsc), "key: Esc during a load");
+      if (Chance(0.2)) return KeyEvent(Plain('x'), "key: other");
+      return TickEvent(Between(1, 3), "ticks: few");
+    }
     if (done_ >= steps_) return FinishingEvent(screen);
     while (!plan_.empty()) {
       SoakEvent planned = plan_.front();

@@ -142,13 +142,22 @@ TEST_F(DosFilesInTempDir, SizesBeyond2GiBAreTrue) {
   EXPECT_EQ(files.FileSize(*handle), 3LL << 30);
 }
 
-TEST_F(DosFilesInTempDir, APipeWithoutWriterReadsAsEmptyInsteadOfHanging) {
+// A writer opens a pipe without waiting only while a reader has it open:
+// this one lets the tests' writers do so.
+int HoldForReading(const std::string& fifo) { return ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); }
+
+TEST_F(DosFilesInTempDir, APipeThatNobodyWritesToDoesNotOpenInsteadOfHanging) {
   const std::string name = path + "/fifo";
   ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-  const auto handle = files.Open(name, 0);
-  ASSERT_TRUE(handle);
-  std::uint8_t buffer[16];
-  EXPECT_EQ(files.Read(*handle, buffer), 0u);
+  EXPECT_FALSE(files.Open(name, 0));
+  EXPECT_EQ(files.LastOpenError(), ENXIO);
+  // Nor once a writer has come and gone without a word.
+  const int holder = HoldForReading(name);
+  const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ::close(writer);
+  EXPECT_FALSE(files.Open(name, 0));
+  ::close(holder);
 }
 
 // The loader opens a file twice: once for its size and date, once to read
@@ -156,12 +165,14 @@ TEST_F(DosFilesInTempDir, APipeWithoutWriterReadsAsEmptyInsteadOfHanging) {
 TEST_F(DosFilesInTempDir, APipeClosedUnreadKeepsWhatItsWriterSentForTheNextOpen) {
   const std::string name = path + "/fifo";
   ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-  const auto first = files.Open(name, 0);
-  ASSERT_TRUE(first);
+  const int holder = HoldForReading(name);
   const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "program p;\n", 11), 11);
   ::close(writer);  // the writer is done before the reader reads
+  const auto first = files.Open(name, 0);
+  ASSERT_TRUE(first);
+  ::close(holder);
   files.Close(*first);
   const auto second = files.Open(name, 0);
   ASSERT_TRUE(second);
@@ -181,10 +192,12 @@ TEST_F(DosFilesInTempDir, OnlyAPipeWithoutDataYetMakesAReadWait) {
   EXPECT_TRUE(files.WaitReadable(*file, 0)) << "a file is ready even at its end";
   const std::string name = path + "/fifo";
   ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-  const auto pipe = files.Open(name, 0);
-  ASSERT_TRUE(pipe);
+  const int holder = HoldForReading(name);
   const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(writer, 0);
+  const auto pipe = files.Open(name, 0);
+  ASSERT_TRUE(pipe) << "a writer has it open";
+  ::close(holder);
   EXPECT_FALSE(files.WaitReadable(*pipe, 10)) << "the writer has sent nothing yet";
   ASSERT_EQ(::write(writer, "x", 1), 1);
   EXPECT_TRUE(files.WaitReadable(*pipe, 0));
@@ -213,6 +226,29 @@ TEST_F(DosFilesInTempDir, AFileIsFoundByItsNameWithoutOpeningAPipe) {
   // Nothing holds the pipe open: a writer finds no reader.
   EXPECT_LT(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK), 0);
   EXPECT_EQ(errno, ENXIO);
+}
+
+TEST_F(DosFilesInTempDir, ANameIsFoundInItsDirectoryWithoutRegardToCase) {
+  File("Utils.pas", "x");
+  File("both.PAS", "x");
+  File("Both.pas", "x");
+  File("exact.pas", "x");
+  File("EXACT.pas", "x");
+  ASSERT_EQ(::mkdir((path + "/Units").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((path + "/gone").c_str(), (path + "/Dangling.pas").c_str()), 0);
+  ASSERT_EQ(::symlink((path + "/Utils.pas").c_str(), (path + "/Link.pas").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"utils.pas", "Utils.pas"}, {"UTILS.PAS", "Utils.pas"}, {"both.pas", "Both.pas"},  // the first in byte order
+      {"exact.pas", "exact.pas"}, {"Exact.pas", "EXACT.pas"}, {"units", "Units"},        {"dangling.pas", std::nullopt},
+      {"link.pas", "Link.pas"},   {"none.pas", std::nullopt}, {"units/x", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosFiles::FindNameIgnoringCase(path, c.name), c.found) << c.name;
+  EXPECT_EQ(DosFiles::FindNameIgnoringCase(path + "/", "utils.pas"), "Utils.pas");
+  EXPECT_EQ(DosFiles::FindNameIgnoringCase(path + "/nix", "utils.pas"), std::nullopt);
 }
 
 TEST_F(DosFilesInTempDir, TheDateIsTheLastWriteInLocalTime) {
