@@ -24,10 +24,18 @@ constexpr int kHalfSecond = 9;
 constexpr std::size_t kWorkBetweenLooks = 1 << 20;
 // What a line searched on its own counts beyond its bytes.
 constexpr std::size_t kLineWork = 64;
+// What a line an expression was tried on counts: such a try can take
+// milliseconds over a short line, so the clock is read every few lines.
+constexpr std::size_t kExpressionLineWork = kWorkBetweenLooks / 64;
 // The bytes of a run looked through between two looks at the clock.
 constexpr std::size_t kChunk = 1 << 20;
 
 constexpr std::size_t kNowhere = std::string_view::npos;
+
+// What trying the pattern on one line counts beyond the line's bytes.
+std::size_t LineWork(const SearchPattern& pattern) {
+  return pattern.PlacesAreStarts() ? kLineWork : kExpressionLineWork;
+}
 
 ScanResult Outcome(const FindResult& found, std::int64_t line) {
   if (found.status == FindStatus::TooComplex) return {ScanOutcome::TooComplex, line, {}};
@@ -75,7 +83,7 @@ ScanResult LinesDown(const DisplayContext& display, SearchPattern& pattern, std:
     const std::string_view text = LineView(display, display.lines.Line(n));
     const FindResult found = pattern.First(text, n == line ? from : 0);
     if (found.status != FindStatus::None) return Outcome(found, n);
-    if (watch.Stopped(text.size() + kLineWork)) return {ScanOutcome::Stopped, 0, {}};
+    if (watch.Stopped(text.size() + LineWork(pattern))) return {ScanOutcome::Stopped, 0, {}};
   }
   return {};
 }
@@ -86,7 +94,7 @@ ScanResult LinesUp(const DisplayContext& display, SearchPattern& pattern, std::i
     const std::string_view text = LineView(display, display.lines.Line(n));
     const FindResult found = pattern.Last(text, n == line ? before : kNowhere);
     if (found.status != FindStatus::None) return Outcome(found, n);
-    if (watch.Stopped(text.size() + kLineWork)) return {ScanOutcome::Stopped, 0, {}};
+    if (watch.Stopped(text.size() + LineWork(pattern))) return {ScanOutcome::Stopped, 0, {}};
   }
   return {};
 }
@@ -119,7 +127,7 @@ ScanResult RunsDown(const DisplayContext& display, SearchPattern& pattern, std::
         start = std::max(start, place - static_cast<std::size_t>(lines.StartOf(n) - run.filePosition));
       const FindResult found = pattern.First(text, start);
       if (found.status != FindStatus::None) return Outcome(found, n);
-      if (watch.Stopped(place - at + text.size() + kLineWork)) return {ScanOutcome::Stopped, 0, {}};
+      if (watch.Stopped(place - at + text.size() + LineWork(pattern))) return {ScanOutcome::Stopped, 0, {}};
       at = AfterLine(lines, run, n);
     }
     next = run.endLine;
@@ -155,7 +163,7 @@ ScanResult RunsUp(const DisplayContext& display, SearchPattern& pattern, std::in
         const std::string_view text = LineView(display, lines.Line(*n));
         const FindResult found = pattern.Last(text, *n == line ? before : kNowhere);
         if (found.status != FindStatus::None) return Outcome(found, *n);
-        if (watch.Stopped(text.size() + kLineWork)) return {ScanOutcome::Stopped, 0, {}};
+        if (watch.Stopped(text.size() + LineWork(pattern))) return {ScanOutcome::Stopped, 0, {}};
       }
       if (watch.Stopped(top - start)) return {ScanOutcome::Stopped, 0, {}};
       top = start;

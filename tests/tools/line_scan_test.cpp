@@ -161,5 +161,22 @@ TEST_F(LongSearch, AnotherKeyTypedMeanwhileStaysForTheMainLoop) {
   EXPECT_FALSE(viewer.console.KeyPressed());
 }
 
+// An expression may take milliseconds over a short line: each line it was
+// tried on counts for much, so that the clock is read every few lines and
+// Esc stops such a search within about half a second.
+TEST(SearchWatchTest, AnExpressionTriedOnShortLinesLooksAtTheClockOften) {
+  std::string bytes;
+  for (int i = 0; i < 200'000; ++i) bytes += "x\n";
+  testing::ViewerOnPc on;
+  on.viewer.document.noLimits = true;
+  on.pc.AddFile(testing::kTestFile, bytes);
+  StartWithFile(on.viewer);
+  auto made = SearchPattern::Make("(x|y)*[0-9]", std::get<SearchOptions>(ParseSearchOptions("A")));
+  ASSERT_TRUE(std::holds_alternative<SearchPattern>(made));
+  on.pc.Key(key::kEsc);
+  SearchWatch watch(on.viewer.io);
+  EXPECT_EQ(ScanDown(on.viewer.display, std::get<SearchPattern>(made), 0, 0, watch).outcome, ScanOutcome::Stopped);
+}
+
 }  // namespace
 }  // namespace spiegel
