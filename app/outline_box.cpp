@@ -34,8 +34,8 @@ OutlineBoxRow OutlineBoxRowOf(const Viewer& viewer, std::size_t k) {
 std::size_t FirstOutlineRow(const Viewer& viewer) {
   const auto rows = viewer.outline.Rows();
   const std::int64_t top = viewer.viewport.topLine;
-  const auto after =
-      std::upper_bound(rows.begin(), rows.end(), top, [](std::int64_t line, const OutlineRow& row) { return line < row.Line(); });
+  const auto after = std::upper_bound(rows.begin(), rows.end(), top,
+                                      [](std::int64_t line, const OutlineRow& row) { return line < row.Line(); });
   return after == rows.begin() ? 0 : static_cast<std::size_t>(after - rows.begin() - 1);
 }
 
@@ -79,8 +79,7 @@ void OutlineBox(Viewer& viewer) {
     return;
   }
   const JumpPlace from = PlaceOf(viewer.display);
-  GoToPosition(viewer.display, viewer.search,
-               {row.Line() + 1, static_cast<std::int64_t>(row.Column()) + 1});
+  GoToPosition(viewer.display, viewer.search, {row.Line() + 1, static_cast<std::int64_t>(row.Column()) + 1});
   viewer.jumps.Record(from, PlaceOf(viewer.display));
 }
 
