@@ -36,23 +36,23 @@ std::string Filler(const std::string& tag, int count) {
 // A program with one of each kind of row; its routine's body far enough
 // down to come on top.
 std::string Program() {
-  return "program Haupt;\r\n"                    // 1
-         "uses Utils, Fehlt,\r\n"                // 2
-         "  Andere in 'sub\\andere.pas';\r\n"    // 3
-         "{$I defs}\r\n"                         // 4
-         "type\r\n"                              // 5
-         "  TKlasse = class\r\n"                 // 6
-         "    procedure Tu;\r\n"                 // 7
-         "  end;\r\n" +                          // 8
-         Filler("main", 40) +                    // 9-48
-         "procedure TKlasse.Tu;\r\n"             // 49
-         "  procedure Innen;\r\n"                // 50
-         "  begin end;\r\n"                      // 51
-         "begin\r\n"                             // 52
-         "end;\r\n" +                            // 53
-         Filler("body", 40) +                    // 54-93
-         "begin\r\n"                             // 94
-         "end.\r\n" +                            // 95
+  return "program Haupt;\r\n"                  // 1
+         "uses Utils, Fehlt,\r\n"              // 2
+         "  Andere in 'sub\\andere.pas';\r\n"  // 3
+         "{$I defs}\r\n"                       // 4
+         "type\r\n"                            // 5
+         "  TKlasse = class\r\n"               // 6
+         "    procedure Tu;\r\n"               // 7
+         "  end;\r\n" +                        // 8
+         Filler("main", 40) +                  // 9-48
+         "procedure TKlasse.Tu;\r\n"           // 49
+         "  procedure Innen;\r\n"              // 50
+         "  begin end;\r\n"                    // 51
+         "begin\r\n"                           // 52
+         "end;\r\n" +                          // 53
+         Filler("body", 40) +                  // 54-93
+         "begin\r\n"                           // 94
+         "end.\r\n" +                          // 95
          Filler("end", 40);
 }
 
@@ -60,8 +60,9 @@ struct WithProgram {
   explicit WithProgram(std::vector<std::string> args) : viewer(pc) {
     pc.SetArguments(std::move(args));
     pc.AddFile("src/main.pas", Program());
-    pc.AddFile("src/utils.pas", "unit Utils;\r\ninterface\r\nuses Andere in 'sub/andere.pas';\r\nimplementation\r\nend.\r\n" +
-                                    Filler("utils", 40));
+    pc.AddFile("src/utils.pas",
+               "unit Utils;\r\ninterface\r\nuses Andere in 'sub/andere.pas';\r\nimplementation\r\nend.\r\n" +
+                   Filler("utils", 40));
     pc.AddFile("src/sub/andere.pas", "unit Andere;\r\ninterface\r\nuses Zwei;\r\nimplementation\r\nend.\r\n");
     pc.AddFile("src/sub/zwei.pas", "unit Zwei;\r\ninterface\r\nuses Andere;\r\nimplementation\r\nend.\r\n");
     pc.AddFile("src/defs.inc", "{$I defs.inc}\r\nprocedure Def;\r\n" + Filler("defs", 40));
@@ -153,12 +154,12 @@ TEST(OutlineBox, ListsTheRowsIndentedWithTheirLinesFiltersAndJumpsThereAsAJumpAn
   on.pc.Key(key::kEsc);
   MainLoop(on.viewer);
   ASSERT_EQ(looks.size(), 2u);
-  EXPECT_EQ(looks[0].rows, (std::vector<std::string>{
-                               Row("program Haupt;", "1"), Row("uses Utils", "2"), Row("uses Fehlt", "2"),
-                               Row("uses Andere in 'sub\\andere.pas'", "3"), Row("{$I defs}", "4"),
-                               Row("TKlasse = class", "6"), Row("  procedure Tu;", "7"),
-                               Row("procedure TKlasse.Tu;", "49"), Row("  procedure Innen;", "50"),
-                               Row("begin", "94"), ""}));
+  EXPECT_EQ(looks[0].rows,
+            (std::vector<std::string>{Row("program Haupt;", "1"), Row("uses Utils", "2"), Row("uses Fehlt", "2"),
+                                      Row("uses Andere in 'sub\\andere.pas'", "3"), Row("{$I defs}", "4"),
+                                      Row("TKlasse = class", "6"), Row("  procedure Tu;", "7"),
+                                      Row("procedure TKlasse.Tu;", "49"), Row("  procedure Innen;", "50"),
+                                      Row("begin", "94"), ""}));
   EXPECT_EQ(looks[0].bar, 8) << "the last row at or above the top line";
   EXPECT_EQ(looks[1].rows[0], Row("procedure TKlasse.Tu;", "49"));
   EXPECT_EQ(looks[1].rows[1], "");
@@ -232,8 +233,8 @@ TEST(OutlineBox, AFileThatIncludesItselfAndUnitsThatUseEachOtherEachOpen) {
   openRow("zwei");
   on.pc.Key(key::kEsc);
   MainLoop(on.viewer);
-  EXPECT_EQ(shown, (std::vector<std::string>{"src/defs.inc", "src/defs.inc", "src/sub/zwei.pas",
-                                             "src/sub/andere.pas", "src/sub/zwei.pas"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"src/defs.inc", "src/defs.inc", "src/sub/zwei.pas", "src/sub/andere.pas",
+                                             "src/sub/zwei.pas"}));
   EXPECT_EQ(on.viewer.session.Files().size(), 3u) << "each file listed once";
   EXPECT_TRUE(on.pc.ScriptDone());
 }
