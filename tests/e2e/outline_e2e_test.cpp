@@ -22,8 +22,8 @@ std::string Filler(int count) {
 
 struct Sources : TempDirectory {
   Sources() : TempDirectory("outline") {
-    Write("haupt.pas", "program Haupt;\nuses Helfer;\n" + Filler(60) +
-                           "procedure Rechne;\nbegin\nend;\n" + Filler(60) + "begin\nend.\n");
+    Write("haupt.pas", "program Haupt;\nuses Helfer;\n" + Filler(60) + "procedure Rechne;\nbegin\nend;\n" + Filler(60) +
+                           "begin\nend.\n");
     Write("helfer.pas", "unit Helfer;\ninterface\nimplementation\nend.\n");
   }
   SpawnOptions Open(std::vector<std::string> names) const { return SpawnOptions::Program(std::move(names)).In(Path()); }
