@@ -65,6 +65,7 @@ struct WithProgram {
                    Filler("utils", 40));
     pc.AddFile("src/sub/andere.pas", "unit Andere;\r\ninterface\r\nuses Zwei;\r\nimplementation\r\nend.\r\n");
     pc.AddFile("src/sub/zwei.pas", "unit Zwei;\r\ninterface\r\nuses Andere;\r\nimplementation\r\nend.\r\n");
+    pc.AddFile("src/leer.pas", Filler("leer", 40));
     pc.AddFile("src/defs.inc", "{$I defs.inc}\r\nprocedure Def;\r\n" + Filler("defs", 40));
     StartUp(viewer, StartUpEnd::BeforeFile);
     StartWithFile(viewer);
@@ -205,6 +206,24 @@ TEST(OutlineBox, AUnitsOrAnIncludesRowOpensItsFileAsAJumpAndWhatIsNotFoundLeaves
   MainLoop(on.viewer);
   EXPECT_EQ(shown, (std::vector<std::string>{"src/utils.pas", "src/main.pas", "src/main.pas", "src/defs.inc"}));
   EXPECT_EQ(messages, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(on.pc.ScriptDone());
+}
+
+// A file without declarations: one row says so, and Enter on it only
+// closes the box.
+TEST(OutlineBox, AFileWithoutDeclarationsShowsOneRowThatSaysSo) {
+  WithProgram on({"src/leer.pas"});
+  std::vector<BoxLook> looks;
+  on.pc.Key(key::kCtrlO);
+  on.pc.Checkpoint([&] { looks.push_back(LookAtBox(on, 2)); });
+  on.pc.Key(key::kEnter);
+  on.pc.Checkpoint([&] { EXPECT_EQ(on.TopRow(), "{ leer 0 }"); });
+  on.pc.Key(key::kEsc);
+  MainLoop(on.viewer);
+  ASSERT_EQ(looks.size(), 1u);
+  EXPECT_EQ(looks[0].rows, (std::vector<std::string>{" (keine Deklarationen)", ""}));
+  EXPECT_EQ(looks[0].bar, 0);
+  EXPECT_EQ(on.viewer.jumps.Back(PlaceOf(on.viewer.display)), std::nullopt) << "no jump";
   EXPECT_TRUE(on.pc.ScriptDone());
 }
 
