@@ -48,6 +48,7 @@ void LoadingScreen::ShowDetectedCharSet() {
   if (viewer_.settings.charSet == shown) return;
   viewer_.settings.charSet = shown;
   viewer_.startStates.Invalidate(0);  // the lexer saw the other set
+  viewer_.outline.Invalidate(0);
 }
 
 void LoadingScreen::ShowDecidedDialect() {
@@ -59,6 +60,7 @@ void LoadingScreen::ShowDecidedDialect() {
   if (document.dialect == decided) return;
   document.dialect = decided;
   viewer_.startStates.Invalidate(0);  // the lexer read the other dialect
+  viewer_.outline.Invalidate(0);
 }
 
 void LoadingScreen::Started() {
@@ -112,6 +114,7 @@ LoadEnd LoadDocument(Viewer& viewer, bool mayGiveUp) {
   viewer.lines.Create(256, 256, !viewer.document.noLimits);
   viewer.viewCache.Forget();
   viewer.startStates.Invalidate(0);
+  viewer.outline.Invalidate(0);
   LoadingScreen screen(viewer, mayGiveUp);
   viewer.document.dialect = Dialect::Turbo;
   const LoadEnd end = LoadFile(viewer.pc, viewer.document, viewer.lines, viewer.console.window.bottom, screen);

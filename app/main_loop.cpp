@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/files_box.h"
+#include "app/outline_box.h"
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/viewer.h"
@@ -63,6 +64,7 @@ enum class Action : std::uint8_t {
   GoToLine,
   GoBack,
   Files,
+  Outline,
   ToggleCharSet,
   ToggleLineNumbers,
   Quit,
@@ -94,6 +96,7 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Char(key::kCtrlG), Action::GoToLine},
     {Char(key::kCtrlN), Action::ToggleLineNumbers},
     {Char(key::kCtrlF), Action::Files},
+    {Char(key::kCtrlO), Action::Outline},
     {Char(key::kEsc), Action::Quit},
     {Char('1'), Action::TabWidthOfDigit},
     {Char('2'), Action::TabWidthOfDigit},
@@ -285,6 +288,9 @@ void Command(Viewer& viewer, Action action, KeyCode key) {
     case Action::Files:
       FilesBox(viewer);  // opening another file is a jump of its own
       break;
+    case Action::Outline:
+      OutlineBox(viewer);  // its jump, or the file it opens, records itself
+      break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);
       break;
@@ -374,8 +380,12 @@ void MainLoopPass(Viewer& viewer) {
   } else if (viewer.mouse.buttons == 0) {
     // Idle: what was drawn has gone out with the poll for a key, and none
     // waits. The start states are brought to the end now, so that End or a
-    // search far down later draws a page only; no poll of the PC is made.
-    viewer.startStates.CatchUpWhileIdle(viewer.display);
+    // search far down later draws a page only, and the outline with them,
+    // so that Ctrl-O lists it at once; no poll of the PC is made. While
+    // lines remain the PC is kept from sleeping on the next look for a key.
+    const bool statesLeft = viewer.startStates.CatchUpWhileIdle(viewer.display);
+    const bool outlineLeft = viewer.outline.CatchUpWhileIdle(viewer.display);
+    if (statesLeft || outlineLeft) viewer.pc.Busy();
   }
   const std::uint8_t field =
       TrackButtonRow(viewer.io, 0, static_cast<std::int16_t>(viewer.console.window.bottom + 1), 8, 10);

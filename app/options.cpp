@@ -212,11 +212,12 @@ constexpr auto kKeys4 = "  Hilfe F1  Weitere Tasten Shift-F1 o. F11  Sichern F2 
 constexpr auto kKeys5 = "  Steuerzeichen F3  Schreibweise F4  Syntaxfarben F5  Hintergrund Shift-F5"_cp437;
 constexpr auto kKeys6 = "  Farbschema Alt-F5  Tabulatorweite F6 Shift-F6 1-8  Zeichensatz F8  Abbruch ^\\"_cp437;
 constexpr auto kKeys7 = "  Suchen F7, mit Optionen ^Q F, weiter Shift-F7  Neu zeichnen ^L  Anhalten ^Z"_cp437;
+constexpr auto kKeys8 = "  Übersicht ^O (Enter öffnet auch Units und Include-Dateien)  Dateien ^F"_cp437;
 
 void WriteKeyList(TextConsole& console) {
   for (const std::string_view keys :
        {std::string_view(kKeys1), std::string_view(kKeys2), std::string_view(kKeys3), std::string_view(kKeys4),
-        std::string_view(kKeys5), std::string_view(kKeys6), std::string_view(kKeys7)}) {
+        std::string_view(kKeys5), std::string_view(kKeys6), std::string_view(kKeys7), std::string_view(kKeys8)}) {
     console.Write(keys);
     console.WriteLineEnd();
   }
@@ -236,7 +237,6 @@ void WriteHelp(TextConsole& console) {
   WriteHelpLine(console, "--", width, kEndDescription);
   WriteHelpLine(console, "-", width, kStandardInputDescription);
   console.Write(kVariableDescription);
-  console.WriteLineEnd();
   console.WriteLineEnd();
   WriteKeyList(console);
 }

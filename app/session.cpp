@@ -100,6 +100,7 @@ bool Show(Viewer& viewer, std::size_t index, std::optional<JumpPlace> place) {
     // settings as they are now.
     viewer.viewCache.Forget();
     viewer.startStates.Invalidate(0);
+    viewer.outline.Invalidate(0);
   }
   if (!loaded) {
     viewer.lines = std::move(shown.lines);

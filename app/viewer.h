@@ -16,6 +16,7 @@
 #include "display/bars.h"
 #include "display/display_context.h"
 #include "display/line_renderer.h"
+#include "display/outline.h"
 #include "display/search_state.h"
 #include "display/start_states.h"
 #include "display/view_settings.h"
@@ -71,6 +72,7 @@ struct Viewer {
   // Display
   LexState currentState = 0;
   StartStates startStates{lines};
+  Outline outline;  // found while idle, as the start states are
   LineViewCache viewCache;
   Viewport viewport;
   DragZones dragZones;
@@ -85,8 +87,8 @@ struct Viewer {
   // it has read the mouse.
   const IdleHook idleHook{[this] { IdleCount(idle, io); }};
   const ConsoleContext io{pc, console, startWindow, mouse, country, vgaPresent, colours, idleHook};
-  const DisplayContext display{io,           lines,       document,  settings, search,
-                               currentState, startStates, viewCache, viewport, dragZones};
+  const DisplayContext display{io,          lines,   document,  settings, search,   currentState,
+                               startStates, outline, viewCache, viewport, dragZones};
   const SettingsContext setup{settings, colours, colourCategoryRow, display};
 };
 

@@ -4,11 +4,14 @@
 // real Free Pascal source.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "bench_sources.h"
 #include "tests/support/fpc_sources.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -83,6 +86,58 @@ void BM_WholeProgramOpenLargeFileThroughCtrlF(benchmark::State& state) {
   std::filesystem::remove(first);
 }
 BENCHMARK(BM_WholeProgramOpenLargeFileThroughCtrlF)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Ctrl-O after a second of idle, in which the outline is found: from the
+// key to the screen that shows its box whole (the first row of its list and
+// its frame's last row); closing it is not timed. Argument 0 androidr14.pas,
+// 1 the generated million lines under --no-limits.
+void BM_WholeProgramOutlineBox(benchmark::State& state) {
+  if (!std::filesystem::exists(kLargeDir + "/androidr14.pas")) {
+    state.SkipWithError("Free Pascal sources not installed (package fpc-source)");
+    return;
+  }
+  const TempDirectory directory("outline-bench");
+  const bool million = state.range(0) == 1;
+  std::vector<std::string> args = {"androidr14.pas"};
+  std::string in = kLargeDir;
+  if (million) {
+    directory.Write("million.pas", bench::GeneratedPascal(1'000'000));
+    args = {"--no-limits", "million.pas"};
+    in = directory.Path();
+  }
+  PtyTerminal terminal(SpawnOptions::Program(args).In(in));
+  if (!terminal.WaitForText("Zeilen")) {
+    state.SkipWithError("the viewer did not start");
+    return;
+  }
+  terminal.Settle(std::chrono::seconds(1));
+  const auto boxShown = [&] {
+    return terminal.RowText(3).find("unit ") != std::string::npos &&
+           terminal.RowText(21).find("\u255A") != std::string::npos;
+  };
+  // The first key is the one the idle work was for; the later ones find the
+  // outline whole in any case.
+  double firstMs = -1;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    terminal.Send("\x0f");
+    if (!terminal.WaitFor(boxShown, std::chrono::seconds(5))) {
+      state.SkipWithError("the box did not come");
+      return;
+    }
+    if (firstMs < 0)
+      firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    terminal.Send("\x1b");
+    terminal.WaitFor([&] { return !boxShown(); });
+    terminal.Settle(std::chrono::milliseconds(50));
+    state.ResumeTiming();
+  }
+  state.counters["first_ms"] = firstMs;
+  terminal.Send("\x1b");
+  terminal.WaitExit();
+}
+BENCHMARK(BM_WholeProgramOutlineBox)->ArgName("file")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // Sends the key over and over, each time waiting until the screen has
 // changed, and reports the bytes written per key.

@@ -1,7 +1,7 @@
 // What drawing the text, the status bar and the key bar works on: the
 // console (with the colours), the document, the settings it is drawn in, the
 // search match it marks, and the display's own state (the lexer's current
-// state and start states, the view cache, the viewport and the drag zones).
+// state, start states and outline, the view cache, the viewport and the drag zones).
 #pragma once
 
 #include "console/console_context.h"
@@ -15,6 +15,7 @@ struct LineViewCache;
 struct Viewport;
 struct DragZones;
 class StartStates;
+class Outline;
 
 // A set of references, like ConsoleContext: the viewer holds the state.
 struct DisplayContext {
@@ -25,6 +26,7 @@ struct DisplayContext {
   const SearchState& search;
   LexState& currentState;
   StartStates& startStates;  // the one writer of the start states in lines
+  Outline& outline;          // read anew wherever the start states are
   LineViewCache& viewCache;
   Viewport& viewport;
   DragZones& dragZones;

@@ -2,6 +2,7 @@
 
 #include "display/bars.h"
 #include "display/display_context.h"
+#include "display/outline.h"
 #include "display/start_states.h"
 #include "display/viewport.h"
 #include "settings/colour_schemes.h"
@@ -31,6 +32,7 @@ void ToggleCharSet(const SettingsContext& context) {
   // The lexer sees the text in the set shown: a UTF-8 line is shorter, so
   // more of it may lie before the last cell.
   context.display.startStates.Invalidate(0);
+  context.display.outline.Invalidate(0);
   RedrawKeyBarAndText(context);
 }
 
@@ -54,6 +56,7 @@ void SetTabWidth(const SettingsContext& context, std::int16_t width) {
   // How many characters fit the line's cells, and so are lexed, depends on
   // the tabs' width.
   context.display.startStates.Invalidate(0);
+  context.display.outline.Invalidate(0);
   RedrawKeyBarAndText(context);
 }
 

@@ -16,8 +16,7 @@ using platform::operator""_cp437;
 namespace {
 
 // The help box's two columns, the keys aligned as there: movements on the
-// left, commands on the right. The left column's free rows are kept for the
-// movements still to come.
+// left, commands on the right.
 constexpr auto kHeading = "BEWEGEN:                         BEFEHLE:                        "_cp437;
 constexpr auto kKeys1 = "Gehe zu Zeile   ^G             Shift-F1  Diese Hilfe (o. F11) "_cp437;
 constexpr auto kKeys2 = "Zurück        ^Q P                 ^Q F  Suchen mit Optionen  "_cp437;
@@ -26,8 +25,8 @@ constexpr auto kKeys4 = "Dateiende     ^Q C               Alt-F5  Farbschema wec
 constexpr auto kKeys5 = "Zeilenanfang ^Home             Shift-F6  Tabulatorweite senken"_cp437;
 constexpr auto kKeys6 = "Zeilenende    ^End              1 bis 8  Tabulatorweite setzen"_cp437;
 constexpr auto kKeys7 = "Rollen     Mausrad                   ^N  Zeilennummern        "_cp437;
-constexpr auto kKeys8 = "                                     ^L  Bild neu aufbauen    "_cp437;
-constexpr auto kKeys9 = "                                     ^Z  Anhalten, fg: weiter "_cp437;
+constexpr auto kKeys8 = "Übersicht       ^O                   ^L  Bild neu aufbauen    "_cp437;
+constexpr auto kKeys9 = "Dateien         ^F                   ^Z  Anhalten, fg: weiter "_cp437;
 constexpr auto kKeys10 = "                                     ^\\  Sofortiger Abbruch   "_cp437;
 constexpr auto kKeys11 = "                                    Esc  Ende                 "_cp437;
 constexpr auto kNoLimitsNote = "^Home und ^End nur mit --no-limits"_cp437;

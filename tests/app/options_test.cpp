@@ -256,7 +256,7 @@ TEST(Options, TheHelpNamesEveryKey) {
   for (const std::string_view key : movements) EXPECT_TRUE(named(key)) << key;
   const std::string_view commands[] = {"F1",     "Shift-F1", "F11",      "F2",  "F3", "F4",   "F5",       "Shift-F5",
                                        "Alt-F5", "F6",       "Shift-F6", "1-8", "F7", "^Q F", "Shift-F7", "F8",
-                                       "F10",    "Esc",      "^\\",      "^N",  "^L", "^Z"};
+                                       "F10",    "Esc",      "^\\",      "^N",  "^L", "^Z",   "^O",       "^F"};
   for (const std::string_view key : commands) EXPECT_TRUE(named(key)) << key;
 }
 
