@@ -301,7 +301,9 @@ void MainLoopPass(Viewer& viewer) {
     // Idle: what was drawn has gone out with the poll for a key, and none
     // waits. The start states are brought to the end now, so that End or a
     // search far down later draws a page only; no poll of the PC is made.
-    viewer.startStates.CatchUpWhileIdle(viewer.display);
+    // While a slice leaves lines, the PC is told not to sleep on the next
+    // pass's polls, which still serve a key at once.
+    if (viewer.startStates.CatchUpWhileIdle(viewer.display)) viewer.pc.IdleWorkPending();
   }
   const std::uint8_t field =
       TrackButtonRow(viewer.io, 0, static_cast<std::int16_t>(viewer.console.window.bottom + 1), 8, 10);

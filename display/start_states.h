@@ -36,7 +36,8 @@ class StartStates {
   // last line, so that End or a search later finds them there. Within the
   // limits that is all of them at once; without limits one slice of lines
   // (kIdleLines, and no more once about kIdleBytes of text were read), the
-  // next when the viewer next comes round. True while lines remain.
+  // next when the viewer next comes round. True while lines remain (the
+  // main loop then keeps the PC from sleeping until they are done).
   bool CatchUpWhileIdle(const DisplayContext& display);
 
   static constexpr std::int64_t kIdleLines = 16384;
