@@ -17,9 +17,6 @@ namespace {
   std::abort();
 }
 
-// A record keeps 48 bits of the start: 256 TiB, more than any machine holds.
-constexpr std::int64_t kMostStart = (std::int64_t{1} << 48) - 1;
-
 }  // namespace
 
 void LineStore::Create(std::int16_t capacity, std::int16_t growthStep, bool limited) {
@@ -137,7 +134,7 @@ bool LineStore::AppendRecord(const MemoryGuard& guard) {
   return true;
 }
 
-bool LineStore::EndLine(std::int64_t endOffset, const MemoryGuard& guard) {
+bool LineStore::EndLineWithGrowth(std::int64_t endOffset, const MemoryGuard& guard) {
   if (segments_.empty()) ContinueAt(lastEnd_);
   if (!AppendRecord(guard)) return false;
   lastEnd_ = endOffset;
