@@ -562,6 +562,56 @@ template <bool kModern>
   return bits;
 }
 
+// Bit k for a line feed at character at + k of the text (k < 64), as
+// WatchedIn reads it.
+std::uint64_t FeedsInBytes(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < 64 && at + k < length; ++k) bits |= std::uint64_t{t[at + k] == '\n'} << k;
+  return bits;
+}
+
+#if SPIEGEL_LEXER_AVX2
+__attribute__((target("avx2"))) std::uint64_t FeedsInAvx2(const std::uint8_t* t, std::size_t at) {
+  const __m256i feed = _mm256_set1_epi8('\n');
+  const auto half = [&](std::size_t k) __attribute__((target("avx2"))) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + k));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, feed))));
+  };
+  return half(0) | half(32) << 32;
+}
+#endif
+
+#if defined(__SSE2__)
+std::uint64_t FeedsInSse2(const std::uint8_t* t, std::size_t at) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < 64; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + k));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)))) << k;
+  }
+  return bits;
+}
+#endif
+
+// The line feeds among the 64 characters from at; sixty-four bytes are read
+// whole only where they lie inside the text and its 32 bytes of slack.
+std::uint64_t FeedsIn(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  if (length - at < 32) return FeedsInBytes(t, at, length);
+#if SPIEGEL_LEXER_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  std::uint64_t bits = avx2 ? FeedsInAvx2(t, at) :
+#else
+  std::uint64_t bits =
+#endif
+#if defined(__SSE2__)
+                            FeedsInSse2(t, at);
+#else
+      FeedsInBytes(t, at, length);
+#endif
+  if (length - at < 64) bits &= (std::uint64_t{1} << (length - at)) - 1;
+  return bits;
+}
+
 // The watched positions of a text in order, sixty-four found at a time.
 template <bool kModern>
 class WatchedPositions {
@@ -587,12 +637,28 @@ class WatchedPositions {
     }
     return length_;
   }
+  // The first line feed at or after pos, or the text's length.
+  std::size_t NextFeed(std::size_t pos) {
+    while (pos < length_) {
+      const std::size_t at = pos & ~std::size_t{63};
+      if (at != feedWindow_) {
+        feeds_ = FeedsIn(t_, at, length_);
+        feedWindow_ = at;
+      }
+      const std::uint64_t ahead = feeds_ & (~std::uint64_t{0} << (pos - at));
+      if (ahead != 0) return at + static_cast<std::size_t>(std::countr_zero(ahead));
+      pos = at + 64;
+    }
+    return length_;
+  }
 
  private:
   const std::uint8_t* t_;
   std::size_t length_;
   std::size_t window_ = SIZE_MAX;
   std::uint64_t bits_ = 0;
+  std::size_t feedWindow_ = SIZE_MAX;
+  std::uint64_t feeds_ = 0;
 };
 
 // The state after a word that is the last token, as SkimTokens leaves it.
@@ -805,7 +871,75 @@ LexState StateAfterView(LexState state, PaddedView text, std::size_t processed, 
                                     : StateAfterPaddedText<false>(state, text, processed);
 }
 
+// CarriedAfterStoredLines: StateAfterWholeText's walk over many lines at
+// once, a line feed ending a string and a line comment; no last token is
+// read, since none carries.
+template <bool kModern>
+LexState CarriedAfterLines(LexState state, PaddedView text) {
+  const std::uint8_t* const t = text.data;
+  const std::size_t n = text.length;
+  constexpr LexState kComments = lexbit::BraceComment | lexbit::ParenComment;
+  LexState carried = Without(state & kTokenStartMask, kComments);
+  LexState open = state & kComments;
+  std::size_t pos = 0;   // where the look goes on
+  std::size_t from = 0;  // a token starts here, and no string or comment follows before pos
+  WatchedPositions<kModern> watched(text, std::nullopt);
+  for (;;) {
+    if (open & lexbit::BraceComment) {
+      const void* close = pos < n ? std::memchr(t + pos, '}', n - pos) : nullptr;
+      if (!close) return carried | open;
+      pos = from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
+      open = Without(open, lexbit::BraceComment);
+      continue;
+    }
+    if (open & lexbit::ParenComment) {
+      const std::size_t past = pos < n ? PastParenClose(t, pos, n) : 0;
+      if (past == 0) return carried | open;
+      pos = from = past;
+      open = 0;
+      continue;
+    }
+    const std::size_t e = watched.Next(pos);
+    if (e >= n) return carried;
+    const std::uint8_t c = t[e];
+    pos = e + 1;
+    if (c == '\'') {
+      // A string runs to the next quote, or to its line's end.
+      std::size_t close = watched.Next(pos);
+      while (close < n && t[close] != '\'') close = watched.Next(close + 1);
+      const std::size_t feed = watched.NextFeed(pos);
+      close = std::min(close, feed);
+      if (close >= n) return carried;
+      pos = from = close + 1;
+    } else if (c == '{') {
+      open = lexbit::BraceComment;
+    } else if (c == '(') {
+      open = lexbit::ParenComment;
+      pos = e + 2;
+    } else if (c == '/') {
+      // A line comment hides the rest of its line.
+      const std::size_t feed = watched.NextFeed(e);
+      if (feed >= n) return carried;
+      pos = from = feed + 1;
+    } else {
+      const bool inBlock = (carried & lexbit::AsmBlock) != 0;
+      if ((t[e + 2] | 0x20) != ((c | 0x20) == 'a' ? 'm' : 'd') || ((c | 0x20) == 'e') != inBlock) continue;
+      if (!TokenStartsAt<kModern>(text, e, from, pos)) continue;
+      const std::size_t last = RunEnd(t, e, kWordPart);
+      if (last == e + 2) carried ^= lexbit::AsmBlock;
+      if (last + 1 < n) from = last + 1;
+      pos = last + 1;
+    }
+  }
+}
+
 }  // namespace
+
+LexState CarriedAfterStoredLines(LexState state, std::span<const std::uint8_t> lines, Dialect dialect) {
+  const PaddedView view{lines.data(), lines.size()};
+  if (lines.empty()) return state & kTokenStartMask;
+  return dialect == Dialect::Modern ? CarriedAfterLines<true>(state, view) : CarriedAfterLines<false>(state, view);
+}
 
 LexState StateAfterText(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
   return StateAfterView(state, PaddedText(text).View(), processed, dialect);

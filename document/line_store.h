@@ -80,10 +80,10 @@ class LineStore {
   std::span<std::uint8_t> Room(std::size_t bytes, const MemoryGuard& guard);
   // So many bytes of the room were filled.
   void Commit(std::size_t bytes);
-  // The open line ends at this file position (a line feed just before it,
-  // or the end of the file); its text drops the line feed and one carriage
-  // return before it. False when the guard refuses a block of records: the
-  // line is then not stored.
+  // The open line ends at this file position (just after a line feed, the
+  // only one it holds, or at the end of the file); its text drops the line
+  // feed and one carriage return before it. False when the guard refuses a
+  // block of records: the line is then not stored.
   bool EndLine(std::int64_t endOffset, const MemoryGuard& guard) {
     // Most lines need no new block of records, no step of capacity and no
     // new run: the record is written in place.
@@ -140,6 +140,16 @@ class LineStore {
   // The bytes the store holds now: the file's bytes kept, the records and
   // what a block leaves unused.
   std::size_t HeldBytes() const;
+
+  // For a reader of many lines at a time: the bytes of the lines from first
+  // to before end, each with its line feed, as a load without limits read
+  // them, when they lie one after another in one run and the next line
+  // starts in it too; else empty (also for lines that came by Insert, whose
+  // texts and line ends may be anything). Valid while the store holds them.
+  std::span<const std::uint8_t> LinesAsRead(std::int64_t first, std::int64_t end) const;
+  // The first line from `first` on that cannot be in one span with it: the
+  // start of the next run, or a line LinesAsRead does not give.
+  std::int64_t EndOfRunFrom(std::int64_t first) const;
 
  private:
   // Left uninitialised in its block until its line is appended, so that a
@@ -228,6 +238,7 @@ class LineStore {
   std::int64_t capacity_ = 0;
   std::int64_t growthStep_ = 0;
   bool limited_ = true;
+  bool inserted_ = false;     // a line came by Insert
   std::int64_t lastEnd_ = 0;  // where the last line ends: the next one starts
   std::int64_t held_ = 0;     // file position after the last byte held
 };
