@@ -1,6 +1,8 @@
 #include "app/main_loop.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "app/startup.h"
@@ -12,8 +14,11 @@
 #include "settings/colour_dialog.h"
 #include "settings/config_file.h"
 #include "settings/setting_commands.h"
+#include "tools/go_to_line.h"
 #include "tools/help_screen.h"
 #include "tools/idle_timer.h"
+#include "tools/jump_history.h"
+#include "tools/other_keys.h"
 #include "tools/search.h"
 
 namespace spiegel {
@@ -40,6 +45,7 @@ enum class Action : std::uint8_t {
   LineStarts,
   LineEnds,
   Help,
+  OtherKeys,
   SaveConfig,
   ToggleControls,
   CycleCase,
@@ -50,8 +56,12 @@ enum class Action : std::uint8_t {
   TabNarrower,
   TabWidthOfDigit,
   Search,
+  SearchWithOptions,
   SearchAgain,
+  GoToLine,
+  GoBack,
   ToggleCharSet,
+  ToggleLineNumbers,
   Quit,
 };
 
@@ -78,6 +88,8 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Char(key::kCtrlX), Action::LineDown},
     {Char(key::kCtrlR), Action::PageUp},
     {Char(key::kCtrlC), Action::PageDown},
+    {Char(key::kCtrlG), Action::GoToLine},
+    {Char(key::kCtrlN), Action::ToggleLineNumbers},
     {Char(key::kEsc), Action::Quit},
     {Char('1'), Action::TabWidthOfDigit},
     {Char('2'), Action::TabWidthOfDigit},
@@ -102,6 +114,9 @@ constexpr auto kKeyTable = std::to_array<KeyBinding>({
     {Scan(key::kCtrlHome), Action::LineStarts},
     {Scan(key::kCtrlEnd), Action::LineEnds},
     {Scan(key::kF1), Action::Help},
+    // Shift-F1 reaches the viewer as F11 on the Linux console and rxvt.
+    {Scan(key::kShiftF1), Action::OtherKeys},
+    {Scan(key::kF11), Action::OtherKeys},
     {Scan(key::kF2), Action::SaveConfig},
     {Scan(key::kF3), Action::ToggleControls},
     {Scan(key::kF4), Action::CycleCase},
@@ -123,6 +138,22 @@ constexpr auto kCtrlQTable = std::to_array<KeyBinding>({
     {Char('r'), Action::FileStart},
     {Char('C'), Action::FileEnd},
     {Char('c'), Action::FileEnd},
+    {Char('P'), Action::GoBack},
+    {Char('p'), Action::GoBack},
+    {Char(key::kCtrlP), Action::GoBack},
+    {Char('F'), Action::SearchWithOptions},
+    {Char('f'), Action::SearchWithOptions},
+    {Char(key::kCtrlF), Action::SearchWithOptions},
+});
+
+// The commands that jump: the place each leaves is kept for the way back.
+constexpr auto kJumps = std::to_array<Action>({
+    Action::FileStart,
+    Action::FileEnd,
+    Action::Search,
+    Action::SearchAgain,
+    Action::SearchWithOptions,
+    Action::GoToLine,
 });
 
 // Ctrl-Home and Ctrl-End move sideways only in a file without limits; a
@@ -149,7 +180,16 @@ void GoTo(Viewer& viewer, std::int64_t topLine) {
   viewer.viewport.columnOffset = 0;
 }
 
-void Perform(Viewer& viewer, Action action, KeyCode key) {
+// Back to the place before the last jump not walked back yet; the next
+// pass draws it as a move, which takes the mark away.
+void GoBack(Viewer& viewer) {
+  const std::optional<JumpPlace> place = viewer.jumps.Back(PlaceOf(viewer.display));
+  if (!place) return;
+  viewer.viewport.topLine = place->topLine;
+  viewer.viewport.columnOffset = place->columnOffset;
+}
+
+void Command(Viewer& viewer, Action action, KeyCode key) {
   const int page = PageStep(viewer);
   switch (action) {
     case Action::None:
@@ -193,6 +233,9 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
     case Action::Help:
       HelpScreen(viewer.display);
       break;
+    case Action::OtherKeys:
+      OtherKeysScreen(viewer.display);
+      break;
     case Action::SaveConfig:
       SaveConfigDialog(viewer.setup);
       break;
@@ -221,13 +264,25 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
       SetTabWidth(viewer.setup, static_cast<std::int16_t>(key.code - '0'));
       break;
     case Action::Search:
-      SearchDialog(viewer.display, viewer.search);
+      SearchDialog(viewer.display, viewer.search, viewer.lastSearch);
+      break;
+    case Action::SearchWithOptions:
+      SearchWithOptionsDialog(viewer.display, viewer.search, viewer.lastSearch);
       break;
     case Action::SearchAgain:
-      SearchNext(viewer.display, viewer.search, SearchCommand::SearchAgain);
+      SearchAgain(viewer.display, viewer.search, viewer.lastSearch);
+      break;
+    case Action::GoToLine:
+      GoToLineDialog(viewer.display, viewer.search);
+      break;
+    case Action::GoBack:
+      GoBack(viewer);
       break;
     case Action::ToggleCharSet:
       ToggleCharSet(viewer.setup);
+      break;
+    case Action::ToggleLineNumbers:
+      ToggleLineNumbers(viewer.setup);
       break;
     case Action::Quit:
       viewer.quitRequested = true;
@@ -235,15 +290,27 @@ void Perform(Viewer& viewer, Action action, KeyCode key) {
   }
 }
 
+// A jump keeps the place it left when it moved the view. Both places are
+// taken in range, so End on the last page, a miss or a cancelled box is no
+// jump.
+void Perform(Viewer& viewer, Action action, KeyCode key) {
+  if (std::find(kJumps.begin(), kJumps.end(), action) == kJumps.end()) return Command(viewer, action, key);
+  const JumpPlace from = PlaceOf(viewer.display);
+  Command(viewer, action, key);
+  viewer.jumps.Record(from, PlaceOf(viewer.display));
+}
+
 void Dispatch(Viewer& viewer, KeyCode key) { Perform(viewer, ActionOf(viewer, key), key); }
 
 // A key as the main loop reads it: Ctrl-Q waits for the next one, which
-// either completes one of its commands or is dispatched as itself.
+// either completes one of its commands or acts as it does alone (a second
+// Ctrl-Q waits anew).
 void TakeKey(Viewer& viewer, KeyCode key) {
   if (std::exchange(viewer.afterCtrlQ, false)) {
     for (const KeyBinding& binding : kCtrlQTable)
       if (binding.key == key) return Perform(viewer, binding.action, key);
-  } else if (key == Char(key::kCtrlQ)) {
+  }
+  if (key == Char(key::kCtrlQ)) {
     viewer.afterCtrlQ = true;
     return;
   }

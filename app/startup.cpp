@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "app/hand_off.h"
+#include "app/line_argument.h"
 #include "app/loading_screen.h"
 #include "app/main_loop.h"
 #include "app/options.h"
@@ -16,6 +18,8 @@
 #include "platform/file_name.h"
 #include "settings/colour_schemes.h"
 #include "settings/config_file.h"
+#include "tools/expression.h"
+#include "tools/go_to_line.h"
 
 namespace spiegel {
 
@@ -70,6 +74,7 @@ CommandLine ReadHandOffBlock(platform::Pc& pc, std::int32_t address) {
   HandOffBlockReader block(pc, static_cast<std::uint16_t>(value >> 16), static_cast<std::uint16_t>(value & 0xFFFF));
   block.Next();  // the first byte is not read by the viewer
   CommandLine result;
+  result.handOff = true;
   result.fileName = block.String(kMaxHandOffName);
   for (int i = 0; i < 3; ++i) block.SkipString();
   const std::string marker = block.Exhausted() ? std::string() : block.String(255);
@@ -108,6 +113,14 @@ CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& ar
   result.fileName = first;
   result.standardInput = first == "-";
   result.hostMode = args.size() >= 4 && args[2] == kHandOffToken && args[1] == kHandOffWord ? 1 : 0;
+  result.handOff = result.hostMode == 1;
+  if (result.handOff || result.standardInput) return result;
+  NamedFile named = SplitLineFromName(pc, first);
+  if (named.position) {
+    result.fileName = std::move(named.fileName);
+    result.position = named.position;
+    result.givenName = first;
+  }
   return result;
 }
 
@@ -131,6 +144,14 @@ bool HostArguments(const std::vector<std::string>& args) {
 void RefuseWrongOption(const OptionsRead& read, const std::string& where) {
   if (read.problem != OptionsRead::Problem::None)
     throw ProgramExit{1, std::string(ProblemText(read.problem)), read.word, {}, where + std::string(kHelpHint)};
+}
+
+// No argument: the file is standard input.
+CommandLine StandardInputLine() {
+  CommandLine line;
+  line.fileName = "-";
+  line.standardInput = true;
+  return line;
 }
 
 void Shutdown(Viewer& viewer, StoreAtEnd store) {
@@ -168,17 +189,26 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
     WriteUsage(viewer.console);
     return 1;
   }
+  // Regular expressions are for Ctrl-Q F alone: their library's code need
+  // not take memory before.
+  viewer.pc.CodeNeededLater(ExpressionLibraryCode());
   ReadCountryFormat(viewer.io);
-  const CommandLine commandLine = args.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(viewer.pc, args);
+  const CommandLine commandLine = args.empty() ? StandardInputLine() : ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;
+  viewer.document.givenName = commandLine.givenName;
   viewer.document.standardInput = commandLine.standardInput;
   viewer.document.noLimits = viewer.options.noLimits;
   viewer.document.dialectChoice = viewer.options.dialect;
   viewer.hostMode = commandLine.hostMode;
+  // The line after the name is the file's own; "+N" is the command line's
+  // for the file it names. A host's form takes neither.
+  if (!commandLine.handOff)
+    viewer.startPosition = commandLine.position ? commandLine.position : viewer.options.startPosition;
   viewer.document.displayName =
       commandLine.standardInput ? std::string(kStandardInputName) : MakeDisplayName(viewer.document.fileName);
   LoadScheme(viewer.colours, kSchemeA);
   LoadConfig(viewer.pc, viewer.settings, viewer.colours);
+  if (viewer.options.lineNumbers) viewer.settings.lineNumbers = LineNumbers::Shown;
   DetectVga(viewer.io);
   viewer.startWindow = viewer.console.window;
   if (viewer.hostMode == 1)
@@ -196,8 +226,13 @@ void StartWithFile(Viewer& viewer) {
   DrawScreen(viewer.display);
   viewer.idle.lastTick = viewer.pc.TickCountLow();
   viewer.idle.idleTicks = 0;
-  viewer.viewport = Viewport{};
+  // The view as drawn, top left; the gutter keeps the width it was drawn
+  // with, so that the first move by a line scrolls.
+  viewer.viewport = Viewport{.drawnGutter = viewer.viewport.drawnGutter};
   viewer.quitRequested = false;
+  // On the whole screen as drawn, the line the command line named lands
+  // as a jump to a line does (a line past the last loaded is the last).
+  if (viewer.startPosition) GoToPosition(viewer.display, viewer.search, *viewer.startPosition);
 }
 
 void Relayout(Viewer& viewer, int rows) {

@@ -10,6 +10,7 @@
 
 #include "document/line_store.h"
 #include "platform/pc.h"
+#include "tools/go_to_line.h"
 
 namespace spiegel {
 
@@ -21,6 +22,13 @@ struct CommandLine {
   // The file is what arrives on standard input ("-", or no argument while
   // standard input is a file or a pipe).
   bool standardInput = false;
+  // One of a host's forms ("/MEM...", or the name with the hand-off word
+  // and token): its name is taken as sent, and no line is read for it.
+  bool handOff = false;
+  // The line after the file's name ("a.pas:12"); the argument as given
+  // stays the name a failure reports.
+  std::optional<LinePosition> position;
+  std::string givenName;
 };
 
 // The status bar's name for standard input.
@@ -30,7 +38,9 @@ inline constexpr std::string_view kStandardInputName = "(Standardeingabe)";
 // optional sign, decimal digits or "$" and hexadecimal digits, and nothing
 // else; anything else gives 0.
 std::int32_t ParseMemValue(std::string_view rest);
-// The arguments after the options; `args` holds at least one.
+// The arguments after the options; `args` holds at least one. A user's
+// argument may name a line after the file's name, which the PC's files
+// decide by name (SplitLineFromName).
 CommandLine ReadCommandLine(platform::Pc& pc, const std::vector<std::string>& args);
 // At most 20 characters of the name as the screen shows it (a UTF-8 name
 // as its code page 437 letters).

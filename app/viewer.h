@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/options.h"
 #include "console/colour_table.h"
@@ -22,7 +23,10 @@
 #include "platform/pc.h"
 #include "settings/colour_schemes.h"
 #include "settings/settings_context.h"
+#include "tools/go_to_line.h"
 #include "tools/idle_timer.h"
+#include "tools/jump_history.h"
+#include "tools/search.h"
 
 namespace spiegel {
 
@@ -47,6 +51,8 @@ struct Viewer {
   // Ctrl-Q was the last key: the next one completes its command, or acts
   // as it does alone.
   bool afterCtrlQ = false;
+  // Where the file opens: the line the command line names, if any.
+  std::optional<LinePosition> startPosition;
   // The limit a load stopped at (kLineTooLong, kTooManyLines), for the line
   // on the shell at the end; empty after a whole load.
   std::string_view loadCutBy;
@@ -69,6 +75,8 @@ struct Viewer {
 
   // Tools
   SearchState search;
+  JumpHistory jumps;
+  LastSearch lastSearch;  // what Shift-F7 repeats
   IdleTimer idle;
 
   // Every wait loop of the console counts the idle time through this, once

@@ -78,6 +78,16 @@ inline std::string GeneratedPascal(int lineCount = kMostLines, std::string_view 
   return text;
 }
 
+// The word of its own on the last line of GeneratedWithWordAtTheEnd.
+inline constexpr std::string_view kLastLineWord = "ZielwortGanzUnten";
+
+// The generated text of so many lines, its last holding kLastLineWord,
+// which no line before it holds in any case: a search through the whole
+// file to its last line.
+inline std::string GeneratedWithWordAtTheEnd(int lineCount) {
+  return GeneratedPascal(lineCount - 1) + "\n{ " + std::string(kLastLineWord) + " }\n";
+}
+
 // The whole file, or none when it cannot be read.
 inline std::optional<std::string> ReadFileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

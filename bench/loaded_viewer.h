@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/loading_screen.h"
 #include "app/startup.h"
@@ -14,9 +15,12 @@ namespace spiegel::bench {
 struct LoadedViewer {
   // `drawn` false: start-up stops before the file, for a benchmark of the
   // load.
-  explicit LoadedViewer(const std::string& bytes, bool drawn = true) : viewer(pc) {
+  // `options` come before the file's name on the command line.
+  explicit LoadedViewer(const std::string& bytes, bool drawn = true, std::vector<std::string> options = {})
+      : viewer(pc) {
     pc.AddFile("BENCH.PAS", bytes);
-    pc.SetArguments({"BENCH.PAS"});
+    options.push_back("BENCH.PAS");
+    pc.SetArguments(options);
     StartUp(viewer, drawn ? StartUpEnd::BeforeMainLoop : StartUpEnd::BeforeFile);
   }
   platform::ScriptedPc pc;

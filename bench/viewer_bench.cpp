@@ -85,12 +85,20 @@ void BM_EndLexingEveryLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EndLexingEveryLine)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Argument 1 of the drawing benchmarks: 1 with the gutter of line numbers.
+void ShowNumbers(benchmark::State& state, Loaded& loaded) {
+  loaded.viewer.settings.lineNumbers = state.range(1) != 0 ? LineNumbers::Shown : LineNumbers::Hidden;
+  loaded.viewer.viewport.drawnColumnOffset = kForceRedraw;
+  RefreshText(loaded.viewer.display);
+}
+
 // RefreshText after each move of `step` lines down, from the top again at
 // the end.
 void MovesDown(benchmark::State& state, std::int16_t step) {
   const std::optional<std::string> bytes = FileOrSkip(state);
   if (!bytes) return;
   Loaded loaded(*bytes);
+  ShowNumbers(state, loaded);
   const std::int16_t last = static_cast<std::int16_t>(loaded.viewer.lines.Count() - 30);
   std::int16_t top = 0;
   for (auto _ : state) {
@@ -103,11 +111,11 @@ void MovesDown(benchmark::State& state, std::int16_t step) {
 
 // A one-line move: the rows scroll and one line is drawn.
 void BM_ScrollOneLine(benchmark::State& state) { MovesDown(state, 1); }
-BENCHMARK(BM_ScrollOneLine)->ArgName("file")->Arg(0)->Arg(1);
+BENCHMARK(BM_ScrollOneLine)->ArgNames({"file", "gutter"})->ArgsProduct({{0, 1}, {0, 1}});
 
 // A full screen of new lines: a page down.
 void BM_PageDown(benchmark::State& state) { MovesDown(state, 22); }
-BENCHMARK(BM_PageDown)->ArgName("file")->Arg(0)->Arg(1);
+BENCHMARK(BM_PageDown)->ArgNames({"file", "gutter"})->ArgsProduct({{0, 1}, {0, 1}});
 
 // RefreshText of a full screen in place (every row drawn again, as after a
 // search), with the start states known.
@@ -116,13 +124,13 @@ void BM_RefreshFullScreen(benchmark::State& state) {
   if (!bytes) return;
   Loaded loaded(*bytes);
   loaded.viewer.viewport.topLine = static_cast<std::int16_t>(loaded.viewer.lines.Count() / 2);
-  RefreshText(loaded.viewer.display);
+  ShowNumbers(state, loaded);
   for (auto _ : state) {
     loaded.viewer.viewport.drawnColumnOffset = kForceRedraw;
     RefreshText(loaded.viewer.display);
   }
 }
-BENCHMARK(BM_RefreshFullScreen)->ArgName("file")->Arg(0)->Arg(1);
+BENCHMARK(BM_RefreshFullScreen)->ArgNames({"file", "gutter"})->ArgsProduct({{0, 1}, {0, 1}});
 
 // SearchNext from the top for a word that first occurs near the end: the
 // scan through nearly every line and the redraw of the found page.
@@ -152,6 +160,38 @@ void BM_SearchNextThroughTheFile(benchmark::State& state) {
                  std::to_string(word->second + 1));
 }
 BENCHMARK(BM_SearchNextThroughTheFile)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The generated million-line file without limits (ASCII), a word of its
+// own on its last line: a search for it from the first screen, with the
+// start states caught up as the idle viewer has them a second after the
+// start. Argument: 0 F7 (ignoring case), 1 with W, 2 with A; grep -c -i,
+// -i -w and -i -E do the same work (bench/search_comparison).
+void BM_SearchToTheLastOfAMillionLines(benchmark::State& state) {
+  static const std::string bytes = bench::GeneratedWithWordAtTheEnd(1'000'000);
+  Loaded loaded(bytes, true, {"--no-limits"});
+  Viewer& viewer = loaded.viewer;
+  while (viewer.startStates.CatchUpWhileIdle(viewer.display)) {
+  }
+  viewer.search.searchText = std::string(bench::kLastLineWord);
+  const SearchOptions options{.wholeWords = state.range(0) == 1, .expression = state.range(0) == 2};
+  for (auto _ : state) {
+    viewer.viewport.topLine = 0;
+    viewer.viewport.drawnTopLine = 0;
+    viewer.search.highlight = 0;
+    RefreshText(viewer.display);
+    if (state.range(0) == 0)
+      SearchNext(viewer.display, viewer.search, SearchCommand::Search);
+    else
+      SearchWithOptions(viewer.display, viewer.search, options, SearchCommand::Search);
+    if (viewer.search.matchLine != viewer.lines.Count() - 2) {
+      state.SkipWithError("the word was not found on the last line");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  state.SetLabel(state.range(0) == 0 ? "F7" : state.range(0) == 1 ? "W" : "A");
+}
+BENCHMARK(BM_SearchToTheLastOfAMillionLines)->ArgName("kind")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_SearchMissOverTheWholeFile(benchmark::State& state) {
   Loaded loaded(bench::GeneratedPascal(bench::kMostLines, "\r\n"));

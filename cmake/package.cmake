@@ -1,9 +1,12 @@
 # `cpack -G DEB` in the build directory: a Debian package of what the install
 # puts in place, under /usr, with the program stripped and its dependencies
-# computed from the binary (dpkg-shlibdeps, package dpkg-dev).
+# computed from the binary (dpkg-shlibdeps, package dpkg-dev). Its copyright
+# file, docs/copyright, carries the licence of LICENSE in Debian's
+# machine-readable form.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME spiegel)
-set(CPACK_PACKAGE_VENDOR "the spiegel authors")
+set(CPACK_PACKAGE_VENDOR "The spiegel developers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "${SPIEGEL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -111,7 +111,7 @@ void TextConsole::CheckBreak() {
 
 bool TextConsole::KeyPressed() {
   CheckBreak();
-  return pendingScan_ >= 0 || pc_.KeyWaiting();
+  return pendingScan_ >= 0 || !held_.empty() || pc_.KeyWaiting();
 }
 
 std::uint8_t TextConsole::ReadKey() {
@@ -121,11 +121,30 @@ std::uint8_t TextConsole::ReadKey() {
     pendingScan_ = -1;
     return scan;
   }
-  const std::uint16_t key = pc_.ReadKey();
-  CheckBreak();
+  std::uint16_t key = 0;
+  if (!held_.empty()) {
+    key = held_.front();
+    held_.erase(held_.begin());
+  } else {
+    key = pc_.ReadKey();
+    CheckBreak();
+  }
   const auto character = static_cast<std::uint8_t>(key & 0xFF);
   if (character == 0) pendingScan_ = key >> 8;
   return character;
+}
+
+bool TextConsole::TakeWaitingCharacter(std::uint8_t character) {
+  CheckBreak();
+  while (pc_.KeyWaiting()) {
+    held_.push_back(pc_.ReadKey());
+    CheckBreak();
+  }
+  const auto found =
+      std::find_if(held_.begin(), held_.end(), [&](std::uint16_t key) { return (key & 0xFF) == character; });
+  if (found == held_.end()) return false;
+  held_.erase(found);
+  return true;
 }
 
 }  // namespace spiegel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -49,6 +50,11 @@ class TextConsole {
   bool KeyPressed();
   // An extended key gives 0, and the next read its scan code.
   std::uint8_t ReadKey();
+  // Takes every key waiting into the console's own queue, from which
+  // ReadKey gives them in order, and removes from it the first whose
+  // character code is `character`: whether there was one. A long command
+  // looks for Esc so, without losing the keys typed ahead.
+  bool TakeWaitingCharacter(std::uint8_t character);
 
  private:
   std::uint8_t* CellAt(int column, int row);
@@ -65,6 +71,7 @@ class TextConsole {
   int cursorColumn_ = 0;  // absolute
   int cursorRow_ = 0;
   int pendingScan_ = -1;
+  std::vector<std::uint16_t> held_;  // keys taken from the PC, not yet read
 };
 
 }  // namespace spiegel

@@ -46,8 +46,9 @@ constexpr int kProgressTicks = 9;
     throw ProgramExit{1, std::string(kCannotOpen) + " " + document.displayName, {}, std::move(reason)};
   }
   // The box shows the name's letters; the shell gets its bytes back as typed.
-  observer.Stopped(kCannotOpen, platform::ShownFileName(document.fileName), false);
-  throw ProgramExit{1, std::string(kCannotOpen), document.fileName, std::move(reason)};
+  const std::string& named = document.givenName.empty() ? document.fileName : document.givenName;
+  observer.Stopped(kCannotOpen, platform::ShownFileName(named), false);
+  throw ProgramExit{1, std::string(kCannotOpen), named, std::move(reason)};
 }
 
 void StopLoading(LoadObserver& observer, std::string_view reason) {

@@ -206,4 +206,20 @@ std::size_t LineStore::HeldBytes() const {
   return bytes;
 }
 
+// --- Reading many lines at once ---
+
+LineStore::Run LineStore::RunOf(std::int64_t index) const {
+  if (segments_.empty()) return {{}, StartOf(index), index, index + 1};
+  const Segment& segment = SegmentOf(index);
+  const std::int64_t begin = StartOf(segment.firstLine);
+  Run run{{}, begin, segment.firstLine, segment.endLine};
+  if (segment.data == nullptr) return run;
+  const SourceLine last = LineIn(segment, segment.endLine - 1);
+  const char* data = reinterpret_cast<const char*>(segment.data + (begin - segment.filePosition));
+  const char* end =
+      last.HasText() ? last.text.data() + last.text.size() : data + (StartOf(segment.endLine - 1) - begin);
+  run.bytes = std::string_view(data, static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - data, 0)));
+  return run;
+}
+
 }  // namespace spiegel

@@ -141,6 +141,24 @@ class LineStore {
   // what a block leaves unused.
   std::size_t HeldBytes() const;
 
+  // --- Reading many lines at once (a search through the file), read only ---
+
+  // A run of lines whose bytes the store holds one after the other as they
+  // lay in the file: from its first line's start to the end of its last
+  // line's text. Each line's text starts where its record says; a line
+  // other than the last ends within the run with the line end it was read
+  // up to (the loader ends every line but a run's last at a line feed).
+  struct Run {
+    std::string_view bytes;
+    std::int64_t filePosition = 0;  // where bytes[0] lay in the file
+    std::int64_t firstLine = 0;
+    std::int64_t endLine = 0;  // after its last line
+  };
+  // The run that holds the line at index; 0 <= index < Count() is required.
+  Run RunOf(std::int64_t index) const;
+  // Where the line's first byte lay in the file.
+  std::int64_t StartOf(std::int64_t index) const { return RecordAt(index).start(); }
+
   // For a reader of many lines at a time: the bytes of the lines from first
   // to before end, each with its line feed, as a load without limits read
   // them, when they lie one after another in one run and the next line
@@ -293,6 +311,9 @@ struct FileDateTime {
 struct DocumentInfo {
   std::string fileName;     // as received
   std::string displayName;  // at most 20 characters
+  // The argument that named the file with a line after its name
+  // ("a.pas:12"), for a failure to name as typed; empty otherwise.
+  std::string givenName;
   // Read from standard input, not from a file of that name.
   bool standardInput = false;
   // Loaded without the limits of 16379 lines of 127 characters.

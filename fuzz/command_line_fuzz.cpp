@@ -2,11 +2,13 @@
 // addresses and above all near the end of real-mode memory (FFFF:FFFF, the
 // end of the first MiB, the end of a segment), run through the whole start-up
 // on the scripted PC until the viewer ends by Esc, on its unopenable file,
-// or on its options. Checks: options are read only before the file name and
-// never from a host's three-argument form, a /MEM number reads back as the
-// address it was written from, the block gives the name and host mode its
-// strings say, the terminal PC reads the same bytes from a shared-memory
-// object, and the run ends with the exit code that fits.
+// or on its options. Checks: options (and "+N") are read only before the
+// file name and never from a host's three-argument form, a user's name is
+// split from a line after it only where the part before is a file, a /MEM
+// number reads back as the address it was written from, the block gives the
+// name and host mode its strings say, the terminal PC reads the same bytes
+// from a shared-memory object, and the run ends with the exit code that
+// fits.
 //
 // Its seeds are the corpus in fuzz/corpus/command_line: a /MEM argument
 // written in each form, blocks near the ends of memory, the three-argument
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "app/hand_off.h"
+#include "app/line_argument.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "app/viewer.h"
@@ -90,7 +93,10 @@ CommandLine Expected(std::string_view block) {
     strings.emplace_back(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
-  return {strings[0].substr(0, 255), static_cast<std::uint8_t>(strings[3] == kHandOffMarker ? 1 : 0)};
+  CommandLine line;
+  line.fileName = strings[0].substr(0, 255);
+  line.hostMode = strings[3] == kHandOffMarker ? 1 : 0;
+  return line;
 }
 
 struct Piece {
@@ -138,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // address lies, bits 2-3 how the /MEM argument is written (3: the first
   // line of the input is the first argument as it stands), bit 4 the block
   // laid along the segment's wrap rather than straight on, bit 5 the named
-  // file exists, bits 6-7 how many further lines are further arguments.
+  // file exists (and so does the part of a name before its first ":" or
+  // "("), bits 6-7 how many further lines are further arguments.
   // The rest of the input is the block.
   if (size < 5) return 0;
   const std::uint8_t flags = data[0];
@@ -182,19 +189,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Options options;
   const OptionsRead read = hostForm ? OptionsRead{} : ReadOptions(args, options);
   Check(read.next <= args.size());
+  const auto isLine = [](const std::string& word) { return ReadPlusPosition(word).has_value(); };
   for (std::size_t i = 0; i < read.next; ++i)
-    Check(args[i].size() >= 2 && args[i][0] == '-' && (args[i] != "--" || i + 1 == read.next));
+    Check((isLine(args[i]) || (args[i].size() >= 2 && args[i][0] == '-')) && (args[i] != "--" || i + 1 == read.next));
   const bool badOption = read.problem != OptionsRead::Problem::None;
-  if (badOption) Check(read.word == args[read.next] && read.word.size() >= 2 && read.word[0] == '-');
+  if (badOption)
+    Check(read.word == args[read.next] &&
+          ((read.word.size() >= 2 && read.word[0] == '-') || (read.word[0] == '+' && !isLine(read.word))));
   const std::vector<std::string> operands(args.begin() + static_cast<std::ptrdiff_t>(read.next), args.end());
   // A bad option, the help and the version end the run before any file.
   const bool endsEarly = badOption || options.help || options.version;
 
   const bool mem = !operands.empty() && operands[0].compare(0, 4, "/MEM") == 0;
-  const CommandLine line = operands.empty() ? CommandLine{"-", 0, true} : ReadCommandLine(pc, operands);
+  const std::string source = "program p;\r\nbegin { x }\r\nend.\r\n";
+  const std::size_t cut = operands.empty() ? std::string::npos : operands[0].find_first_of(":(");
+  if (fileExists && cut != std::string::npos && cut > 0) pc.AddFile(operands[0].substr(0, cut), source);
+  CommandLine line;
+  if (operands.empty()) {
+    line.fileName = "-";
+    line.standardInput = true;
+  } else {
+    line = ReadCommandLine(pc, operands);
+  }
   Check(line.hostMode <= 1);
+  Check(!line.position || (!line.handOff && !line.standardInput));
   if (!operands.empty() && !mem) {
-    Check(line.fileName == operands[0] && line.standardInput == (operands[0] == "-"));
+    Check(line.standardInput == (operands[0] == "-"));
+    if (line.position) {
+      // Split only at the file there, before a place that reads as one.
+      Check(line.fileName == operands[0].substr(0, cut) && line.givenName == operands[0] && line.fileName != "-");
+      Check(SplitLineFromName(pc, operands[0]).position == line.position);
+    } else {
+      Check(line.fileName == operands[0] && line.givenName.empty());
+    }
   } else if (mem) {
     Check(line.fileName.size() <= 255 && line.fileName.find('\0') == std::string::npos);
     if (form != 3) {
@@ -209,7 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // "-" names standard input, which exists when something is piped in.
-  const std::string source = "program p;\r\nbegin { x }\r\nend.\r\n";
   if (fileExists && line.standardInput)
     pc.SetStandardInput(source);
   else if (fileExists)

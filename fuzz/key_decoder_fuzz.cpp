@@ -1,9 +1,9 @@
 // Feeds arbitrary terminal input to the key decoder in pieces, with escape
 // timeouts in between, and checks what every decoded event promises: a key,
-// the break, or a mouse event for the left or right button (or the old
-// release of all, or a wheel notch) in a sane cell; nothing left waiting
-// after a timeout, and never more than
-// one sequence's worth of bytes waiting. Short inputs must decode the same
+// the break, a stop or a redraw, or a mouse event for the left or right
+// button (or the old release of all, or a wheel notch) in a sane cell;
+// nothing left waiting after a timeout, and never more than one sequence's
+// worth of bytes waiting. Short inputs must decode the same
 // whole and in any pieces.
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,9 @@ void Check(bool condition) {
 
 void CheckEvents(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
-    if (event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::Break) continue;
+    if (event.kind == InputEvent::Kind::Key || event.kind == InputEvent::Kind::Break ||
+        event.kind == InputEvent::Kind::Stop || event.kind == InputEvent::Kind::Redraw)
+      continue;
     Check(event.kind == InputEvent::Kind::Mouse);
     const MouseInput& mouse = event.mouse;
     Check(mouse.action <= MouseInput::Action::WheelDown);

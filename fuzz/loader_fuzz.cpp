@@ -111,6 +111,7 @@ void DrawUnlimited(platform::ScriptedPc& pc, std::string_view bytes, std::size_t
   viewer.settings.showControls = static_cast<Controls>((size / 3) % 2);
   viewer.settings.charSet = static_cast<CharSet>((size / 5) % 3);
   viewer.settings.tabWidth = static_cast<std::uint8_t>(1 + size % 7);
+  viewer.settings.lineNumbers = static_cast<LineNumbers>((size / 7) % 2);
   DrawScreen(viewer.display);
   for (std::int64_t top = 0; top < viewer.lines.Count(); top += 22) {
     viewer.viewport.topLine = top;

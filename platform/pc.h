@@ -159,6 +159,19 @@ class Pc {
   // Ctrl-Break was pressed since the last call (the flag is cleared).
   virtual bool TakeBreak() = 0;
 
+  // Not a PC service but a hint: the caller has been at work since its last
+  // query (a long search that looks at the clock and the keys now and
+  // then), so the same answer once more is no sign of a loop that waits,
+  // and a PC that sleeps on one answers at once. A PC that never sleeps
+  // ignores it.
+  virtual void Busy() {}
+  // Not a PC service but a hint: the code that holds this function (a
+  // library that only some command needs) need not take memory before that
+  // command runs, so a PC may give back the pages of it that starting the
+  // program brought in; they come back when the code runs. A PC that holds
+  // no code of the program ignores it.
+  virtual void CodeNeededLater(void (*function)()) { static_cast<void>(function); }
+
   // --- Mouse driver (interrupt 33h) ---
 
   // DOS AX = 35xxh: get interrupt vector xx.
@@ -208,7 +221,8 @@ class Pc {
 
   // --- Standard input, the clock, the environment, directories ---
   // A PC without them behaves as one whose standard input is the console,
-  // whose environment is empty and whose directories can all be written.
+  // whose environment is empty, that knows of no file by its name alone and
+  // whose directories can all be written.
 
   // AX = 4400h on handle 0, DX bit 7: standard input is a device (the
   // console, the null device), not a file or a pipe.
@@ -223,6 +237,12 @@ class Pc {
   virtual std::optional<std::string> Environment(const std::string& name) {
     static_cast<void>(name);
     return std::nullopt;
+  }
+  // A file of this name is there (a directory is none), found by a look at
+  // the name alone: nothing is opened, so a named pipe stays unread.
+  virtual bool FileExists(const std::string& name) {
+    static_cast<void>(name);
+    return false;
   }
   // A new file could be created in the directory ("" is the current one).
   virtual bool DirectoryWritable(const std::string& directory) {

@@ -12,12 +12,15 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$@"
 }
 
-# What the program alone needs: a compiler, CMake and Ninja.
+# What the program alone needs: a compiler, CMake, Ninja, pkg-config and
+# PCRE2 (the regular expressions of the search).
 install_missing_build_tools() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
   command -v g++ >/dev/null || missing+=(g++)
   command -v ninja >/dev/null || missing+=(ninja-build)
+  command -v pkg-config >/dev/null || missing+=(pkg-config)
+  [ -f /usr/include/pcre2.h ] || missing+=(libpcre2-dev)
   install_packages "${missing[@]}"
 }
 
@@ -25,7 +28,6 @@ install_missing_build_tools() {
 install_missing_dependencies() {
   install_missing_build_tools
   local missing=()
-  command -v pkg-config >/dev/null || missing+=(pkg-config)
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -f /usr/include/vterm.h ] || missing+=(libvterm-dev)

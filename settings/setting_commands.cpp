@@ -40,6 +40,12 @@ void ToggleShowControls(const SettingsContext& context) {
   RedrawKeyBarAndText(context);
 }
 
+void ToggleLineNumbers(const SettingsContext& context) {
+  LineNumbers& numbers = context.settings.lineNumbers;
+  numbers = numbers == LineNumbers::Hidden ? LineNumbers::Shown : LineNumbers::Hidden;
+  RefreshText(context.display);
+}
+
 void SetTabWidth(const SettingsContext& context, std::int16_t width) {
   std::uint8_t& tabWidth = context.settings.tabWidth;
   tabWidth = static_cast<std::uint8_t>(width & 0xFF);

@@ -10,6 +10,9 @@ struct SettingsContext;
 void CycleCaseStyle(const SettingsContext& context);
 void ToggleCharSet(const SettingsContext& context);
 void ToggleShowControls(const SettingsContext& context);
+// The gutter of line numbers on or off; the view keeps its top line and,
+// as far as the text's narrower or wider columns let it, its columns.
+void ToggleLineNumbers(const SettingsContext& context);
 // The low byte of the request is the new width; 0 wraps to 8, above 8 to 1.
 void SetTabWidth(const SettingsContext& context, std::int16_t width);
 // The next background colour for the ten syntax colours.

@@ -2,14 +2,25 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
+#include "console/boxes.h"
+#include "console/colour_table.h"
+#include "console/line_input.h"
+#include "console/text_console.h"
 #include "display/display_context.h"
 #include "display/line_renderer.h"
+#include "display/viewport.h"
+#include "platform/cp437.h"
 #include "tools/landing.h"
 
 namespace spiegel {
 
 namespace {
+
+using platform::operator""_cp437;
+
+constexpr std::uint16_t kEntryCells = 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -19,15 +30,16 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// A number from 1, digits only.
+// A number from 1, digits only. One too large to hold is past every line
+// and column all the same, so it stops at the largest.
 std::optional<std::int64_t> PositiveNumber(std::string_view text) {
   text = TrimBlanks(text);
   if (text.empty()) return std::nullopt;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
   std::int64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) return std::nullopt;
-    value = value * 10 + (c - '0');
+    value = value > (kLargest - 9) / 10 ? kLargest : value * 10 + (c - '0');
   }
   if (value == 0) return std::nullopt;
   return value;
@@ -49,6 +61,30 @@ std::optional<LinePosition> ParseLinePosition(std::string_view text) {
   const std::optional<std::int64_t> column = PositiveNumber(text.substr(split + 1));
   if (!column) return std::nullopt;
   return LinePosition{*line, *column};
+}
+
+void GoToLineDialog(const DisplayContext& display, SearchState& search) {
+  const ConsoleContext& io = display.io;
+  TextConsole& console = io.console;
+  std::string entry = std::to_string(Clamped(display, display.viewport).topLine + 1);
+  console.attribute = io.colours[ColourRole::BoxText];
+  OpenBox(io, 69, 6);
+  CentreLine(io, " Gehe zu Zeile ");
+  console.SetCursor(6, console.CursorRow());
+  console.Write("Zeile oder Zeile,Spalte:");
+  console.WriteLineEnd();
+  console.SetCursor(6, console.CursorRow());
+  const bool accepted = EditLine(io, entry, kEntryCells);
+  RestoreWindow(io);
+  RefreshText(display);
+  if (!accepted || TrimBlanks(entry).empty()) return;
+  const std::optional<LinePosition> position = ParseLinePosition(entry);
+  if (!position) {
+    ShowError(io, "Ungültige Zeilenangabe:"_cp437, "\"" + entry + "\"");
+    RefreshText(display);
+    return;
+  }
+  GoToPosition(display, search, *position);
 }
 
 void GoToPosition(const DisplayContext& display, SearchState& search, LinePosition position) {

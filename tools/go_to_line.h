@@ -21,8 +21,14 @@ struct LinePosition {
 };
 
 // Reads N, "N,M", "N:M" or "(N,M)" (also "(N)"), blanks allowed around the
-// numbers; nothing for any other text, a 0, a sign or a number too large.
+// numbers; nothing for any other text, a 0 or a sign. A number too large
+// to hold is the largest.
 std::optional<LinePosition> ParseLinePosition(std::string_view text);
+
+// Asks for a line, or a line and a column, in a box that offers the top
+// line's number, and goes there; an entry it cannot read gets a message and
+// leaves the view.
+void GoToLineDialog(const DisplayContext& display, SearchState& search);
 
 // Puts the line on top as a match lands, marked from the column (or its
 // first character that is not a blank) to the end of its text. A line past

@@ -15,7 +15,9 @@ void Land(const DisplayContext& display, SearchState& search, const Landing& lan
   search.matchColumn = landing.column;
   search.matchLength = landing.length;
   search.markedBySearch = landing.bySearch;
-  search.highlight = landing.length > 0 ? 1 : 0;
+  // A search's match counts as shown even when it is empty (an expression
+  // that matched no character), so that a repeat goes on from it.
+  search.highlight = landing.length > 0 || landing.bySearch ? 1 : 0;
   // Every row is drawn anew, and the refresh leaves the drawn values equal
   // to the current ones, so the main loop sees no move of its own (which
   // would clear the mark at once).

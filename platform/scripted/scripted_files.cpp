@@ -39,6 +39,13 @@ std::optional<std::string> ScriptedFiles::Bytes(const std::string& name) const {
   return found->second.bytes;
 }
 
+bool ScriptedFiles::FileExists(const std::string& name) const {
+  const auto found = files_.find(name);
+  if (found == files_.end() || found->second.isDirectory || name == kStandardInputKey) return false;
+  const std::optional<int>& opensLeft = found->second.opensBeforeRemoval;
+  return !opensLeft || *opensLeft > 0;
+}
+
 std::optional<FileHandle> ScriptedFiles::Open(const std::string& name) {
   const auto found = files_.find(name);
   if (found == files_.end() || found->second.isDirectory) return std::nullopt;

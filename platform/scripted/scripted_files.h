@@ -68,6 +68,9 @@ class ScriptedFiles {
   void AbandonReplacement(FileHandle handle) { handles_.erase(handle); }
   bool StandardInputIsDevice() const { return !files_.contains(kStandardInputKey); }
   std::optional<FileHandle> OpenStandardInput();
+  // A file of the name is on the disk (no directory, none its opens have
+  // removed). A look, not an open: it uses up none of a file's opens.
+  bool FileExists(const std::string& name) const;
   bool DirectoryWritable(const std::string& directory) const { return !unwritable_.contains(directory); }
   bool MakeDirectory(const std::string& name);
 

@@ -226,6 +226,7 @@ class ScriptedPc final : public Pc {
   std::optional<FileHandle> OpenStandardInput() override { return files_.OpenStandardInput(); }
   PackedDateTime CurrentDateTime() override { return now_; }
   std::optional<std::string> Environment(const std::string& name) override;
+  bool FileExists(const std::string& name) override { return files_.FileExists(name); }
   bool DirectoryWritable(const std::string& directory) override { return files_.DirectoryWritable(directory); }
   bool MakeDirectory(const std::string& name) override { return files_.MakeDirectory(name); }
   std::uint32_t LargestFreeBlock() override;

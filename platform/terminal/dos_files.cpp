@@ -175,6 +175,11 @@ std::optional<FileHandle> DosFiles::OpenStandardInput() {
   return STDIN_FILENO;
 }
 
+bool DosFiles::FileExists(const std::string& name) {
+  struct stat status {};
+  return !name.empty() && ::stat(name.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
 bool DosFiles::DirectoryWritable(const std::string& directory) {
   return ::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
 }

@@ -51,6 +51,9 @@ class DosFiles {
   // (standard input a terminal).
   int LastOpenError() const { return lastOpenError_; }
 
+  // A file of this name is there and is no directory: its status, not an
+  // open, so that a pipe without a writer neither waits nor loses bytes.
+  static bool FileExists(const std::string& name);
   // Whether a file could be created in the directory ("" is the current
   // one), and creating one (mode 0700: it is the user's own); true when it
   // is there afterwards.

@@ -62,6 +62,9 @@ constexpr std::uint16_t kTabAx = Ax(key::kTabScan, key::kTab);
 constexpr std::uint16_t kEscapeAx = Ax(key::kEscScan, key::kEsc);
 // Ctrl-\: the Ctrl-Break of a terminal in raw mode.
 constexpr std::uint8_t kBreakByte = 0x1C;
+// The suspend and redraw keys of terminal programs.
+constexpr std::uint8_t kStopByte = key::kCtrlZ;
+constexpr std::uint8_t kRedrawByte = key::kCtrlL;
 // Pause as a key number of the kitty keyboard protocol (CSI 57362 u).
 constexpr int kPauseKeyNumber = 57362;
 
@@ -183,6 +186,7 @@ Parsed KeyOf(std::size_t length, std::uint16_t ax) {
   return {Status::Done, length, Named::None, 0, InputEvent::Key(ax)};
 }
 Parsed BreakOf(std::size_t length) { return {Status::Done, length, Named::None, 0, InputEvent::Break()}; }
+Parsed EventOf(std::size_t length, InputEvent event) { return {Status::Done, length, Named::None, 0, event}; }
 Parsed NamedOf(std::size_t length, Named named, int modifiers, AltPrefix altPrefix = AltPrefix::Taken) {
   Parsed p{Status::Done, length, named, modifiers, std::nullopt, altPrefix};
   if (const auto ax = NamedKeyCode(named, modifiers)) p.event = InputEvent::Key(*ax);
@@ -555,6 +559,8 @@ Parsed ParseSs3(std::span<const std::uint8_t> in) {
 Parsed ParseCharacter(std::span<const std::uint8_t> in, bool utf8, bool atEnd) {
   const std::uint8_t lead = in[0];
   if (lead == kBreakByte) return BreakOf(1);
+  if (lead == kStopByte) return EventOf(1, InputEvent::Stop());
+  if (lead == kRedrawByte) return EventOf(1, InputEvent::Redraw());
   if (lead < 0x80) return KeyOf(1, PlainKey(lead));
   if (!utf8) return Nothing(1);
   const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
@@ -596,10 +602,16 @@ Parsed ParseEscape(std::span<const std::uint8_t> in, bool utf8, EscapeAndCharact
   if (escapeAndCharacter == EscapeAndCharacter::EscThenKey && second >= 0x20 && second != 0x7F)
     return KeyOf(1, kEscapeAx);
   // ESC and a character: the character with Alt. Ctrl-\ with Alt is still
-  // the break.
+  // the break, and Ctrl-Z and Ctrl-L with Alt still stop and redraw; behind
+  // a multiplexer the ESC before those two is the Esc key, which may have
+  // closed a box just before.
   Parsed p = ParseCharacter(in.subspan(1), utf8, atEnd);
   if (p.status == Status::NeedMore) return p;
   if (p.event && p.event->kind == InputEvent::Kind::Break) return BreakOf(p.length + 1);
+  if (p.event && (p.event->kind == InputEvent::Kind::Stop || p.event->kind == InputEvent::Kind::Redraw)) {
+    if (escapeAndCharacter == EscapeAndCharacter::EscThenKey) return KeyOf(1, kEscapeAx);
+    return EventOf(p.length + 1, *p.event);
+  }
   std::optional<InputEvent> alt;
   if (p.event)
     if (const auto ax = AltOfPlain(p.event->key)) alt = InputEvent::Key(*ax);
@@ -643,6 +655,10 @@ std::string Describe(const InputEvent& event) {
     std::snprintf(text, sizeof text, "key %04Xh", event.key);
   } else if (event.kind == InputEvent::Kind::Break) {
     std::snprintf(text, sizeof text, "break");
+  } else if (event.kind == InputEvent::Kind::Stop) {
+    std::snprintf(text, sizeof text, "stop");
+  } else if (event.kind == InputEvent::Kind::Redraw) {
+    std::snprintf(text, sizeof text, "redraw");
   } else {
     static constexpr std::array<const char*, 5> kActions = {"move", "press", "release", "wheel up", "wheel down"};
     std::snprintf(text, sizeof text, "%s %d at %d,%d", kActions[static_cast<std::size_t>(event.mouse.action)],

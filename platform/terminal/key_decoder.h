@@ -9,7 +9,10 @@
 // in the old three-byte form (CSI M b x y) that the Linux console sends.
 // Ctrl-\ is the Ctrl-Break a person can press in raw mode, where Ctrl-C is
 // a key; so is Pause where a terminal sends it (CSI 57362 u, as terminals
-// speaking the kitty keyboard protocol do even when not asked to).
+// speaking the kitty keyboard protocol do even when not asked to). Ctrl-Z
+// and Ctrl-L are the terminal's own keys, as in every terminal program:
+// stop and redraw, which the PC takes itself wherever the system waits, so
+// that neither is ever the "any key" that closes a box.
 //
 // The decoder knows no time: bytes that may begin a longer sequence (a lone
 // ESC above all) wait in the decoder until more bytes come or the owner,
@@ -33,8 +36,9 @@ inline constexpr std::chrono::milliseconds kEscapeDelay{25};
 
 struct InputEvent {
   // Break: the Ctrl-Break key (Ctrl-\, or a Pause key), which the PC
-  // keeps as its break flag rather than in the keyboard buffer.
-  enum class Kind : std::uint8_t { Key, Mouse, Break };
+  // keeps as its break flag rather than in the keyboard buffer. Stop
+  // (Ctrl-Z) and Redraw (Ctrl-L) never reach the keyboard buffer either.
+  enum class Kind : std::uint8_t { Key, Mouse, Break, Stop, Redraw };
 
   Kind kind = Kind::Key;
   std::uint16_t key = 0;  // AX as the BIOS returns it: scan << 8 | character
@@ -45,6 +49,8 @@ struct InputEvent {
     return {Kind::Mouse, 0, {action, button, column, row}};
   }
   static InputEvent Break() { return {Kind::Break, 0, {}}; }
+  static InputEvent Stop() { return {Kind::Stop, 0, {}}; }
+  static InputEvent Redraw() { return {Kind::Redraw, 0, {}}; }
   bool operator==(const InputEvent&) const = default;
 };
 
@@ -55,7 +61,7 @@ struct InputEvent {
 // key and then that key. ESC [ and ESC O begin sequences either way.
 enum class EscapeAndCharacter : std::uint8_t { AltKey, EscThenKey };
 
-// For test messages: "key 1C0Dh", "press 0 at 4,2", "break".
+// For test messages: "key 1C0Dh", "press 0 at 4,2", "break", "stop".
 std::string Describe(const InputEvent& event);
 // Bytes as readable text: "ESC [ 1 ; 5 D".
 std::string DescribeBytes(std::span<const std::uint8_t> bytes);
@@ -77,6 +83,8 @@ class KeyDecoder {
   bool Pending() const { return !pending_.empty(); }
   // How many bytes wait: never more than one sequence's worth.
   std::size_t PendingSize() const { return pending_.size(); }
+  // Forgets the bytes that wait (the input after a stop is dropped).
+  void Drop() { pending_.clear(); }
 
  private:
   void Decode(bool atEnd, std::vector<InputEvent>& out);

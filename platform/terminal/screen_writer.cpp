@@ -273,7 +273,10 @@ void ScreenWriter::SetPen(std::uint8_t attribute) {
 
 void ScreenWriter::Render(std::span<const std::uint8_t> cells, const TerminalCursor& cursor) {
   if (clearFirst_) {
-    Append("\x1b[0m\x1b[r\x1b[2J");
+    // Whatever wrote to the terminal meanwhile may have left it in any
+    // state: the character set, insert and origin mode as the cells and
+    // moves assume them, no colour, no margins, then the clear.
+    Append("\x1b(B\x0f\x1b[4l\x1b[?6l\x1b[0m\x1b[r\x1b[2J");
     clearFirst_ = false;
     pen_.reset();
     region_.reset();

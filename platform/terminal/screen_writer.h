@@ -45,8 +45,9 @@ class ScreenWriter {
   // terminal would pile them onto its last row or column) and are painted
   // when a resize brings them back.
   void SetTerminalSize(int rows, int columns);
-  // The terminal's contents are unknown (at the start, after a resize or a
-  // stop): the next Render clears it and paints every cell.
+  // The terminal's contents and modes are unknown (at the start, after a
+  // resize, a stop or a garbling): the next Render resets the modes the
+  // writer relies on, clears it and paints every cell.
   void Invalidate();
   // The screen has this many rows from now on (a new text mode); the next
   // Render paints every cell.

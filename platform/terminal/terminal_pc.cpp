@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/terminal/code_pages.h"
 #include "platform/terminal/country_info.h"
 #include "platform/terminal/system_memory.h"
 
@@ -219,15 +220,9 @@ void TerminalPc::HandleSignals() {
     idle_.Changed();
     ticks_.Input();
   }
-  if (signals.stop) {
-    // Give the terminal back while stopped; take it again when continued.
-    const bool wasFullScreen = fullScreen_;
-    if (wasFullScreen) session_->Leave();
-    TerminalSession::StopHere();
-    if (wasFullScreen) session_->Enter(mouseService_);
-    const SessionSignals meanwhile = session_->TakeSignals();
-    if (meanwhile.breakKey) breakFlag_ = true;
-    signals.resized = true;
+  if (signals.stop && TerminalSession::StopCanContinue()) {
+    StopAndContinue(TerminalSession::StopOf::Process);
+    signals.resized = false;
     signals.resumed = false;
   }
   if (signals.resumed && fullScreen_) {
@@ -236,6 +231,21 @@ void TerminalPc::HandleSignals() {
     signals.resized = true;
   }
   if (signals.resized) TakeTerminalSize();
+}
+
+void TerminalPc::StopAndContinue(TerminalSession::StopOf who) {
+  // Give the terminal back while stopped, as at the end; take it again
+  // when continued, of whatever size it is by then, and draw it all anew.
+  const bool wasFullScreen = fullScreen_;
+  if (wasFullScreen) session_->Leave();
+  TerminalSession::StopHere(who);
+  if (wasFullScreen) session_->Enter(mouseService_);
+  const SessionSignals meanwhile = session_->TakeSignals();
+  if (meanwhile.breakKey) breakFlag_ = true;
+  // What was typed before the stop and not yet decoded went with the input
+  // the terminal was given back with.
+  decoder_.Drop();
+  TakeTerminalSize();
 }
 
 void TerminalPc::TakeTerminalSize() {
@@ -279,6 +289,23 @@ void TerminalPc::Dispatch(const std::vector<InputEvent>& events) {
     idle_.Changed();
     ticks_.Input();
     switch (event.kind) {
+      case InputEvent::Kind::Stop:
+        // Where nothing could continue the program, Ctrl-Z does nothing: it
+        // is no key of the viewer's, and as the "any key" it would close a
+        // box that it does not close elsewhere.
+        if (!TerminalSession::StopCanContinue()) break;
+        StopAndContinue(TerminalSession::StopOf::Group);
+        // The terminal drops what was typed after a stop key; so does the
+        // PC.
+        return;
+      case InputEvent::Kind::Redraw:
+        // The terminal may show anything by now (a message written behind
+        // the viewer's back, a scroll it did not ask for, another program's
+        // modes, a lost resize): the modes sent again, the size taken anew,
+        // the screen cleared and every cell sent.
+        session_->Reassert();
+        TakeTerminalSize();
+        break;
       case InputEvent::Kind::Key:
         // Keys go on to the viewer while the too-small notice shows, so that
         // Esc still ends it and no burst of unseen keys is let loose later.
@@ -435,6 +462,10 @@ std::uint16_t TerminalPc::ReadKey() {
   idle_.Changed();
   return key;
 }
+
+void TerminalPc::Busy() { idle_.Changed(); }
+
+void TerminalPc::CodeNeededLater(void (*function)()) { ReleaseLibraryPages(function); }
 
 bool TerminalPc::TakeBreak() {
   HandleSignals();

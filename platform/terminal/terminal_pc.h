@@ -93,6 +93,8 @@ class TerminalPc final : public Pc {
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
   bool KeyWaiting() override;
   std::uint16_t ReadKey() override;
+  void Busy() override;
+  void CodeNeededLater(void (*function)()) override;
   bool TakeBreak() override;
   InterruptVector GetInterruptVector(std::uint8_t number) override;
   MouseResetResult MouseReset() override { return driver_.Reset(rows_); }
@@ -129,6 +131,7 @@ class TerminalPc final : public Pc {
   std::optional<FileHandle> OpenStandardInput() override { return files_.OpenStandardInput(); }
   PackedDateTime CurrentDateTime() override;
   std::optional<std::string> Environment(const std::string& name) override;
+  bool FileExists(const std::string& name) override { return DosFiles::FileExists(name); }
   bool DirectoryWritable(const std::string& directory) override { return DosFiles::DirectoryWritable(directory); }
   bool MakeDirectory(const std::string& name) override { return DosFiles::MakeDirectory(name); }
   // Ample: the memory test exists for small machines.
@@ -147,6 +150,9 @@ class TerminalPc final : public Pc {
   // Takes in signals and input, and the escape delay's end.
   void Pump();
   void HandleSignals();
+  // Leaves full screen, stops, and when continued takes the terminal again
+  // and draws the whole screen.
+  void StopAndContinue(TerminalSession::StopOf who);
   // Takes the terminal's size after a resize or at the start of full screen.
   void TakeTerminalSize();
   void Dispatch(const std::vector<InputEvent>& events);

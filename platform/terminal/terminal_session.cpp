@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace spiegel::platform {
@@ -138,9 +141,10 @@ struct Installed {
   int signal;
   void (*handler)(int);
   unsigned flags;
-  // By default the signal ends the process; one that a parent set to be
-  // ignored (nohup, a background job) then stays ignored.
-  bool ends = true;
+  // A signal that a parent set to be ignored (nohup, a background job, a
+  // start without stops) stays ignored: by default every one here but
+  // SIGWINCH and SIGCONT ends or stops the process.
+  bool keepsIgnore = true;
 };
 constexpr unsigned kFatalFlags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
 constexpr Installed kHandlers[] = {
@@ -151,7 +155,7 @@ constexpr Installed kHandlers[] = {
     {SIGHUP, OnBreak, SA_RESTART},
     {SIGQUIT, OnBreak, SA_RESTART},
     {SIGWINCH, OnResize, SA_RESTART, false},
-    {SIGTSTP, OnStop, SA_RESTART, false},
+    {SIGTSTP, OnStop, SA_RESTART},
     {SIGCONT, OnContinue, SA_RESTART, false},
     // Crashes.
     {SIGSEGV, OnFatal, kFatalFlags},
@@ -184,7 +188,7 @@ constexpr Installed kHandlers[] = {
 };
 
 // One call a signal: the handler goes in and the one before comes back, and
-// an ignored signal that ends the process is ignored again. The caller
+// an ignored signal that ends or stops the process is ignored again. The caller
 // blocks the signals meanwhile, so that none meets the handler in between
 // (one that came is dropped when it is ignored again).
 void Install(const Installed& installed, std::vector<std::pair<int, struct sigaction>>& previousActions) {
@@ -194,7 +198,7 @@ void Install(const Installed& installed, std::vector<std::pair<int, struct sigac
   sigemptyset(&action.sa_mask);
   struct sigaction previous {};
   if (::sigaction(installed.signal, &action, &previous) != 0) return;
-  if (installed.ends && previous.sa_handler == SIG_IGN) {
+  if (installed.keepsIgnore && previous.sa_handler == SIG_IGN) {
     ::sigaction(installed.signal, &previous, nullptr);
     return;
   }
@@ -203,6 +207,47 @@ void Install(const Installed& installed, std::vector<std::pair<int, struct sigac
 
 // The crash handler's own stack, so that a stack overflow still restores.
 constexpr std::size_t kAltStackSize = 64 * 1024;
+
+// A process's parent: the system's own call for this process, the process
+// table (Linux's /proc) for another; none where it cannot be read.
+std::optional<pid_t> ParentOf(pid_t pid) {
+  if (pid == ::getpid()) return ::getppid();
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+  const std::size_t nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(nameEnd + 1));
+  std::string state;
+  long parent = -1;
+  if (!(rest >> state >> parent) || parent < 0) return std::nullopt;
+  return static_cast<pid_t>(parent);
+}
+
+// POSIX calls a process group orphaned when no member has a parent in
+// another group of the same session: nobody there, a shell above all, can
+// continue it. The members that matter are the program and the ancestors
+// in its group (a script that runs it, a shell without job control); the
+// first ancestor outside the group decides. A member elsewhere (one beside
+// it in a pipeline, whose parent is most likely the same) is not looked for,
+// so a group may be taken for orphaned that is not: then a stop is
+// refused where it could have worked, never the other way round.
+bool ProcessGroupOrphaned() {
+  const pid_t group = ::getpgrp();
+  const pid_t session = ::getsid(0);
+  pid_t member = ::getpid();
+  // A bound against a process table that changes under the walk.
+  for (int depth = 0; depth < 64; ++depth) {
+    const std::optional<pid_t> parent = ParentOf(member);
+    if (!parent || *parent <= 0) return true;
+    const pid_t parentGroup = ::getpgid(*parent);
+    if (parentGroup < 0 || session < 0) return true;
+    if (parentGroup != group) return ::getsid(*parent) != session;
+    member = *parent;
+  }
+  return true;
+}
 
 void WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -290,10 +335,16 @@ void TerminalSession::Enter(bool mouse) {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(fd_, TCSANOW, &raw);
   }
-  std::string sequence = kEnterScreen;
-  if (mouse) sequence += kMouseOn;
+  mouse_ = mouse;
   entered_ = true;
   handlerState.entered = 1;
+  Reassert();
+}
+
+void TerminalSession::Reassert() {
+  if (!entered_) return;
+  std::string sequence = kEnterScreen;
+  if (mouse_) sequence += kMouseOn;
   Write(sequence);
 }
 
@@ -390,7 +441,13 @@ SessionSignals TerminalSession::TakeSignals() {
   return signals;
 }
 
-void TerminalSession::StopHere() {
+bool TerminalSession::StopCanContinue() {
+  struct sigaction now {};
+  if (::sigaction(SIGTSTP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return false;
+  return !ProcessGroupOrphaned();
+}
+
+void TerminalSession::StopHere(StopOf who) {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
@@ -401,7 +458,11 @@ void TerminalSession::StopHere() {
   sigaddset(&stopOnly, SIGTSTP);
   sigset_t before;
   ::sigprocmask(SIG_UNBLOCK, &stopOnly, &before);
-  ::raise(SIGTSTP);  // stops the process; returns once it is continued
+  // Stops the process (its group with it); returns once it is continued.
+  if (who == StopOf::Group)
+    ::kill(0, SIGTSTP);
+  else
+    ::raise(SIGTSTP);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   ::sigaction(SIGTSTP, &ours, nullptr);
 }

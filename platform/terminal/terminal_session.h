@@ -52,6 +52,10 @@ class TerminalSession {
   // modes as they were.
   void Leave();
   bool Entered() const { return entered_; }
+  // Sends the screen modes of Enter() again (the alternate screen, no wrap,
+  // mouse reporting if entered with it), for a terminal that something
+  // written behind the program's back may have changed.
+  void Reassert();
 
   // Writes all bytes (nothing if the terminal has gone).
   void Write(std::string_view bytes);
@@ -63,9 +67,21 @@ class TerminalSession {
   void Wait(std::optional<Nanoseconds> timeout);
   SessionSignals TakeSignals();
 
-  // Stops the process as SIGTSTP would (the caller has left full screen)
-  // and returns when it is continued.
-  static void StopHere();
+  // Whether a stop would end in a continue: the program did not start with
+  // SIGTSTP ignored (whoever started it wants no stops), and its process
+  // group is not orphaned, so a shell may continue it. The system drops a
+  // stop signal for an orphaned group (a program run straight by a
+  // multiplexer's window or by a shell without job control in one), so the
+  // program must not give the terminal up for nothing.
+  static bool StopCanContinue();
+  // Who stops: the process alone, as a stop signal from outside found it, or
+  // its whole process group, as the terminal's suspend key stops the
+  // foreground job (also the commands of a pipeline or a script around
+  // it, which its shell waits for).
+  enum class StopOf : std::uint8_t { Process, Group };
+  // Stops as SIGTSTP would (the caller has left full screen) and returns
+  // when the process is continued.
+  static void StopHere(StopOf who);
 
  private:
   int fd_;
@@ -73,6 +89,7 @@ class TerminalSession {
   termios saved_{};
   bool haveSaved_ = false;
   bool entered_ = false;
+  bool mouse_ = false;  // entered with mouse reporting
   bool hungUp_ = false;
   bool hangUpTaken_ = false;
   std::optional<std::int64_t> lastMouseReport_;  // monotonic nanoseconds

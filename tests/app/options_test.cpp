@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,64 @@ TEST(Options, TheDialectIsForcedByNameOnly) {
   }
 }
 
+TEST(Options, APlusAndItsLineStandAmongTheCommandLinesOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::size_t next;
+    Problem problem;
+    std::optional<LinePosition> position;
+    bool lineNumbers = false;
+  };
+  const Case cases[] = {
+      {{"+5", "a.pas"}, 1, Problem::None, LinePosition{5, 0}},
+      {{"+1234,5", "a.pas"}, 1, Problem::None, LinePosition{1234, 5}},
+      {{"+1234:5", "a.pas"}, 1, Problem::None, LinePosition{1234, 5}},
+      {{"+5", "+7", "a.pas"}, 2, Problem::None, LinePosition{7, 0}},  // the last one holds
+      {{"-N", "+5", "--line-numbers", "a.pas"}, 3, Problem::None, LinePosition{5, 0}, true},
+      {{"--", "+5"}, 1, Problem::None, std::nullopt},     // a name after the end of options
+      {{"a.pas", "+5"}, 0, Problem::None, std::nullopt},  // after the name: no option
+      {{"+"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+0", "a.pas"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+x.pas"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+5,"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+,5"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+5,0"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+5,3,2"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+5:3,2"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+(5,3)"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+ 5"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+5 "}, 0, Problem::BadPosition, std::nullopt},
+      {{"+-5"}, 0, Problem::BadPosition, std::nullopt},
+      {{"++5"}, 0, Problem::BadPosition, std::nullopt},
+      {{"+99999999999999999999"}, 1, Problem::None, LinePosition{INT64_MAX, 0}},  // the last line
+      {{"-n"}, 0, Problem::Unknown, std::nullopt},
+      {{"--line-numbers=ja"}, 0, Problem::ValueNotTaken, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string what = ::testing::PrintToString(c.words);
+    Options options;
+    const OptionsRead read = ReadOptions(c.words, options);
+    EXPECT_EQ(read.next, c.next) << what;
+    EXPECT_EQ(read.problem, c.problem) << what;
+    EXPECT_EQ(read.word, c.problem == Problem::None ? "" : c.words[c.next]) << what;
+    EXPECT_EQ(options.startPosition, c.position) << what;
+    EXPECT_EQ(options.lineNumbers, c.lineNumbers) << what;
+  }
+}
+
+TEST(Options, TheVariableHoldsOptionsButNoLine) {
+  Options options;
+  EXPECT_EQ(ReadVariableOptions("-N --no-limits", options).problem, Problem::None);
+  EXPECT_TRUE(options.lineNumbers);
+  for (const std::string value : {"+5", "-N +5", "+5 a.pas"}) {
+    Options other;
+    const OptionsRead read = ReadVariableOptions(value, other);
+    EXPECT_EQ(read.problem, Problem::Unknown) << value;
+    EXPECT_EQ(read.word, "+5") << value;
+    EXPECT_EQ(other.startPosition, std::nullopt) << value;
+  }
+}
+
 TEST(Options, ARecordReadTwiceKeepsWhatTheFirstReadingSet) {
   // As options from elsewhere and then the command line's join one record.
   Options options;
@@ -142,10 +202,37 @@ TEST(Options, TheHelpBeginsWithTheUsageAndNamesEveryOptionOfTheTable) {
     if (column == 0) column = row.size() - entry.description.size();
     EXPECT_EQ(row.size() - entry.description.size(), column) << row;
   }
+  EXPECT_FALSE(rowOf("+N, +N,M").empty()) << "the line to open at";
   EXPECT_FALSE(rowOf("--").empty()) << "the end of the options";
   EXPECT_FALSE(rowOf("-").empty()) << "standard input";
-  for (const std::string& row : help) EXPECT_LE(row.size(), 80u) << row;
+  // A row of all 80 columns would leave the cursor on the next one, and
+  // its line end an empty row.
+  for (const std::string& row : help) EXPECT_LT(row.size(), 80u) << row;
   EXPECT_LE(help.size(), 23u);
+}
+
+// After the options the help names every key of the viewer, each as the
+// boxes write it, standing on its own (F1 is not the start of F10).
+TEST(Options, TheHelpNamesEveryKey) {
+  std::string help;
+  for (const std::string& row : Written(WriteHelp)) help += row + "\n";
+  const auto named = [&](std::string_view key) {
+    for (std::size_t at = help.find(key); at != std::string::npos; at = help.find(key, at + 1)) {
+      const char before = at == 0 ? ' ' : help[at - 1];
+      const char after = help[at + key.size()];
+      if (before == ' ' && (after == ' ' || after == ',' || after == '\n')) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(named("\x18\x19\x1B\x1A")) << "the arrows";
+  const std::string_view movements[] = {"^E",    "^X",   "^S", "^D",   "^\x1B", "^\x1A", "PgUp",
+                                        "PgDn",  "^R",   "^C", "Home", "^PgUp", "^Q R",  "End",
+                                        "^PgDn", "^Q C", "^G", "^Q P", "^Home", "^End"};
+  for (const std::string_view key : movements) EXPECT_TRUE(named(key)) << key;
+  const std::string_view commands[] = {"F1",     "Shift-F1", "F11",      "F2",  "F3", "F4",   "F5",       "Shift-F5",
+                                       "Alt-F5", "F6",       "Shift-F6", "1-8", "F7", "^Q F", "Shift-F7", "F8",
+                                       "F10",    "Esc",      "^\\",      "^N",  "^L", "^Z"};
+  for (const std::string_view key : commands) EXPECT_TRUE(named(key)) << key;
 }
 
 TEST(Options, TheVersionComesFirstThenTheProductLine) {

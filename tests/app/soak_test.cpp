@@ -384,7 +384,11 @@ class Soak {
     const Viewport& view = viewer_->viewport;
     const TextWindow& start = viewer_->startWindow;
     const std::int64_t lastTop = std::max<std::int64_t>(0, viewer_->lines.Count() - start.bottom + 1);
-    const int lastOffset = 254 - 2 * start.right;
+    // Cell 128 at the right edge, the edge nearer by a gutter of line numbers.
+    const int gutter = viewer_->settings.lineNumbers == LineNumbers::Shown
+                           ? static_cast<int>(std::to_string(viewer_->lines.Count()).size()) + 1
+                           : 0;
+    const int lastOffset = 254 - 2 * (start.right - gutter);
     std::ostringstream where;
     where << " (top " << view.drawnTopLine << " of " << lastTop << ", offset " << view.drawnColumnOffset << " of "
           << lastOffset << ")";
@@ -437,17 +441,32 @@ class Soak {
       for (int i = 0; i < 3; ++i) rows.push_back(Between(2, h - 2));
     }
     const auto video = pc_->VideoMemory();
+    // With line numbers each row starts with its line's number, right-aligned
+    // in the line count's digits, and a blank.
+    const std::int64_t count = viewer_->lines.Count();
+    const int gutter =
+        viewer_->settings.lineNumbers == LineNumbers::Shown ? static_cast<int>(std::to_string(count).size()) + 1 : 0;
     std::array<std::uint8_t, 2 * platform::kScreenColumns> fresh{};
     for (const int row : rows) {
       const std::int64_t line = view.topLine + row - 1;
       CellLine cells;
       RenderLine(viewer_->display, line, cells);
+      const std::string number = line < count ? std::to_string(line + 1) : "";
+      const std::string numbered =
+          std::string(static_cast<std::size_t>(gutter), ' ')
+              .replace(static_cast<std::size_t>(std::max(gutter - 1 - static_cast<int>(number.size()), 0)),
+                       number.size(), number);
+      for (int c = 0; c < gutter; ++c) {
+        fresh[static_cast<std::size_t>(2 * c)] = static_cast<std::uint8_t>(numbered[static_cast<std::size_t>(c)]);
+        fresh[static_cast<std::size_t>(2 * c + 1)] = viewer_->colours[ColourRole::KeyNumber];
+      }
       const int start = static_cast<int>(std::min<std::int64_t>(view.columnOffset, cells.length));
-      const int length = std::min<int>(cells.length - start, 2 * platform::kScreenColumns) / 2 * 2;
-      for (int byte = 0; byte < 2 * platform::kScreenColumns; ++byte)
-        fresh[static_cast<std::size_t>(byte)] = byte < length   ? cells.bytes[static_cast<std::size_t>(start + byte)]
-                                                : byte % 2 == 0 ? std::uint8_t{' '}
-                                                                : viewer_->colours[ColourRole::Blank];
+      const int length = std::min<int>(cells.length - start, 2 * (platform::kScreenColumns - gutter)) / 2 * 2;
+      for (int byte = 0; byte < 2 * (platform::kScreenColumns - gutter); ++byte)
+        fresh[static_cast<std::size_t>(2 * gutter + byte)] = byte < length
+                                                                 ? cells.bytes[static_cast<std::size_t>(start + byte)]
+                                                             : byte % 2 == 0 ? std::uint8_t{' '}
+                                                                             : viewer_->colours[ColourRole::Blank];
       const std::uint8_t* shown = video.data() + row * 2 * platform::kScreenColumns;
       if (std::equal(fresh.begin(), fresh.end(), shown)) continue;
       const auto differs = std::mismatch(fresh.begin(), fresh.end(), shown).first - fresh.begin();

@@ -200,6 +200,17 @@ TEST_F(NoLimitsDisplay, SidewaysScrollingReachesTheEndOfTheLongestLine) {
   EXPECT_EQ(view.columnOffset, 2 * (301 - 79));
   EXPECT_EQ(Row(2).substr(0, 79), std::string(78, 'a') + "Z");
   EXPECT_EQ(LineEndsOffset(viewer.display), 2 * (301 - 79));
+  // A gutter of two cells (four lines) narrows the text: the end comes to
+  // the same place, and goes back when the numbers go.
+  viewer.settings.lineNumbers = LineNumbers::Shown;
+  view.columnOffset = 10'000;
+  RefreshText(viewer.display);
+  EXPECT_EQ(view.columnOffset, 2 * (301 - 77));
+  EXPECT_EQ(Row(2), "2 " + std::string(76, 'a') + "Z ");
+  EXPECT_EQ(LineEndsOffset(viewer.display), 2 * (301 - 77));
+  viewer.settings.lineNumbers = LineNumbers::Hidden;
+  RefreshText(viewer.display);
+  EXPECT_EQ(view.columnOffset, 2 * (301 - 79));
   // A file of short lines scrolls as far as a limited one does.
   testing::ViewerOnPc other;
   other.viewer.document.noLimits = true;

@@ -134,5 +134,111 @@ TEST(Viewport, PutRowCellsCopiesWholeCellsAndBlanksTheRest) {
   EXPECT_EQ(ten.pc.RowText(1).substr(0, 11), "abcdefghij ");
 }
 
+// --- The gutter of line numbers ---
+
+// A file of exactly `count` lines, "line 0" and on after the first line
+// given, shown with line numbers from the start, as the option shows them;
+// without limits past the line limit.
+struct WithNumbers : testing::ViewerOnPc {
+  explicit WithNumbers(int count, const std::string& firstLine = "") {
+    const int numbered = firstLine.empty() ? count : count - 1;
+    const std::string bytes = (firstLine.empty() ? "" : firstLine + "\r\n") + NumberedLines(numbered - 1) + "line " +
+                              std::to_string(numbered - 1);
+    viewer.settings.lineNumbers = LineNumbers::Shown;
+    viewer.document.noLimits = count > 16379;
+    pc.AddFile(testing::kTestFile, bytes);
+    StartWithFile(viewer);
+  }
+  void Show(std::int64_t topLine, std::int64_t columnOffset = 0) {
+    viewer.viewport.topLine = topLine;
+    viewer.viewport.columnOffset = columnOffset;
+    RefreshText(viewer.display);
+  }
+  std::string Row(int row) const { return Trimmed(pc.RowText(row)); }
+};
+
+TEST(Gutter, NumbersEachRowRightAlignedInTheDigitsOfTheLineCountAndABlank) {
+  struct Case {
+    int count;
+    int gutter;
+    const char* first;  // row 1
+    const char* last;   // the file's last line, at the end
+  };
+  for (const Case& c : {Case{9, 2, "1 line 0", "9 line 8"},
+                        {10, 3, " 1 line 0", "10 line 9"},
+                        {200, 4, "  1 line 0", "200 line 199"},
+                        {10000, 6, "    1 line 0", "10000 line 9999"},
+                        {100000, 7, "     1 line 0", "100000 line 99999"}}) {
+    WithNumbers on(c.count);
+    EXPECT_EQ(GutterWidth(on.viewer.display), c.gutter) << c.count;
+    EXPECT_EQ(TextColumns(on.viewer.display), 80 - c.gutter) << c.count;
+    EXPECT_EQ(on.Row(1), c.first) << c.count;
+    const std::uint8_t number = on.viewer.colours[ColourRole::KeyNumber];
+    for (int column = 0; column < c.gutter; ++column) EXPECT_EQ(on.pc.Attr(column, 1), number) << c.count;
+    EXPECT_EQ(on.pc.Attr(c.gutter, 1), on.viewer.colours[ColourRole::Identifier]) << c.count;  // "line"
+    EXPECT_EQ(on.pc.Attr(79, 1), on.viewer.colours[ColourRole::Blank]) << c.count;
+    on.Show(c.count);
+    const int lastRow = std::min(c.count, 23);
+    EXPECT_EQ(on.Row(lastRow), c.last) << c.count;
+    if (lastRow < 23) {
+      // Below the file the gutter stays a strip of its colour, blank.
+      EXPECT_EQ(on.pc.RowText(lastRow + 1), std::string(80, ' ')) << c.count;
+      EXPECT_EQ(on.pc.Attr(c.gutter - 1, lastRow + 1), number) << c.count;
+      EXPECT_EQ(on.pc.Attr(c.gutter, lastRow + 1), on.viewer.colours[ColourRole::Blank]) << c.count;
+    }
+  }
+}
+
+TEST(Gutter, AOneLineMoveScrollsTheNumbersWithTheRowsAndNumbersTheNewRow) {
+  WithNumbers on(200);
+  on.Show(5);
+  on.pc.SetCell(40, 10, '*', 0x4F);
+  const int scrolls = on.pc.ScrollNotices();
+  on.Show(6);
+  EXPECT_EQ(on.pc.ScrollNotices(), scrolls + 1);
+  EXPECT_EQ(on.pc.Char(40, 9), '*');
+  EXPECT_EQ(on.Row(1), "  7 line 6");
+  EXPECT_EQ(on.Row(23), " 29 line 28");
+  EXPECT_EQ(on.pc.Attr(1, 23), on.viewer.colours[ColourRole::KeyNumber]);
+  on.Show(5);
+  EXPECT_EQ(on.pc.ScrollNotices(), scrolls + 2);
+  EXPECT_EQ(on.Row(1), "  6 line 5");
+  EXPECT_EQ(on.Row(23), " 28 line 27");
+  // A gutter of another width than the one drawn leaves no row to keep:
+  // the move redraws every row.
+  on.viewer.settings.lineNumbers = LineNumbers::Hidden;
+  on.pc.SetCell(40, 10, '*', 0x4F);
+  on.Show(6);
+  EXPECT_EQ(on.pc.ScrollNotices(), scrolls + 2);
+  EXPECT_EQ(on.pc.Char(40, 9), ' ');
+  EXPECT_EQ(on.Row(1), "line 6");
+  EXPECT_EQ(on.Row(22), "line 27");
+}
+
+TEST(Gutter, TheColumnClampStillBringsCell128ToTheRightEdge) {
+  // Line 0 holds 127 cells ending in "Z": at the furthest offset it ends
+  // one cell left of the edge, where the blank cell 128 stands.
+  const std::string longest = std::string(126, 'a') + "Z";
+  struct Case {
+    LineNumbers numbers;
+    int gutter;
+    std::int64_t most;
+  };
+  for (const Case& c : {Case{LineNumbers::Hidden, 0, 96}, {LineNumbers::Shown, 4, 104}}) {
+    WithNumbers on(200, longest);
+    on.viewer.settings.lineNumbers = c.numbers;
+    on.Show(0, 10'000);
+    EXPECT_EQ(on.viewer.viewport.columnOffset, c.most);
+    EXPECT_EQ(on.viewer.viewport.columnOffset, 2 * (128 - (80 - c.gutter)));
+    EXPECT_EQ(on.pc.Char(78, 1), 'Z');
+    EXPECT_EQ(on.pc.Char(79, 1), ' ');
+    EXPECT_EQ(on.pc.Char(c.gutter, 1), 'a');  // cell most / 2 + 1
+    // Still within the limits: the offset below the clamp stays.
+    on.Show(0, c.most - 2);
+    EXPECT_EQ(on.viewer.viewport.columnOffset, c.most - 2);
+    EXPECT_EQ(on.pc.Char(79, 1), 'Z');
+  }
+}
+
 }  // namespace
 }  // namespace spiegel

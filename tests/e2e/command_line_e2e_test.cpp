@@ -47,6 +47,7 @@ TEST(CommandLine, EachOptionEndsWithItsCodeOnItsStreamWithoutTheFullScreen) {
       {{"--frob"}, 1, false, "spiegel: Unbekannte Option: --frob" + kHint},
       {{"-x.pas"}, 1, false, "spiegel: Unbekannte Option: -x.pas" + kHint},
       {{"--version=2"}, 1, false, "spiegel: Option ohne Wert: --version=2" + kHint},
+      {{"+12x", "demo.pas"}, 1, false, "spiegel: Ungültige Zeilenangabe: +12x" + kHint},
       {{}, 1, false, kUsage},  // standard input is a device, no file name
       {{"--"}, 1, false, kUsage},
   };
@@ -78,7 +79,8 @@ TEST(CommandLine, EachOptionEndsWithItsCodeOnItsStreamWithoutTheFullScreen) {
 
 TEST(CommandLine, TheHelpNamesEveryOptionAndTheWordsThatAreNone) {
   const DetachedRun run = RunWithoutTerminal({"--help"});
-  for (const std::string option : {"  -h, --help ", "  -V, --version ", "  -- ", "  - "})
+  for (const std::string option :
+       {"  -h, --help ", "  -V, --version ", "  -N, --line-numbers ", "  +N, +N,M ", "  -- ", "  - "})
     EXPECT_NE(run.out.find("\n" + option), std::string::npos) << option << "\n" << run.out;
   EXPECT_EQ(run.out.back(), '\n');
 }

@@ -77,6 +77,16 @@ std::string Difference(const Emulator& emulator, const std::vector<std::uint8_t>
   return "";
 }
 
+// What may reach the terminal from elsewhere: text in colours, margins and
+// scrolls within them, the line-drawing character set, insert and origin
+// mode, a shown cursor.
+const std::array<std::string, 4> kGarbage = {
+    "\x1b[41;33;1;7mDurcheinander\x1b[2;5r\x1b[5;1H\n\n\x1bM\x1b[?25h",
+    "\x1b(0lqqk\x0e\x1b[3;40Hxx",
+    "\x1b[4h\x1b[1;1Hinsert\x1b[3;6r\x1b[?6h\x1b[1;1Horigin",
+    "\x1b[2J\x1b[10;10H\r\n\r\n\x1b[44m\x1b[K",
+};
+
 TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScrolls) {
   std::mt19937 random(20261222);
   // Few characters and colours, so that runs, gaps and blanks of every kind
@@ -113,7 +123,9 @@ TEST(ScreenWriterInAnEmulator, ShowsExactlyTheCellsThroughRandomChangesAndScroll
     for (int step = 0; step < 200; ++step) {
       const int change = static_cast<int>(random() % 5);
       if (step % 50 == 49) {
-        // The terminal's contents are lost (a resize, a stop): all again.
+        // The terminal's contents are lost (a resize, a stop, something
+        // written behind the writer's back): all again.
+        emulator.Feed(kGarbage[random() % kGarbage.size()]);
         writer.Invalidate();
       } else if (change == 4) {
         for (int r = 0; r < 3; ++r) shortLine(static_cast<int>(random() % kRows));

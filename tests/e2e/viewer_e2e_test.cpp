@@ -164,6 +164,28 @@ TEST_F(Viewer, SearchesForAWordAndHighlightsTheMatchOnTop) {
   Quit(terminal);
 }
 
+TEST_F(Viewer, CtrlNNumbersTheLinesWhileScrollingSidewaysAndTakesThemAway) {
+  PtyTerminal terminal(program.Open(kSource));
+  ASSERT_TRUE(terminal.WaitForText("Zeilen"));
+  terminal.Send("\x1b[1;5C");  // Ctrl-Right: "UNIT Graph;" from cell 9
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, 15, "ph;"); }));
+  terminal.Send("\x0e");  // Ctrl-N: 4005 lines, four digits and a blank
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, 15, "  15 ph;"); })) << terminal.ScreenText();
+  EXPECT_EQ(terminal.RowText(1).substr(0, 4), "   1");
+  EXPECT_EQ(terminal.CellAt(3, 15).foreground, kLightGrey);
+  EXPECT_EQ(terminal.CellAt(4, 15).background, kBlack);
+  EXPECT_EQ(terminal.CellAt(5, 15).background, kBlue);
+  terminal.Send("\x1b[C");  // Right: one more cell, the numbers stay
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, 15, "  15 h;"); })) << terminal.ScreenText();
+  terminal.Send("\x1b[B");  // Down: the rows scroll with their numbers
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, 14, "  15 h;"); })) << terminal.ScreenText();
+  EXPECT_EQ(terminal.RowText(1).substr(0, 4), "   2");
+  EXPECT_EQ(terminal.RowText(23).substr(0, 4), "  24");
+  terminal.Send("\x0e");  // Ctrl-N again: the same view without them
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, 14, "h;"); })) << terminal.ScreenText();
+  Quit(terminal);
+}
+
 TEST_F(Viewer, HelpShowsTheKeysUntilAKey) {
   PtyTerminal terminal(program.Open(kSource));
   ASSERT_TRUE(terminal.WaitForText("Zeilen"));

@@ -300,6 +300,7 @@ struct Save : ::testing::Test, ViewerOnPc {
 };
 
 TEST_F(Save, TheDefaultsGiveTheTwentyFourBytesOfTheFormat) {
+  viewer.settings.lineNumbers = LineNumbers::Shown;  // no byte of the file
   SaveWithKey();
   EXPECT_EQ(pc.FileBytes(kName), Bytes({0x00, 0x1D, 0x17, 0x17, 0x1F, 0x1D, 0x1E, 0x1A, 0x1C, 0x1B, 0x1B, 0x07,
                                         0x08, 0x70, 0x30, 0x5F, 0x0F, 0x30, 0x30, 0x07, 0x4F, 0x00, 0x08, 0x00}));
@@ -321,7 +322,9 @@ TEST_F(Save, ChangedValuesReplaceALongerFileAndLoadBackAsTheyWere) {
 
   ViewerOnPc next;
   next.pc.AddFile(kName, saved);
+  next.viewer.settings.lineNumbers = LineNumbers::Shown;  // as an option set it
   LoadConfig(next.viewer.pc, next.viewer.settings, next.viewer.colours);
+  EXPECT_EQ(next.viewer.settings.lineNumbers, LineNumbers::Shown);
   EXPECT_EQ(next.viewer.colours, viewer.colours);
   EXPECT_EQ(BytesOf(next.viewer.settings).caseStyle, 2);
   EXPECT_EQ(BytesOf(next.viewer.settings).charSet, 1);

@@ -92,6 +92,34 @@ TEST_F(Settings, CaseStyleCharSetAndControlsCycleAndRedrawKeyBarThenText) {
   EXPECT_EQ(BytesOf(viewer.settings).showControls, 0);
 }
 
+TEST_F(Settings, CtrlNTogglesTheLineNumbersKeepingTheViewAsFarAsTheClampLetsIt) {
+  // 41 lines: a gutter of three cells, 77 text columns.
+  viewer.viewport.topLine = 10;
+  viewer.viewport.columnOffset = 2;
+  RefreshText(viewer.display);
+  Mark();
+  Keys({{key::kCtrlN, 0}});
+  EXPECT_EQ(viewer.settings.lineNumbers, LineNumbers::Shown);
+  EXPECT_EQ(viewer.viewport.topLine, 10);
+  EXPECT_EQ(viewer.viewport.columnOffset, 2);
+  EXPECT_TRUE(TextRedrawn());
+  EXPECT_FALSE(StatusRedrawn());
+  EXPECT_EQ(pc.RowText(1).substr(0, 10), "11 ine 10 ");
+  EXPECT_EQ(pc.RowText(23).substr(0, 10), "33 ine 32 ");
+  // At the furthest offset the numbers' columns let the text go further;
+  // without them the clamp takes the offset back.
+  viewer.viewport.columnOffset = 200;
+  RefreshText(viewer.display);
+  EXPECT_EQ(viewer.viewport.columnOffset, 2 * (128 - 77));
+  Keys({{key::kCtrlN, 0}});
+  EXPECT_EQ(viewer.settings.lineNumbers, LineNumbers::Hidden);
+  EXPECT_EQ(viewer.viewport.topLine, 10);
+  EXPECT_EQ(viewer.viewport.columnOffset, 96);
+  Keys({{key::kCtrlN, 0}});
+  EXPECT_EQ(viewer.viewport.columnOffset, 96);
+  EXPECT_EQ(pc.RowText(1).substr(0, 3), "11 ");
+}
+
 TEST_F(Settings, EightBackgroundStepsComeBackWithTheBlinkBitsCleared) {
   ColourTable start = viewer.colours;
   start[ColourRole::Reserved] = 0x9E;  // a blink bit from a configuration file

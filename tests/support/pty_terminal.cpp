@@ -92,7 +92,8 @@ PtyTerminal::PtyTerminal(const SpawnOptions& options) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
     throw std::runtime_error("no pseudo-terminal");
-  const std::string slaveName = ::ptsname(master_);
+  slaveName_ = ::ptsname(master_);
+  const std::string& slaveName = slaveName_;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -110,6 +111,7 @@ PtyTerminal::PtyTerminal(const SpawnOptions& options) {
   // Like a shell with job control: a session leader owns the terminal and
   // runs the program in a process group of its own in the foreground, so
   // that the program can be stopped (an orphaned group would not stop).
+  // Without job control the program stays in the leader's group.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   shellPid_ = ::fork();
@@ -125,7 +127,7 @@ PtyTerminal::PtyTerminal(const SpawnOptions& options) {
     if (::pipe(go) != 0) ::_exit(126);
     const pid_t program = ::fork();
     if (program == 0) {
-      ::setpgid(0, 0);
+      if (options.jobControl) ::setpgid(0, 0);
       char byte = 0;
       ::close(go[1]);
       if (::read(go[0], &byte, 1) != 1) ::_exit(126);  // the foreground is ours now
@@ -148,8 +150,10 @@ PtyTerminal::PtyTerminal(const SpawnOptions& options) {
     // The leader outlives a hang-up of the terminal to report how the
     // program ended.
     ::signal(SIGHUP, SIG_IGN);
-    ::setpgid(program, program);
-    ::tcsetpgrp(slave, program);
+    if (options.jobControl) {
+      ::setpgid(program, program);
+      ::tcsetpgrp(slave, program);
+    }
     [[maybe_unused]] const ssize_t told = ::write(report[1], &program, sizeof program);
     [[maybe_unused]] const ssize_t started = ::write(go[1], "g", 1);
     int status = 0;
@@ -228,6 +232,17 @@ void PtyTerminal::Resize(int rows, int columns) {
 }
 
 void PtyTerminal::Signal(int signal) { ::kill(pid_, signal); }
+
+void PtyTerminal::WriteBehindTheProgram(std::string_view bytes) {
+  const int slave = ::open(slaveName_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(slave, bytes.data(), bytes.size());
+    if (count <= 0 && errno != EINTR) break;
+    if (count > 0) bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  ::close(slave);
+}
 
 void PtyTerminal::CloseTerminal() {
   if (master_ < 0) return;

@@ -42,6 +42,11 @@ struct SpawnOptions {
   // environment: TERM=xterm-256color, LANG=C.UTF-8, HOME, PATH.
   std::vector<std::string> environment;
   std::string workingDirectory;
+  // As a shell with job control runs a program: in a process group of its
+  // own, in the terminal's foreground. Without, the program stays in the
+  // session leader's group, which is then orphaned: nothing in the session
+  // could continue it after a stop.
+  bool jobControl = true;
 
   // Built as SpawnOptions::Program({"file.pas"}).Size(30, 100).Env("TERM=linux").
   static SpawnOptions Program(std::vector<std::string> programArguments = {}) {
@@ -65,6 +70,10 @@ struct SpawnOptions {
   }
   SpawnOptions& In(std::string directory) {
     workingDirectory = std::move(directory);
+    return *this;
+  }
+  SpawnOptions& WithoutJobControl() {
+    jobControl = false;
     return *this;
   }
 };
@@ -94,6 +103,9 @@ class PtyTerminal {
   void SendMouseMove(int column, int row);
   void Resize(int rows, int columns);
   void Signal(int signal);
+  // Writes to the terminal from the program's side, behind its back, as a
+  // background job or a message to every terminal does.
+  void WriteBehindTheProgram(std::string_view bytes);
   // Closes the terminal's side of the pseudo-terminal, as when a terminal
   // window is closed: the program's side hangs up. Nothing is read or sent
   // afterwards.
@@ -170,6 +182,7 @@ class PtyTerminal {
   friend struct PropertySink;
 
   int master_ = -1;
+  std::string slaveName_;
   pid_t shellPid_ = -1;  // the session leader that runs the program
   pid_t pid_ = -1;       // the program
   std::optional<int> exitCode_;

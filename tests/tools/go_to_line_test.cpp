@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace spiegel {
 namespace {
 
 TEST(ParseLinePositionTest, ReadsTheFormsCompilersAndGrepPrint) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
   const struct {
     std::string_view text;
     std::optional<LinePosition> position;
@@ -31,7 +34,10 @@ TEST(ParseLinePositionTest, ReadsTheFormsCompilersAndGrepPrint) {
       {"(12,5", std::nullopt},
       {"12,5)", std::nullopt},
       {"1 2", std::nullopt},
-      {"99999999999999999999", std::nullopt},
+      {"99999999999999999999", LinePosition{kLargest, 0}},  // past every line all the same
+      {"12,99999999999999999999", LinePosition{12, kLargest}},
+      {"00", std::nullopt},
+      {"007", LinePosition{7, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseLinePosition(c.text), c.position) << '"' << c.text << '"';
 }

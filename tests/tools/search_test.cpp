@@ -102,6 +102,28 @@ TEST_F(Search, AMatchEndingBeyondColumnEightyScrollsSideways) {
   EXPECT_EQ(viewer.viewport.columnOffset, 0);
 }
 
+TEST(SearchWithLineNumbers, TheSidewaysRuleCountsOnlyTheTextColumnsRightOfTheGutter) {
+  // 150 lines, a gutter of four cells: a match ending at column 78 (its
+  // last character at 77) lies beyond the 76 text columns.
+  const std::string bytes = NumberedLines(120) + std::string(73, ' ') + "ZIEL\r\n" + NumberedLines(28) + "end";
+  for (const LineNumbers numbers : {LineNumbers::Hidden, LineNumbers::Shown}) {
+    ViewerWithFile on(bytes);
+    on.viewer.settings.lineNumbers = numbers;
+    on.viewer.search.searchText = "ziel";
+    SearchNext(on.viewer.display, on.viewer.search, SearchCommand::Search);
+    EXPECT_EQ(on.viewer.viewport.topLine, 120);
+    const bool shown = numbers == LineNumbers::Shown;
+    EXPECT_EQ(on.viewer.viewport.columnOffset, shown ? 4 : 0);
+    EXPECT_EQ(on.pc.RowText(1),
+              shown ? "121 " + std::string(71, ' ') + "ZIEL " : std::string(73, ' ') + "ZIEL" + std::string(3, ' '));
+    const int first = shown ? 75 : 73;
+    EXPECT_NE(on.pc.Attr(first - 1, 1), on.viewer.colours[ColourRole::StatusText]);
+    for (int column = first; column < first + 4; ++column)
+      EXPECT_EQ(on.pc.Attr(column, 1), on.viewer.colours[ColourRole::StatusText]) << column;
+    EXPECT_NE(on.pc.Attr(first + 4, 1), on.viewer.colours[ColourRole::StatusText]);
+  }
+}
+
 TEST_F(Search, AMatchInTheLastScreenfulKeepsTheScreenFull) {
   Find("marker");
   EXPECT_EQ(viewer.search.matchLine, 60);

@@ -195,6 +195,26 @@ TEST_F(DosFilesInTempDir, OnlyAPipeWithoutDataYetMakesAReadWait) {
   EXPECT_EQ(files.Read(*pipe, buffer), 0u);
 }
 
+TEST_F(DosFilesInTempDir, AFileIsFoundByItsNameWithoutOpeningAPipe) {
+  const std::string name = File("a.pas", "x");
+  const std::string fifo = path + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(name.c_str(), (path + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink((path + "/gone").c_str(), (path + "/dangling").c_str()), 0);
+  struct Case {
+    std::string name;
+    bool exists;
+  };
+  const Case cases[] = {
+      {name, true},  {fifo, true},           {path + "/link", true}, {path + "/dangling", false},
+      {path, false}, {path + "/nix", false}, {name + "/x", false},   {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosFiles::FileExists(c.name), c.exists) << c.name;
+  // Nothing holds the pipe open: a writer finds no reader.
+  EXPECT_LT(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK), 0);
+  EXPECT_EQ(errno, ENXIO);
+}
+
 TEST_F(DosFilesInTempDir, TheDateIsTheLastWriteInLocalTime) {
   const std::string name = File("dated", "x");
   const auto write = [&](std::tm local) {

@@ -53,10 +53,13 @@ const std::vector<Case> kCommonKeys = {
     {"1", {Key(0x0231)}},
     {" ", {Key(0x3920)}},
     {"~", {Key(0x297E)}},
-    {"\x13", {Key(0x1F13)}},  // Ctrl-S, Ctrl-Q, Ctrl-C, Ctrl-Z are keys
+    {"\x13", {Key(0x1F13)}},  // Ctrl-S, Ctrl-Q, Ctrl-C are keys
     {"\x11", {Key(0x1011)}},
     {"\x03", {Key(0x2E03)}},
-    {"\x1a", {Key(0x2C1A)}},
+    {"\x1a", {InputEvent::Stop()}},  // Ctrl-Z and Ctrl-L are the terminal's own
+    {"\x0c", {InputEvent::Redraw()}},
+    {"\x0b", {Key(0x250B)}},  // the Ctrl keys beside them stay keys
+    {"\x19", {Key(0x1519)}},
     {"\x04", {Key(0x2004)}},
     {"\x05", {Key(0x1205)}},
     {"\x18", {Key(0x2D18)}},
@@ -237,6 +240,10 @@ TEST(KeyDecoder, EscapeAndAPrintableCharacterAreTwoKeysOnlyUnderAMultiplexer) {
       {"\x1b\x7f", {Extended(0x0E)}, {Extended(0x0E)}},
       {"\x1b\x1c", {InputEvent::Break()}, {InputEvent::Break()}},
       {"\x1b\x1b", {esc, esc}, {esc, esc}},
+      // Ctrl-Z and Ctrl-L with Alt still stop and redraw; behind a
+      // multiplexer the Esc that may just have closed a box stays a key.
+      {"\x1b\x1a", {InputEvent::Stop()}, {esc, InputEvent::Stop()}},
+      {"\x1b\x0c", {InputEvent::Redraw()}, {esc, InputEvent::Redraw()}},
   };
   for (const TwoWays& c : table) {
     const std::string input = DescribeBytes(Bytes(c.bytes));
@@ -293,6 +300,42 @@ TEST(KeyDecoder, CtrlBackslashAndPauseAreTheBreak) {
       {"\x1b[57361u", {}},  // other keys of that protocol have no PC code here
       {"\x1b[97;5u", {}},
   });
+}
+
+// Wherever the bytes are read, Ctrl-Z and Ctrl-L come through: a sequence
+// or a character they cut off is dropped, and they are read anew.
+TEST(KeyDecoder, CtrlZAndCtrlLComeThroughInEveryStateOfTheDecoder) {
+  const InputEvent esc = Key(0x011B);
+  const InputEvent stop = InputEvent::Stop();
+  const InputEvent redraw = InputEvent::Redraw();
+  ExpectTable({
+      {"a\x1a"
+       "b",
+       {Key(0x1E61), stop, Key(0x3062)}},
+      {"\x1a\x1a\x0c", {stop, stop, redraw}},
+      {"\x1b[\x1a", {stop}},       // a CSI cut off at its start
+      {"\x1b[1;5\x0c", {redraw}},  // and within its parameters
+      {"\x1b[?1$\x1a", {stop}},    // and within its intermediates
+      {"\x1bO\x1a", {stop}},       // an SS3
+      {"\x1b[[\x0c", {redraw}},    // the Linux console's F1-F5 form
+      {"\xc3\x1a", {stop}},        // a UTF-8 character cut off
+      {"\xe2\x96\x0c", {redraw}},
+      {"\x1b\x1b\x1a", {esc, stop}},  // Esc, then Alt-Ctrl-Z
+      {"\x1b[A\x1a\x1b[B", {Extended(0x48), stop, Extended(0x50)}},
+      {"\x1b[<0;5;3M\x0c\x1b[<0;5;3m",
+       {InputEvent::Mouse(Action::Press, 0, 4, 2), redraw, InputEvent::Mouse(Action::Release, 0, 4, 2)}},
+  });
+  // An Esc whose delay has passed is the Esc key; a Ctrl-Z after it is no
+  // Alt-Ctrl-Z.
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.Feed(Bytes("\x1b")), Events{});
+  EXPECT_EQ(decoder.Timeout(), Events{esc});
+  EXPECT_EQ(decoder.Feed(Bytes("\x1a")), Events{stop});
+  // What waits after a stop can be dropped: the next bytes are read anew.
+  EXPECT_EQ(decoder.Feed(Bytes("\x1a\x1b[1;")), Events{stop});
+  decoder.Drop();
+  EXPECT_FALSE(decoder.Pending());
+  EXPECT_EQ(decoder.Feed(Bytes("x")), Events{Key(0x2D78)});
 }
 
 // An ESC before a sequence is Alt only for a key sequence that says no
@@ -377,6 +420,8 @@ TEST(KeyDecoder, SplitReadsGiveTheSameEvents) {
   all.push_back({"\x1b\x1b[<35;6;3M\x1c\x1b[<65;6;3M",
                  {Key(0x011B), InputEvent::Mouse(Action::Move, 0, 5, 2), InputEvent::Break(),
                   InputEvent::Mouse(Action::WheelDown, 0, 5, 2)}});
+  all.push_back(
+      {"\x1b[5~\x1b\x1a\x1b[6~\x0c", {Extended(0x49), InputEvent::Stop(), Extended(0x51), InputEvent::Redraw()}});
   for (const Case& c : all) {
     for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
       KeyDecoder decoder;

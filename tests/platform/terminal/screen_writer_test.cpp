@@ -215,8 +215,31 @@ TEST(ScreenWriter, InvalidateClearsAndPaintsEverything) {
   Screen screen;
   screen.writer.Invalidate();
   const std::string all = screen.Send();
-  EXPECT_EQ(all.rfind("\x1b[0m\x1b[r\x1b[2J", 0), 0u) << Readable(all.substr(0, 40));
+  EXPECT_EQ(all.rfind("\x1b(B\x0f\x1b[4l\x1b[?6l\x1b[0m\x1b[r\x1b[2J", 0), 0u) << Readable(all.substr(0, 40));
   EXPECT_EQ(std::count(all.begin(), all.end(), ' '), kRows * 80);
+}
+
+TEST(ScreenWriter, AfterInvalidateNothingItBelievedOfTheTerminalCounts) {
+  // Margins set by a scroll, a colour, the cursor shown: all as the writer
+  // last left the terminal.
+  Screen screen(TerminalEncoding::Utf8, true);
+  screen.Put(0, 0, "ab", 0x1F);
+  screen.writer.Scroll(1, 3, true);
+  screen.Put(0, 3, "c", 0x1F);
+  EXPECT_NE(screen.Send({true, 5, 2}).find("\x1b[2;4r"), std::string::npos);
+  // A scroll told and not yet sent goes with what the terminal showed.
+  screen.writer.Scroll(1, 3, true);
+  screen.writer.Invalidate();
+  const std::string all = screen.Send({true, 5, 2});
+  EXPECT_EQ(all.rfind("\x1b(B\x0f\x1b[4l\x1b[?6l\x1b[0m\x1b[r\x1b[2J", 0), 0u) << Readable(all);
+  EXPECT_EQ(all.find("\x1b[2;4r"), std::string::npos) << Readable(all);
+  EXPECT_EQ(all.find("\x1bM"), std::string::npos) << Readable(all);
+  // The colour in full, the cells, the cursor shown again.
+  EXPECT_NE(all.find("\x1b[0;97;44mab"), std::string::npos) << Readable(all);
+  EXPECT_NE(all.find("c"), std::string::npos) << Readable(all);
+  EXPECT_TRUE(all.ends_with("\x1b[?25h")) << Readable(all);
+  // And once sent, it is believed again.
+  EXPECT_EQ(screen.Send({true, 5, 2}), "");
 }
 
 TEST(ScreenWriter, WithoutUtf8TheCellsGoOutInTheTerminalsCharacterSet) {
