@@ -18,7 +18,7 @@ namespace spiegel {
 namespace {
 
 const std::string& MillionLines() {
-  static const std::string text = bench::GeneratedPascal(1'000'000);
+  static const std::string text = bench::GeneratedWithWordAtTheEnd(1'000'000);
   return text;
 }
 
