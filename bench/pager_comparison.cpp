@@ -131,12 +131,12 @@ struct Input {
   std::string path;  // the copy all programs open
   std::size_t lineCount = 0;
   std::size_t byteCount = 0;
-  std::vector<std::string> firstLines;  // normalised, on the first screen
-  std::vector<std::string> lastLines;   // normalised, on the last screen
-  std::string word;                     // first occurs near the end
-  std::size_t wordLine = 0;             // 0-based
-  std::string foundLine;                // normalised
-  std::size_t middleLine = 0;           // 0-based, where a go to the middle goes
+  std::vector<std::string> firstLines;   // normalised, on the first screen
+  std::vector<std::string> lastLines;    // normalised, on the last screen
+  std::string word;                      // first occurs near the end
+  std::size_t wordLine = 0;              // 0-based
+  std::string foundLine;                 // normalised
+  std::size_t middleLine = 0;            // 0-based, where a go to the middle goes
   std::vector<std::string> middleLines;  // normalised, from there on
 };
 
