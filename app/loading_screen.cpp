@@ -72,6 +72,13 @@ void LoadingScreen::LineStored(const SourceLine& line) {
   if (viewer_.document.dialectChoice == DialectChoice::FromText) ReadForDialect(reading_, line);
 }
 
+void LoadingScreen::LinesStored(const LineStore& lines, std::int64_t first, std::int64_t end) {
+  if (viewer_.document.dialectChoice != DialectChoice::FromText) return;
+  // Once the text shows itself modern, no line can change that.
+  for (std::int64_t index = first; index < end && !reading_.modern; ++index)
+    ReadForDialect(reading_, lines.Line(index));
+}
+
 void LoadingScreen::FirstPageRead(bool progressFollows) {
   ShowDetectedCharSet();
   ShowDecidedDialect();

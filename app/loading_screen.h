@@ -23,6 +23,7 @@ class LoadingScreen final : public LoadObserver {
   void Started() override;
   void FirstPageRead(bool progressFollows) override;
   void LineStored(const SourceLine& line) override;
+  void LinesStored(const LineStore& lines, std::int64_t first, std::int64_t end) override;
   void Progress(std::int64_t percent) override;
   void LongLoadProgress(std::optional<std::int64_t> percent, std::int64_t bytes) override;
   void Stopped(std::string_view message, std::string_view detail, bool opened) override;

@@ -381,11 +381,12 @@ void MainLoopPass(Viewer& viewer) {
     // Idle: what was drawn has gone out with the poll for a key, and none
     // waits. The start states are brought to the end now, so that End or a
     // search far down later draws a page only, and the outline with them,
-    // so that Ctrl-O lists it at once; no poll of the PC is made. While
-    // lines remain the PC is kept from sleeping on the next look for a key.
+    // so that Ctrl-O lists it at once; no poll of the PC is made. While a
+    // slice leaves lines, the PC is told not to sleep on the next pass's
+    // polls, which still serve a key at once.
     const bool statesLeft = viewer.startStates.CatchUpWhileIdle(viewer.display);
     const bool outlineLeft = viewer.outline.CatchUpWhileIdle(viewer.display);
-    if (statesLeft || outlineLeft) viewer.pc.Busy();
+    if (statesLeft || outlineLeft) viewer.pc.IdleWorkPending();
   }
   const std::uint8_t field =
       TrackButtonRow(viewer.io, 0, static_cast<std::int16_t>(viewer.console.window.bottom + 1), 8, 10);

@@ -16,13 +16,22 @@
 //
 // Without files: a small and a large Free Pascal source and a generated
 // file of 16379 lines ("generated" names that file among others,
-// "generated-1m" a generated file of 1,000,000 lines). Every figure is
-// printed as median (min-max) over the runs, with its ratio to less. The
-// programs take turns at starting a run. --no-limits starts spiegel with
-// that option (and takes files beyond its limits); --start-to-end measures
-// only the time from the start to the last screenful after an End sent as
-// soon as the first screen shows, and the peak memory then.
+// "generated-1m" the generated file of 1,000,000 lines with a word of its
+// own on its last line). Every figure is printed as median (min-max) over
+// the runs, with its ratio to less. The programs take turns at starting a
+// run. --no-limits starts spiegel with that option (and takes files beyond
+// its limits); --start-to-end measures only the time from the start to the
+// last screenful after an End sent as soon as the first screen shows, and
+// the peak memory then, beside the time `wc -l` takes to read and count the
+// file. Besides the keys of a session, the CPU the program still uses on
+// its own after its first screen is measured (a viewer finishing idle work,
+// such as the start states of every line), and going to the middle line
+// and back where a program can (spiegel's Ctrl-G and Ctrl-Q P, less's g and
+// '', vim's G and ``).
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +51,8 @@
 
 #include "bench_sources.h"
 #include "tests/support/pty_terminal.h"
+
+extern char** environ;
 
 namespace spiegel::e2e {
 namespace {
@@ -120,11 +131,13 @@ struct Input {
   std::string path;  // the copy all programs open
   std::size_t lineCount = 0;
   std::size_t byteCount = 0;
-  std::vector<std::string> firstLines;  // normalised, on the first screen
-  std::vector<std::string> lastLines;   // normalised, on the last screen
-  std::string word;                     // first occurs near the end
-  std::size_t wordLine = 0;             // 0-based
-  std::string foundLine;                // normalised
+  std::vector<std::string> firstLines;   // normalised, on the first screen
+  std::vector<std::string> lastLines;    // normalised, on the last screen
+  std::string word;                      // first occurs near the end
+  std::size_t wordLine = 0;              // 0-based
+  std::string foundLine;                 // normalised
+  std::size_t middleLine = 0;            // 0-based, where a go to the middle goes
+  std::vector<std::string> middleLines;  // normalised, from there on
 };
 
 std::vector<std::string> Pick(const std::vector<std::string>& lines, std::size_t from, std::size_t to, std::size_t most,
@@ -169,6 +182,11 @@ std::optional<Input> PrepareInput(const std::string& label, const std::string& b
   input.word = word->first;
   input.wordLine = word->second;
   input.foundLine = Normalised(lines[word->second]);
+  // The middle line, or the first after it that the screen shows the same
+  // in every program.
+  input.middleLine = lines.size() / 2;
+  while (input.middleLine + 1 < lines.size() && !Comparable(lines[input.middleLine])) ++input.middleLine;
+  input.middleLines = Pick(lines, input.middleLine, std::min(lines.size(), input.middleLine + 3), 3, false);
   return input;
 }
 
@@ -191,13 +209,23 @@ struct Pager {
   std::function<bool(const PtyTerminal&)> started;
   // Any later screen has them.
   std::function<bool(const PtyTerminal&)> framed;
+  // Going to a line, where the program can: `goToOpen` untimed (shown when
+  // `goToOpened` says so), the line's number untimed, then `goToConfirm`
+  // timed; back to where the view was before: `backPrefix` untimed, then
+  // `backKey` timed. What shows nothing is given a moment instead.
+  std::string goToOpen;
+  std::function<bool(const PtyTerminal&)> goToOpened;
+  std::string goToConfirm;
+  std::string backPrefix;
+  std::string backKey;
 };
 
 bool LastRowWritten(const PtyTerminal& terminal) { return !terminal.RowText(24).empty(); }
 
 // The status bar, and neither the loading box nor the search box.
 bool SpiegelFramed(const PtyTerminal& terminal) {
-  return ScreenHas(terminal, "Zeilen") && !ScreenHas(terminal, "Lesen der Datei") && !ScreenHas(terminal, "Suche nach");
+  return ScreenHas(terminal, "Zeilen") && !ScreenHas(terminal, "Lesen der Datei") &&
+         !ScreenHas(terminal, "Suche nach") && !ScreenHas(terminal, "Gehe zu Zeile");
 }
 
 // The prompt (the file's name at first, then a colon, or "(END)"), not the
@@ -229,6 +257,11 @@ std::vector<Pager> Pagers(const Options& options) {
         "\x1b[21~",  // F10
         SpiegelFramed,
         SpiegelFramed,
+        "\x07",  // Ctrl-G
+        [](const PtyTerminal& t) { return ScreenHas(t, "Gehe zu Zeile"); },
+        "\r",
+        "\x11",  // Ctrl-Q, then P
+        "p",
     };
   };
   pagers.push_back(spiegel("spiegel", options.spiegel));
@@ -246,6 +279,11 @@ std::vector<Pager> Pagers(const Options& options) {
       "q",
       LessFramed,
       LessFramed,
+      "",
+      nullptr,
+      "g",
+      "'",
+      "'",
   });
   // most: its status line on the second last row, its messages and prompts
   // on the last; B and T for the end and the top, Q quits without asking.
@@ -263,6 +301,11 @@ std::vector<Pager> Pagers(const Options& options) {
       "Q",
       MostFramed,
       MostFramed,
+      "",
+      nullptr,
+      "",  // no going to a line here
+      "",
+      "",
   });
   // With the cursor on the window's last row (L), each j scrolls by a line,
   // as Down does in the two pagers.
@@ -281,6 +324,11 @@ std::vector<Pager> Pagers(const Options& options) {
         "\r",
         LastRowWritten,  // the file's name and size
         [](const PtyTerminal&) { return true; },
+        "",
+        nullptr,
+        "G",
+        "`",
+        "`",
     };
   };
   if (!options.withoutVim) {
@@ -307,6 +355,9 @@ enum Figure {
   kEndTime,
   kEndBytes,
   kSearchTime,
+  kGoToTime,
+  kBackTime,
+  kOwnWork,
   kPeakRss,
   kQuit,
   kStartToEnd,
@@ -326,6 +377,9 @@ const char* const kFigureNames[kFigureCount] = {
     "End (ms)",
     "End (bytes)",
     "search near the end (ms)",
+    "go to the middle line (ms)",
+    "back from there (ms)",
+    "own work after 1st screen (ms)",
     "peak RSS after End (MiB)",
     "quit (ms)",
     "start to last screen, End (ms)",
@@ -492,6 +546,9 @@ class SessionRunner {
     Figures& figures = session.figures;
     const auto spawned = Clock::now();
     PtyTerminal terminal(Spawn());
+    if (!terminal.WaitFor([&] { return AtTop(terminal, true); }, std::chrono::seconds(60)))
+      throw Failed("the first screen did not show; the screen:\n" + terminal.ScreenText());
+    figures[kOwnWork] = OwnWork(terminal);
     Settled(
         terminal, [&] { return AtTop(terminal, true); }, "the first screen");
     figures[kStart] = Since(spawned, terminal);
@@ -563,7 +620,60 @@ class SessionRunner {
     const auto [searchMs, searchBytes] = Timed(
         terminal, "\r", [&] { return pager_.framed(terminal) && ShowsInOrder(terminal, found); }, "the found line");
     figures[kSearchTime] = searchMs;
+    GoToTheMiddleAndBack(terminal, figures);
     Quit(terminal, figures);
+  }
+
+  // The time from the first screen to the program's last use of the CPU
+  // on its own: sampled every millisecond until it has used none for a
+  // fifth of a second.
+  std::optional<double> OwnWork(PtyTerminal& terminal) {
+    const auto shown = Clock::now();
+    std::optional<std::chrono::nanoseconds> used = terminal.RunTime();
+    if (!used) return std::nullopt;
+    auto lastUse = shown;
+    while (Clock::now() - lastUse < std::chrono::milliseconds(200) && Clock::now() - shown < std::chrono::seconds(20)) {
+      terminal.Settle(std::chrono::milliseconds(1));
+      const std::optional<std::chrono::nanoseconds> now = terminal.RunTime();
+      if (now && *now != *used) {
+        used = now;
+        lastUse = Clock::now();
+      }
+    }
+    return Milliseconds(lastUse - shown).count();
+  }
+
+  // From the top to the middle line and back, timed from the key that
+  // moves to the last byte of the screen it shows.
+  void GoToTheMiddleAndBack(PtyTerminal& terminal, Figures& figures) {
+    if (pager_.goToConfirm.empty()) return;
+    const auto aMoment = [&](std::string_view keys) {
+      terminal.Send(keys);
+      terminal.Settle(std::chrono::milliseconds(50));
+    };
+    Untimed(
+        terminal, pager_.home, [&] { return AtTop(terminal); }, "the top after Home");
+    if (!pager_.goToOpen.empty()) {
+      // An earlier build may not have the command: its figures stay empty.
+      terminal.Send(pager_.goToOpen);
+      if (!terminal.WaitFor([&] { return pager_.goToOpened(terminal); }, std::chrono::seconds(2))) return;
+      Settled(
+          terminal, [&] { return pager_.goToOpened(terminal); }, "the go-to box");
+    }
+    const std::string number = std::to_string(input_.middleLine + 1);
+    if (pager_.goToOpened)
+      Untimed(
+          terminal, number, [&] { return ScreenHas(terminal, number); }, "the typed line number");
+    else
+      aMoment(number);
+    const auto [goToMs, goToBytes] = Timed(
+        terminal, pager_.goToConfirm,
+        [&] { return pager_.framed(terminal) && ShowsInOrder(terminal, input_.middleLines); }, "the middle line");
+    figures[kGoToTime] = goToMs;
+    aMoment(pager_.backPrefix);
+    const auto [backMs, backBytes] = Timed(
+        terminal, pager_.backKey, [&] { return AtTop(terminal); }, "the top again");
+    figures[kBackTime] = backMs;
   }
 
   void Quit(PtyTerminal& terminal, Figures& figures) {
@@ -679,6 +789,27 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
   std::cout.flush();
 }
 
+// The time `wc -l` takes to read and count the file, from its start to
+// its end: a floor for anything that reads the whole file.
+std::optional<double> CountLinesTime(const std::string& path) {
+  std::vector<std::string> arguments = {"wc", "-l", path};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return Milliseconds(Clock::now() - start).count();
+}
+
 int Usage() {
   std::cerr << "usage: spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]"
                " [--spiegel PATH] [--baseline PATH] [--show-bytes] [--idle-only] [--no-limits]"
@@ -749,7 +880,7 @@ int Main(int argc, char** argv) {
       if (path == "generated")
         sources.emplace_back("generated.pas", bench::GeneratedPascal());
       else if (path == "generated-1m")
-        sources.emplace_back("generated-1m.pas", bench::GeneratedPascal(1'000'000));
+        sources.emplace_back("generated-1m.pas", bench::GeneratedWithWordAtTheEnd(1'000'000));
       else if (const auto bytes = bench::ReadFileBytes(path))
         sources.emplace_back(path, *bytes);
       else
@@ -781,6 +912,14 @@ int Main(int argc, char** argv) {
       std::cerr << input->label << ": run " << run + 1 << " of " << options.runs << " done\n";
     }
     Report(*input, pagers, sessions, options);
+    if (options.startToEnd) {
+      std::vector<double> counts;
+      for (int run = 0; run < options.runs; ++run)
+        if (const auto ms = CountLinesTime(input->path)) counts.push_back(*ms);
+      if (const auto count = Summarise(counts))
+        std::cout << "\nwc -l reads and counts the file in " << Number(count->median) << " ms (" << Number(count->min)
+                  << "-" << Number(count->max) << ")\n";
+    }
   }
   std::filesystem::remove_all(directory);
   return 0;

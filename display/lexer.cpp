@@ -1,9 +1,18 @@
 #include "display/lexer.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// AVX2 is taken where the processor has it, chosen when the program runs.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SPIEGEL_LEXER_AVX2 1
+#else
+#define SPIEGEL_LEXER_AVX2 0
 #endif
 
 namespace spiegel {
@@ -46,7 +55,7 @@ bool FoundByBisection(std::span<const std::string_view> table, std::string_view 
 
 // For each length, the first letters of the reserved words that long (bit 0
 // for "A"), of Turbo Pascal's table alone or with the modern one: most
-// words are turned away by one look, before any bisection.
+// words are turned away by one look, before the table is asked.
 using FirstLetters = std::array<std::uint32_t, kMaxKeywordLength + 1>;
 constexpr FirstLetters FirstLettersOf(bool modern) {
   FirstLetters letters{};
@@ -57,13 +66,55 @@ constexpr FirstLetters FirstLettersOf(bool modern) {
 }
 constexpr std::array<FirstLetters, 2> kFirstLetters = {FirstLettersOf(false), FirstLettersOf(true)};
 
+// The reserved words of a dialect in a table of 256 slots, placed by a hash
+// of a word of at least two characters and the slots after it: 1 + its
+// index in kKeywordTable, then kModernKeywordTable; 0 for none.
+constexpr std::size_t kKeywordSlots = 256;
+constexpr std::size_t SlotOf(std::string_view word) {
+  const auto at = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<std::uint8_t>(word[k])); };
+  return (word.size() * 19 + at(0) + at(1) * 14 + at(word.size() - 1) * 3) % kKeywordSlots;
+}
+constexpr std::string_view KeywordOfSlot(std::uint8_t entry) {
+  return entry <= kKeywordTable.size() ? kKeywordTable[entry - 1u]
+                                       : kModernKeywordTable[entry - 1u - kKeywordTable.size()];
+}
+using KeywordSlots = std::array<std::uint8_t, kKeywordSlots>;
+constexpr KeywordSlots KeywordSlotsOf(bool modern) {
+  KeywordSlots slots{};
+  const auto place = [&](std::string_view word, std::size_t entry) {
+    std::size_t slot = SlotOf(word);
+    while (slots[slot] != 0) slot = (slot + 1) % kKeywordSlots;
+    slots[slot] = static_cast<std::uint8_t>(entry);
+  };
+  for (std::size_t k = 0; k < kKeywordTable.size(); ++k) place(kKeywordTable[k], 1 + k);
+  if (modern)
+    for (std::size_t k = 0; k < kModernKeywordTable.size(); ++k)
+      place(kModernKeywordTable[k], 1 + kKeywordTable.size() + k);
+  return slots;
+}
+constexpr std::array<KeywordSlots, 2> kKeywordSlotsOf = {KeywordSlotsOf(false), KeywordSlotsOf(true)};
+constexpr bool FoundInSlots(const KeywordSlots& slots, std::string_view upperWord) {
+  for (std::size_t slot = SlotOf(upperWord); slots[slot] != 0; slot = (slot + 1) % kKeywordSlots)
+    if (KeywordOfSlot(slots[slot]) == upperWord) return true;
+  return false;
+}
+static_assert(std::ranges::all_of(kKeywordTable,
+                                  [](std::string_view w) { return FoundInSlots(kKeywordSlotsOf[0], w); }));
+static_assert(std::ranges::all_of(kKeywordTable,
+                                  [](std::string_view w) { return FoundInSlots(kKeywordSlotsOf[1], w); }));
+static_assert(std::ranges::all_of(kModernKeywordTable,
+                                  [](std::string_view w) { return FoundInSlots(kKeywordSlotsOf[1], w); }));
+static_assert(std::ranges::none_of(kModernKeywordTable,
+                                   [](std::string_view w) { return FoundInSlots(kKeywordSlotsOf[0], w); }));
+
 bool IsReservedIn(Dialect dialect, std::string_view upperWord) {
   const bool modern = dialect == Dialect::Modern;
   const std::size_t length = upperWord.size();
   if (length == 0 || length > kMaxKeywordLength) return false;
   const auto first = static_cast<std::uint8_t>(upperWord[0]);
   if (first < 'A' || first > 'Z' || !(kFirstLetters[modern ? 1 : 0][length] >> (first - 'A') & 1)) return false;
-  return IsReservedWord(upperWord) || (modern && IsModernReservedWord(upperWord));
+  // No reserved word has one character, so the word has a second.
+  return FoundInSlots(kKeywordSlotsOf[modern ? 1 : 0], upperWord);
 }
 
 // A reserved word's rewrite in the line copy. Inside an assembler block the
@@ -365,10 +416,399 @@ LexState SkimTokens(LexState state, PaddedView text, std::size_t from, std::size
   return state;
 }
 
+// A byte that begins a token wherever it stands between tokens: a blank (or
+// one inside a run of blanks, which ends where the run would) or a symbol
+// of one character; a "." may belong to a number.
+bool StartsToken(std::uint8_t c) {
+  const CharKind kind = kCharTables.kind[c];
+  return kind == kBlank || (kind == kSymbol && c != '.');
+}
+
+// Bit k for character at + k of the text (k < 64) where something that
+// matters between tokens may start: a quote, "{", "(*", in a modern file
+// "//", and the three letters, in any case, of "asm" and "end", the words
+// that open and close an assembler block. The text is read up to 32 bytes
+// past its end, as the line store allows.
+template <bool kModern>
+std::uint64_t WatchedInBytes(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < 64 && at + k < length; ++k) {
+    const std::uint8_t* const p = t + at + k;
+    if (p[0] == '\'' || p[0] == '{' || (p[0] == '(' && p[1] == '*') || (kModern && p[0] == '/' && p[1] == '/') ||
+        ((p[0] | 0x20) == 'a' && (p[1] | 0x20) == 's' && (p[2] | 0x20) == 'm') ||
+        ((p[0] | 0x20) == 'e' && (p[1] | 0x20) == 'n' && (p[2] | 0x20) == 'd'))
+      bits |= std::uint64_t{1} << k;
+  }
+  return bits;
+}
+
+#if defined(__SSE2__)
+template <bool kModern>
+std::uint64_t WatchedInSse2(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < 64 && at + k < length; k += 16) {
+    const std::uint8_t* const p = t + at + k;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i v0 = _mm_or_si128(v, caseBit);
+    const __m128i v1 = _mm_or_si128(next, caseBit);
+    const __m128i v2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), caseBit);
+    __m128i found = _mm_or_si128(_mm_or_si128(is(v, '\''), is(v, '{')), _mm_and_si128(is(v, '('), is(next, '*')));
+    if constexpr (kModern) found = _mm_or_si128(found, _mm_and_si128(is(v, '/'), is(next, '/')));
+    const __m128i words = _mm_or_si128(_mm_and_si128(_mm_and_si128(is(v0, 'a'), is(v1, 's')), is(v2, 'm')),
+                                       _mm_and_si128(_mm_and_si128(is(v0, 'e'), is(v1, 'n')), is(v2, 'd')));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(found, words)))) << k;
+  }
+  return bits;
+}
+#endif
+
+#if SPIEGEL_LEXER_AVX2
+// The bytes WatchedInAvx2 compares with, each in a row of 32, loaded from
+// memory: made in place, each would take three instructions a call.
+enum AvxRow : std::uint8_t {
+  kCaseRow,
+  kQuoteRow,
+  kBraceRow,
+  kParenRow,
+  kStarRow,
+  kSlashRow,
+  kARow,
+  kSRow,
+  kMRow,
+  kERow,
+  kNRow,
+  kDRow,
+  kAvxRows
+};
+struct alignas(32) AvxRows {
+  std::array<std::array<std::uint8_t, 32>, kAvxRows> rows;
+};
+constexpr AvxRows kAvxBytes = [] {
+  AvxRows made{};
+  constexpr std::array<std::uint8_t, kAvxRows> bytes = {0x20, '\'', '{', '(', '*', '/', 'a', 's', 'm', 'e', 'n', 'd'};
+  for (std::size_t r = 0; r < kAvxRows; ++r) made.rows[r].fill(bytes[r]);
+  return made;
+}();
+
+__attribute__((target("avx2"), always_inline)) inline __m256i AvxRowOf(const AvxRows& rows, AvxRow row) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(rows.rows[row].data()));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i AvxIs(__m256i v, const AvxRows& rows, AvxRow row) {
+  return _mm256_cmpeq_epi8(v, AvxRowOf(rows, row));
+}
+
+// Thirty-two bytes from p as WatchedIn sees them, where the processor has
+// AVX2. The rows are reached through a pointer the compiler cannot see
+// through, which keeps them in memory: it would make each anew from its
+// byte.
+template <bool kModern>
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t WatchedChunkAvx2(const std::uint8_t* p,
+                                                                                     const AvxRows& rows) {
+  const __m256i caseBit = AvxRowOf(rows, kCaseRow);
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  const __m256i v0 = _mm256_or_si256(v, caseBit);
+  const __m256i v1 = _mm256_or_si256(next, caseBit);
+  const __m256i v2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)), caseBit);
+  __m256i found = _mm256_or_si256(_mm256_or_si256(AvxIs(v, rows, kQuoteRow), AvxIs(v, rows, kBraceRow)),
+                                  _mm256_and_si256(AvxIs(v, rows, kParenRow), AvxIs(next, rows, kStarRow)));
+  if constexpr (kModern)
+    found = _mm256_or_si256(found, _mm256_and_si256(AvxIs(v, rows, kSlashRow), AvxIs(next, rows, kSlashRow)));
+  const __m256i words = _mm256_or_si256(
+      _mm256_and_si256(_mm256_and_si256(AvxIs(v0, rows, kARow), AvxIs(v1, rows, kSRow)), AvxIs(v2, rows, kMRow)),
+      _mm256_and_si256(_mm256_and_si256(AvxIs(v0, rows, kERow), AvxIs(v1, rows, kNRow)), AvxIs(v2, rows, kDRow)));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(found, words)));
+}
+
+template <bool kModern>
+__attribute__((target("avx2"))) std::uint64_t WatchedInAvx2(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  const AvxRows* opaque = &kAvxBytes;
+  asm("" : "+r"(opaque));
+  // A step from the text's last character would read one byte too far;
+  // there only its own character can count.
+  const auto single = [&](std::size_t k) {
+    const std::uint8_t c = t[at + k];
+    return std::uint64_t{c == '\'' || c == '{'} << k;
+  };
+  const std::size_t left = length - at;
+  if (left == 1) return single(0);
+  std::uint64_t bits = WatchedChunkAvx2<kModern>(t + at, *opaque);
+  if (left == 33) return bits | single(32);
+  if (left > 33) bits |= std::uint64_t{WatchedChunkAvx2<kModern>(t + at + 32, *opaque)} << 32;
+  return bits;
+}
+#endif
+
+template <bool kModern>
+[[gnu::always_inline]] inline std::uint64_t WatchedIn(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  // The widest way this processor has, chosen once.
+#if SPIEGEL_LEXER_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  std::uint64_t bits = avx2 ? WatchedInAvx2<kModern>(t, at, length) :
+#else
+  std::uint64_t bits =
+#endif
+#if defined(__SSE2__)
+                            WatchedInSse2<kModern>(t, at, length);
+#else
+      WatchedInBytes<kModern>(t, at, length);
+#endif
+  // Only what starts inside the text counts: a stored text is read in place.
+  if (length - at < 64) bits &= (std::uint64_t{1} << (length - at)) - 1;
+  return bits;
+}
+
+// Bit k for a line feed at character at + k of the text (k < 64), as
+// WatchedIn reads it.
+std::uint64_t FeedsInBytes(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < 64 && at + k < length; ++k) bits |= std::uint64_t{t[at + k] == '\n'} << k;
+  return bits;
+}
+
+#if SPIEGEL_LEXER_AVX2
+__attribute__((target("avx2"))) std::uint64_t FeedsInAvx2(const std::uint8_t* t, std::size_t at) {
+  const __m256i feed = _mm256_set1_epi8('\n');
+  const auto half = [&](std::size_t k) __attribute__((target("avx2"))) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + k));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, feed))));
+  };
+  return half(0) | half(32) << 32;
+}
+#endif
+
+#if defined(__SSE2__)
+std::uint64_t FeedsInSse2(const std::uint8_t* t, std::size_t at) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < 64; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + k));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)))) << k;
+  }
+  return bits;
+}
+#endif
+
+// The line feeds among the 64 characters from at; sixty-four bytes are read
+// whole only where they lie inside the text and its 32 bytes of slack.
+std::uint64_t FeedsIn(const std::uint8_t* t, std::size_t at, std::size_t length) {
+  if (length - at < 32) return FeedsInBytes(t, at, length);
+#if SPIEGEL_LEXER_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  std::uint64_t bits = avx2 ? FeedsInAvx2(t, at) :
+#else
+  std::uint64_t bits =
+#endif
+#if defined(__SSE2__)
+                            FeedsInSse2(t, at);
+#else
+      FeedsInBytes(t, at, length);
+#endif
+  if (length - at < 64) bits &= (std::uint64_t{1} << (length - at)) - 1;
+  return bits;
+}
+
+// The watched positions of a text in order, sixty-four found at a time.
+template <bool kModern>
+class WatchedPositions {
+ public:
+  // The first sixty-four bits already found, or to be found when needed.
+  WatchedPositions(PaddedView text, std::optional<std::uint64_t> first) : t_(text.data), length_(text.length) {
+    if (first) {
+      window_ = 0;
+      bits_ = *first;
+    }
+  }
+  // The first at or after pos, or the text's length when none is left.
+  std::size_t Next(std::size_t pos) {
+    while (pos < length_) {
+      const std::size_t at = pos & ~std::size_t{63};
+      if (at != window_) {
+        bits_ = WatchedIn<kModern>(t_, at, length_);
+        window_ = at;
+      }
+      const std::uint64_t ahead = bits_ & (~std::uint64_t{0} << (pos - at));
+      if (ahead != 0) return at + static_cast<std::size_t>(std::countr_zero(ahead));
+      pos = at + 64;
+    }
+    return length_;
+  }
+  // The first line feed at or after pos, or the text's length.
+  std::size_t NextFeed(std::size_t pos) {
+    while (pos < length_) {
+      const std::size_t at = pos & ~std::size_t{63};
+      if (at != feedWindow_) {
+        feeds_ = FeedsIn(t_, at, length_);
+        feedWindow_ = at;
+      }
+      const std::uint64_t ahead = feeds_ & (~std::uint64_t{0} << (pos - at));
+      if (ahead != 0) return at + static_cast<std::size_t>(std::countr_zero(ahead));
+      pos = at + 64;
+    }
+    return length_;
+  }
+
+ private:
+  const std::uint8_t* t_;
+  std::size_t length_;
+  std::size_t window_ = SIZE_MAX;
+  std::uint64_t bits_ = 0;
+  std::size_t feedWindow_ = SIZE_MAX;
+  std::uint64_t feeds_ = 0;
+};
+
+// The state after a word that is the last token, as SkimTokens leaves it.
+template <bool kModern>
+[[gnu::always_inline]] inline LexState AfterLastWord(LexState carried, const std::uint8_t* word, std::size_t length) {
+  if (WordIs(word, length, "END")) return Without(carried, lexbit::AsmBlock) | lexbit::Reserved;
+  if (WordIs(word, length, "ASM"))
+    return carried | ((carried & lexbit::AsmBlock) ? lexbit::AsmBlock : (lexbit::Reserved | lexbit::AsmBlock));
+  bool reserved = false;
+  if (length <= kMaxKeywordLength) {
+    std::array<char, kMaxKeywordLength> upperBytes;
+    for (std::size_t k = 0; k < length; ++k) upperBytes[k] = static_cast<char>(UpperAscii(word[k]));
+    reserved = IsReservedIn(kModern ? Dialect::Modern : Dialect::Turbo, std::string_view(upperBytes.data(), length));
+  }
+  if (!reserved) return carried | lexbit::Identifier;
+  return (carried & lexbit::AsmBlock) ? carried : static_cast<LexState>(carried | lexbit::Reserved);
+}
+
+// The state after the last token of a text that holds no string, comment
+// or assembler word from `from` (where a token starts) on: most lines end
+// in a blank or a one-character symbol, many in a word or a number after
+// one; a "%" or "&" of a modern file may start a longer token. Else the
+// tokens are read from the last blank or symbol before the end.
+template <bool kModern>
+[[gnu::always_inline]] inline LexState AfterLastToken(LexState carried, PaddedView text, std::size_t from) {
+  const std::uint8_t* const t = text.data;
+  const std::size_t last = text.length - 1;
+  const std::uint8_t c = t[last];
+  const CharKind kind = kCharTables.kind[c];
+  if (kind == kBlank) return carried | lexbit::Blank;
+  if (kind == kSymbol && c != '.' && !(kModern && (c == '%' || c == '&'))) return carried | lexbit::Symbol;
+  if (kCharTables.part[c] & kWordPart) {
+    std::size_t k = last;
+    while (k > from && (kCharTables.part[t[k - 1]] & kWordPart)) --k;
+    // In a modern file "&" and "%" may begin the token that holds the run.
+    if (k == from || (StartsToken(t[k - 1]) && !(kModern && (t[k - 1] == '&' || t[k - 1] == '%')))) {
+      if (kCharTables.kind[t[k]] == kWordStart) return AfterLastWord<kModern>(carried, t + k, text.length - k);
+      if (kCharTables.kind[t[k]] == kDigit && DecimalEnd(t, k) == last) return carried | lexbit::Number;
+    }
+  }
+  std::size_t at = last;
+  while (at > from && !StartsToken(t[at])) --at;
+  return SkimTokens<kModern>(carried, text, at, text.length);
+}
+
+// Whether a token starts at e, a letter at or after `from` with no string
+// or comment between: `from` is where a token starts. Where the character
+// before leaves it open, the tokens from the last sure start are read, and
+// `from` moves on to the token after the one that holds e (or to e); `past`
+// is then where the look for the next watched character may go on.
+template <bool kModern>
+bool TokenStartsAt(PaddedView text, std::size_t e, std::size_t& from, std::size_t& past) {
+  const std::uint8_t* const t = text.data;
+  past = e + 1;
+  if (e == from) return true;
+  // "&" before a word makes one escaped word of the two in a modern file.
+  if (StartsToken(t[e - 1]) && !(kModern && t[e - 1] == '&')) return true;
+  std::size_t i = e - 1;
+  while (i > from && !StartsToken(t[i])) --i;
+  while (i < e) i = TokenAt<kModern>(text, i).last + 1;
+  if (i == e) {
+    from = e;
+    return true;
+  }
+  // Inside a word or number only more letters of the two words can lie.
+  past = i;
+  if (i < text.length) from = i;
+  return false;
+}
+
+// StateAfterPaddedText for the whole of a text: the watched characters
+// are taken in order and only they, the last token and a word that may be
+// ASM or END are read more closely; a text with none of them is read from
+// its last token alone.
+template <bool kModern>
+LexState StateAfterWholeText(LexState state, PaddedView text, std::optional<std::uint64_t> first = std::nullopt) {
+  const std::uint8_t* const t = text.data;
+  const std::size_t n = text.length;
+  constexpr LexState kComments = lexbit::BraceComment | lexbit::ParenComment;
+  LexState carried = Without(state & kTokenStartMask, kComments);
+  LexState open = state & kComments;  // the comment the text is in
+  std::size_t pos = 0;                // where the look goes on
+  std::size_t from = 0;               // a token starts here, and no string or comment follows before pos
+  LexState endClass = 0;              // the class of the token that ends at `from`, once that is n
+  // Most lines hold nothing watched and are read from their last token.
+  if (!first && open == 0) first = WatchedIn<kModern>(t, 0, n);
+  if (first == 0 && n <= 64) return AfterLastToken<kModern>(carried, text, 0);
+  WatchedPositions<kModern> watched(text, first);
+  for (;;) {
+    // A brace comment first, as the token scanner takes it.
+    if (open & lexbit::BraceComment) {
+      const void* close = std::memchr(t + pos, '}', n - pos);
+      if (!close) return carried | open;
+      pos = from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
+      open = Without(open, lexbit::BraceComment);
+      endClass = 0;
+      continue;
+    }
+    if (open & lexbit::ParenComment) {
+      const std::size_t past = pos < n ? PastParenClose(t, pos, n) : 0;
+      if (past == 0) return carried | open;
+      pos = from = past;
+      open = 0;
+      endClass = 0;
+      continue;
+    }
+    const std::size_t e = watched.Next(pos);
+    if (e >= n) break;
+    const std::uint8_t c = t[e];
+    pos = e + 1;
+    if (c == '\'') {
+      // A string runs to the next quote, or to the line's end.
+      std::size_t close = watched.Next(pos);
+      while (close < n && t[close] != '\'') close = watched.Next(close + 1);
+      if (close >= n) return carried | lexbit::StringLit;
+      pos = from = close + 1;
+      endClass = lexbit::StringLit;
+    } else if (c == '{') {
+      open = lexbit::BraceComment;
+    } else if (c == '(') {
+      open = lexbit::ParenComment;
+      pos = e + 2;
+    } else if (c == '/') {
+      return carried | kLineComment;
+    } else {
+      // "as" or "en": ASM outside a block and END inside one are the words
+      // that change a carried bit.
+      const bool inBlock = (carried & lexbit::AsmBlock) != 0;
+      if ((t[e + 2] | 0x20) != ((c | 0x20) == 'a' ? 'm' : 'd') || ((c | 0x20) == 'e') != inBlock) continue;
+      if (!TokenStartsAt<kModern>(text, e, from, pos)) continue;
+      const std::size_t last = RunEnd(t, e, kWordPart);
+      if (last == e + 2) {
+        carried ^= lexbit::AsmBlock;
+        from = last + 1;
+        endClass = lexbit::Reserved;
+      } else if (last + 1 < n) {
+        from = last + 1;
+      }
+      pos = last + 1;
+    }
+  }
+  if (from >= n) return carried | endClass;
+  return AfterLastToken<kModern>(carried, text, from);
+}
+
 template <bool kModern>
 LexState StateAfterPaddedText(LexState state, PaddedView padded, std::size_t processed) {
   const std::size_t end = std::min(processed, padded.length);
   if (end == 0) return state;
+  if (end == padded.length) return StateAfterWholeText<kModern>(state, padded);
   const LexState carried = state & kTokenStartMask;
   std::uint64_t quoteBits = 0;
   if (carried & (lexbit::BraceComment | lexbit::ParenComment) ||
@@ -431,7 +871,75 @@ LexState StateAfterView(LexState state, PaddedView text, std::size_t processed, 
                                     : StateAfterPaddedText<false>(state, text, processed);
 }
 
+// CarriedAfterStoredLines: StateAfterWholeText's walk over many lines at
+// once, a line feed ending a string and a line comment; no last token is
+// read, since none carries.
+template <bool kModern>
+LexState CarriedAfterLines(LexState state, PaddedView text) {
+  const std::uint8_t* const t = text.data;
+  const std::size_t n = text.length;
+  constexpr LexState kComments = lexbit::BraceComment | lexbit::ParenComment;
+  LexState carried = Without(state & kTokenStartMask, kComments);
+  LexState open = state & kComments;
+  std::size_t pos = 0;   // where the look goes on
+  std::size_t from = 0;  // a token starts here, and no string or comment follows before pos
+  WatchedPositions<kModern> watched(text, std::nullopt);
+  for (;;) {
+    if (open & lexbit::BraceComment) {
+      const void* close = pos < n ? std::memchr(t + pos, '}', n - pos) : nullptr;
+      if (!close) return carried | open;
+      pos = from = static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - t) + 1;
+      open = Without(open, lexbit::BraceComment);
+      continue;
+    }
+    if (open & lexbit::ParenComment) {
+      const std::size_t past = pos < n ? PastParenClose(t, pos, n) : 0;
+      if (past == 0) return carried | open;
+      pos = from = past;
+      open = 0;
+      continue;
+    }
+    const std::size_t e = watched.Next(pos);
+    if (e >= n) return carried;
+    const std::uint8_t c = t[e];
+    pos = e + 1;
+    if (c == '\'') {
+      // A string runs to the next quote, or to its line's end.
+      std::size_t close = watched.Next(pos);
+      while (close < n && t[close] != '\'') close = watched.Next(close + 1);
+      const std::size_t feed = watched.NextFeed(pos);
+      close = std::min(close, feed);
+      if (close >= n) return carried;
+      pos = from = close + 1;
+    } else if (c == '{') {
+      open = lexbit::BraceComment;
+    } else if (c == '(') {
+      open = lexbit::ParenComment;
+      pos = e + 2;
+    } else if (c == '/') {
+      // A line comment hides the rest of its line.
+      const std::size_t feed = watched.NextFeed(e);
+      if (feed >= n) return carried;
+      pos = from = feed + 1;
+    } else {
+      const bool inBlock = (carried & lexbit::AsmBlock) != 0;
+      if ((t[e + 2] | 0x20) != ((c | 0x20) == 'a' ? 'm' : 'd') || ((c | 0x20) == 'e') != inBlock) continue;
+      if (!TokenStartsAt<kModern>(text, e, from, pos)) continue;
+      const std::size_t last = RunEnd(t, e, kWordPart);
+      if (last == e + 2) carried ^= lexbit::AsmBlock;
+      if (last + 1 < n) from = last + 1;
+      pos = last + 1;
+    }
+  }
+}
+
 }  // namespace
+
+LexState CarriedAfterStoredLines(LexState state, std::span<const std::uint8_t> lines, Dialect dialect) {
+  const PaddedView view{lines.data(), lines.size()};
+  if (lines.empty()) return state & kTokenStartMask;
+  return dialect == Dialect::Modern ? CarriedAfterLines<true>(state, view) : CarriedAfterLines<false>(state, view);
+}
 
 LexState StateAfterText(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
   return StateAfterView(state, PaddedText(text).View(), processed, dialect);
@@ -439,8 +947,22 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
 
 LexState StateAfterStoredText(LexState state, std::string_view text, std::size_t processed, Dialect dialect) {
   const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!EndsEveryRun(bytes[text.size()])) return StateAfterText(state, text, processed, dialect);
-  return StateAfterView(state, PaddedView{bytes, text.size()}, processed, dialect);
+  const std::size_t length = text.size();
+  if (!EndsEveryRun(bytes[length])) return StateAfterText(state, text, processed, dialect);
+  // Most lines are read whole, are short, start outside comments and hold
+  // nothing watched: their last token alone decides.
+  if (length - 1 < 64 && processed >= length && !(state & (lexbit::BraceComment | lexbit::ParenComment))) {
+    const PaddedView view{bytes, length};
+    if (dialect == Dialect::Modern) {
+      const std::uint64_t watched = WatchedIn<true>(bytes, 0, length);
+      return watched == 0 ? AfterLastToken<true>(state & kTokenStartMask, view, 0)
+                          : AtLineEnd(StateAfterWholeText<true>(state, view, watched));
+    }
+    const std::uint64_t watched = WatchedIn<false>(bytes, 0, length);
+    return watched == 0 ? AfterLastToken<false>(state & kTokenStartMask, view, 0)
+                        : StateAfterWholeText<false>(state, view, watched);
+  }
+  return StateAfterView(state, PaddedView{bytes, length}, processed, dialect);
 }
 
 namespace {

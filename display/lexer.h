@@ -159,6 +159,15 @@ LexState StateAfterText(LexState state, std::string_view text, std::size_t proce
 // read LineStore::kTextSlack past its end (copied when what follows it could
 // go on a token).
 LexState StateAfterStoredText(LexState state, std::string_view text, std::size_t processed, Dialect dialect);
+// The bits that carry from line to line (an open comment, an assembler
+// block: kTokenStartMask of the state) after whole lines that lie one after
+// another, each with its line end, the last ending in a line feed and none
+// holding another: as StateAfterStoredText would leave them line by line,
+// every character lexed. Only what can open or close a comment, a string or
+// an assembler block is looked at, so that a jump far into a file need not
+// read every token before it. The bytes are read LineStore::kTextSlack past
+// their end.
+LexState CarriedAfterStoredLines(LexState state, std::span<const std::uint8_t> lines, Dialect dialect);
 
 // What reading a file's lines in order by the Turbo rules has found of what
 // only the modern dialects write: a "//" outside strings and comments, a

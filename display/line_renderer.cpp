@@ -403,7 +403,7 @@ void RenderLine(const DisplayContext& display, std::int64_t n, CellLine& cells, 
     return;
   }
 
-  display.startStates.CatchUp(display, n);
+  display.startStates.Reach(display, n);
   CellsOfLine(display, cells, lines.Line(n), firstCell);
 
   // The match is marked by cell number, so a tab before it does not move it.

@@ -1,12 +1,17 @@
 #include "document/file_loader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "platform/file_name.h"
@@ -68,6 +73,31 @@ bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
   std::uint8_t any = 0;
   for (std::size_t i = 0; i < size; ++i) any |= bytes[i];
   return (any & 0x80) != 0;
+}
+
+// Hands `found` the position of every line feed among the bytes, in order,
+// until it returns false; false then. The bytes are looked at sixty-four at
+// a time.
+template <typename Found>
+bool ForEachLineFeed(const std::uint8_t* bytes, std::size_t size, Found&& found) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8(0x0A);
+  const auto feeds = [&](std::size_t k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + k));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))) << k;
+  };
+  for (; at + 64 <= size; at += 64) {
+    for (std::uint64_t bits = feeds(0) | feeds(16) | feeds(32) | feeds(48); bits != 0; bits &= bits - 1)
+      if (!found(at + static_cast<std::size_t>(std::countr_zero(bits)))) return false;
+  }
+#endif
+  while (const void* feed = std::memchr(bytes + at, 0x0A, size - at)) {
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - bytes);
+    if (!found(at)) return false;
+    ++at;
+  }
+  return true;
 }
 
 // Closes a handle on every way out.
@@ -150,22 +180,21 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
     lines.Commit(*got);
     const bool high = HoldsHighBytes(bytes, *got);
     openMayHoldHighBytes = openMayHoldHighBytes || high;
-    std::size_t from = 0;
-    while (const void* found = std::memchr(bytes + from, 0x0A, *got - from)) {
-      const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+    const std::int64_t firstEnded = lines.Count();
+    ForEachLineFeed(bytes, *got, [&](std::size_t at) {
       const std::int64_t end = position + static_cast<std::int64_t>(at) + 1;
       longest = std::max(longest, static_cast<std::uint64_t>(end - lineStart));
       if (!lines.EndLine(end, guard)) {
         stop = "Zuwenig Speicher!";
         recordsRefused = true;
-        break;
+        return false;
       }
-      observer.LineStored(lines.Line(lines.Count() - 1));
       judge();
       openMayHoldHighBytes = high;
       lineStart = end;
-      from = at + 1;
-    }
+      return true;
+    });
+    observer.LinesStored(lines, firstEnded, lines.Count());
     if (stop) break;
     position += static_cast<std::int64_t>(*got);
     longest = std::max(longest, static_cast<std::uint64_t>(position - lineStart));

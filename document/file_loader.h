@@ -31,6 +31,11 @@ class LoadObserver {
   virtual void FirstPageRead(bool progressFollows) = 0;
   // A line has joined the store, the last one, as it is kept.
   virtual void LineStored(const SourceLine& line) = 0;
+  // The lines from index first to before end have joined the store, in
+  // order, as LineStored would have been told them one by one.
+  virtual void LinesStored(const LineStore& lines, std::int64_t first, std::int64_t end) {
+    for (std::int64_t index = first; index < end; ++index) LineStored(lines.Line(index));
+  }
   virtual void Progress(std::int64_t percent) = 0;
   // A load without limits that has taken longer than about half a second:
   // how far it has come, as a percentage of the size found at the open, or

@@ -17,9 +17,6 @@ namespace {
   std::abort();
 }
 
-// A record keeps 48 bits of the start: 256 TiB, more than any machine holds.
-constexpr std::int64_t kMostStart = (std::int64_t{1} << 48) - 1;
-
 }  // namespace
 
 void LineStore::Create(std::int16_t capacity, std::int16_t growthStep, bool limited) {
@@ -42,6 +39,7 @@ void LineStore::Destroy() {
   capacity_ = 0;
   lastEnd_ = 0;
   held_ = 0;
+  inserted_ = false;
 }
 
 bool LineStore::InLastBlock(const std::uint8_t* data) const {
@@ -137,7 +135,7 @@ bool LineStore::AppendRecord(const MemoryGuard& guard) {
   return true;
 }
 
-bool LineStore::EndLine(std::int64_t endOffset, const MemoryGuard& guard) {
+bool LineStore::EndLineWithGrowth(std::int64_t endOffset, const MemoryGuard& guard) {
   if (segments_.empty()) ContinueAt(lastEnd_);
   if (!AppendRecord(guard)) return false;
   lastEnd_ = endOffset;
@@ -145,6 +143,7 @@ bool LineStore::EndLine(std::int64_t endOffset, const MemoryGuard& guard) {
 }
 
 void LineStore::Insert(LexState lexState, std::int64_t endOffset, std::string_view text, std::string_view lineEnd) {
+  inserted_ = true;
   ContinueAt(lastEnd_);
   const std::size_t size = text.size() + lineEnd.size();
   if (size > 0) {
@@ -185,6 +184,19 @@ SourceLine LineStore::LineOutOfOrder(std::int64_t index) const {
 SourceLine LineStore::Item(std::int64_t index) const {
   if (index < 0 || index >= Count()) ProgramError("line index out of range");
   return Line(index);
+}
+
+std::int64_t LineStore::EndOfRunFrom(std::int64_t first) const {
+  if (limited_ || inserted_ || segments_.empty() || first < 0 || first >= count_) return first;
+  // A run's last line may keep fewer bytes than its end, or more.
+  return std::max(first, SegmentOf(first).endLine - 1);
+}
+
+std::span<const std::uint8_t> LineStore::LinesAsRead(std::int64_t first, std::int64_t end) const {
+  if (first >= end || end > EndOfRunFrom(first)) return {};
+  const Segment& segment = SegmentOf(first);
+  const std::int64_t start = RecordAt(first).start();
+  return {segment.data + (start - segment.filePosition), static_cast<std::size_t>(RecordAt(end).start() - start)};
 }
 
 std::size_t LineStore::HeldBytes() const {

@@ -80,11 +80,23 @@ class LineStore {
   std::span<std::uint8_t> Room(std::size_t bytes, const MemoryGuard& guard);
   // So many bytes of the room were filled.
   void Commit(std::size_t bytes);
-  // The open line ends at this file position (a line feed just before it,
-  // or the end of the file); its text drops the line feed and one carriage
-  // return before it. False when the guard refuses a block of records: the
-  // line is then not stored.
-  bool EndLine(std::int64_t endOffset, const MemoryGuard& guard);
+  // The open line ends at this file position (just after a line feed, the
+  // only one it holds, or at the end of the file); its text drops the line
+  // feed and one carriage return before it. False when the guard refuses a
+  // block of records: the line is then not stored.
+  bool EndLine(std::int64_t endOffset, const MemoryGuard& guard) {
+    // Most lines need no new block of records, no step of capacity and no
+    // new run: the record is written in place.
+    const auto index = static_cast<std::size_t>(count_);
+    if (index % kRecordsPerBlock != 0 && count_ < capacity_ && !segments_.empty() && !limited_ &&
+        lastEnd_ <= kMostStart) {
+      records_[index / kRecordsPerBlock][index % kRecordsPerBlock].bits = static_cast<std::uint64_t>(lastEnd_) << 16;
+      segments_.back().endLine = ++count_;
+      lastEnd_ = endOffset;
+      return true;
+    }
+    return EndLineWithGrowth(endOffset, guard);
+  }
   // The bytes held from this file position on, in the last block, are
   // given up: the last line, cut there, keeps the bytes before it alone.
   void DropHeldFrom(std::int64_t position);
@@ -115,6 +127,15 @@ class LineStore {
     return LineOutOfOrder(index);
   }
   LexState StateAt(std::int64_t index) const { return RecordAt(index).state(); }
+  // The start states run through lines first..last in order: `next(text,
+  // state)` is given each line's text, read where it lies, and the state at
+  // its start, and returns the state at the start of the line after, which
+  // goes into that line's record when there is one. Returns the state after
+  // line last. A line is read from its record and the next one's, and the
+  // state written only into a record already read, so that the lines follow
+  // one another without waiting on memory.
+  template <typename Next>
+  LexState ChainStates(std::int64_t first, std::int64_t last, LexState state, Next&& next);
 
   // The bytes the store holds now: the file's bytes kept, the records and
   // what a block leaves unused.
@@ -137,6 +158,16 @@ class LineStore {
   Run RunOf(std::int64_t index) const;
   // Where the line's first byte lay in the file.
   std::int64_t StartOf(std::int64_t index) const { return RecordAt(index).start(); }
+
+  // For a reader of many lines at a time: the bytes of the lines from first
+  // to before end, each with its line feed, as a load without limits read
+  // them, when they lie one after another in one run and the next line
+  // starts in it too; else empty (also for lines that came by Insert, whose
+  // texts and line ends may be anything). Valid while the store holds them.
+  std::span<const std::uint8_t> LinesAsRead(std::int64_t first, std::int64_t end) const;
+  // The first line from `first` on that cannot be in one span with it: the
+  // start of the next run, or a line LinesAsRead does not give.
+  std::int64_t EndOfRunFrom(std::int64_t first) const;
 
  private:
   // Left uninitialised in its block until its line is appended, so that a
@@ -164,6 +195,8 @@ class LineStore {
   };
 
   static constexpr std::size_t kRecordsPerBlock = 8192;
+  // A record keeps 48 bits of the start: 256 TiB, more than any machine holds.
+  static constexpr std::int64_t kMostStart = (std::int64_t{1} << 48) - 1;
   static constexpr std::size_t kTextBlockBytes = 64 * 1024;
 
   Record& RecordAt(std::int64_t index) {
@@ -209,6 +242,7 @@ class LineStore {
   bool NewBlock(std::size_t bytes, const MemoryGuard& guard);
   bool InLastBlock(const std::uint8_t* data) const;
   bool AppendRecord(const MemoryGuard& guard);
+  bool EndLineWithGrowth(std::int64_t endOffset, const MemoryGuard& guard);
   // The segment that holds new bytes at lastEnd_, started anew when the
   // bytes kept do not go on from there.
   void ContinueAt(std::int64_t position);
@@ -222,9 +256,47 @@ class LineStore {
   std::int64_t capacity_ = 0;
   std::int64_t growthStep_ = 0;
   bool limited_ = true;
+  bool inserted_ = false;     // a line came by Insert
   std::int64_t lastEnd_ = 0;  // where the last line ends: the next one starts
   std::int64_t held_ = 0;     // file position after the last byte held
 };
+
+template <typename Next>
+LexState LineStore::ChainStates(std::int64_t first, std::int64_t last, LexState state, Next&& next) {
+  const auto chain = [&](std::int64_t index, std::string_view text) {
+    state = next(text, state);
+    if (index + 1 < count_) SetLexState(index + 1, state);
+  };
+  std::int64_t index = first;
+  while (index <= last) {
+    if (segments_.empty()) {
+      chain(index, Line(index).text);
+      ++index;
+      continue;
+    }
+    const Segment& segment = SegmentOf(index);
+    // Every line of the run but its last ends where the next one starts.
+    const std::int64_t inner = std::min(last + 1, segment.endLine - 1);
+    if (index < inner) {
+      std::int64_t start = RecordAt(index).start();
+      for (; index < inner; ++index) {
+        Record& following = RecordAt(index + 1);
+        const std::uint64_t bits = following.bits;
+        const auto end = static_cast<std::int64_t>(bits >> 16);
+        const std::string_view text =
+            end > start ? StrippedText(segment.data + (start - segment.filePosition), end - start) : std::string_view();
+        state = next(text, state);
+        following.bits = (bits & ~std::uint64_t{0xFFFF}) | state;
+        start = end;
+      }
+    }
+    if (index <= last) {
+      chain(index, LineIn(segment, index).text);
+      ++index;
+    }
+  }
+  return state;
+}
 
 struct FileDateTime {
   std::uint16_t year = 0;

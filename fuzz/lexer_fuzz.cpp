@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,7 +129,8 @@ LexState ScannedState(LexState state, std::string_view text, std::size_t process
 // The skim the catch-up runs, on a copy and in place after each kind of line
 // end, against the token scanner: in both dialects, from every carried
 // state, for the whole line, the part before its last cell and a cut the
-// line's number picks.
+// line's number picks; and the reading of all lines at once for what they
+// carry against the skim line by line.
 void CheckSkimAgainstScanner(const std::vector<std::string>& texts, std::uint8_t tabWidth) {
   constexpr std::array<LexState, 6> kCarried = {
       0,
@@ -163,6 +165,29 @@ void CheckSkimAgainstScanner(const std::vector<std::string>& texts, std::uint8_t
           Check(StateAfterStoredText(state, inPlace, processed, dialect) == scanned);
         }
       }
+    }
+  }
+  // All the lines at once, each with its line end as the loader keeps it:
+  // what they carry is what the lines carry one by one.
+  std::string held;
+  std::vector<std::size_t> starts;
+  for (std::size_t n = 0; n < texts.size(); ++n) {
+    // A text that ends in a carriage return keeps it before one of CR LF.
+    const bool crlf = n % 2 || (!texts[n].empty() && texts[n].back() == '\r');
+    starts.push_back(held.size());
+    held += texts[n] + (crlf ? "\r\n" : "\n");
+  }
+  const std::size_t size = held.size();
+  held.append(LineStore::kTextSlack, '\0');
+  const std::span<const std::uint8_t> lines(reinterpret_cast<const std::uint8_t*>(held.data()), size);
+  for (const Dialect dialect : {Dialect::Turbo, Dialect::Modern}) {
+    for (const LexState carried : kCarried) {
+      LexState state = carried;
+      for (std::size_t n = 0; n < texts.size(); ++n)
+        if (!texts[n].empty())
+          state = StateAfterStoredText(state, std::string_view(held.data() + starts[n], texts[n].size()),
+                                       texts[n].size(), dialect);
+      Check(CarriedAfterStoredLines(carried, lines, dialect) == (state & kTokenStartMask));
     }
   }
 }

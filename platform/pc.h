@@ -136,6 +136,12 @@ class Pc {
   // sleeps while nothing changes need not wake for each tick before that. A
   // PC that never sleeps ignores it.
   virtual void TicksOfInterest(std::uint16_t ticks) { static_cast<void>(ticks); }
+  // Not a PC service but a hint: the caller has idle work left that it
+  // does a piece at a time between its polls, so its next polls must answer
+  // at once instead of sleeping on an unchanged answer; a loop that comes
+  // round without saying so again may be slept on as before. A PC that
+  // never sleeps only counts the calls.
+  virtual void IdleWorkPending() {}
   // 0040:004Ch, size of one display page in bytes.
   virtual std::uint16_t PageSize() = 0;
   // 0040:004Eh, offset of the active display page.

@@ -87,6 +87,7 @@ class TerminalPc final : public Pc {
   void SetRows(int rows) override;
   std::uint8_t TickCountLow() override;
   void TicksOfInterest(std::uint16_t ticks) override;
+  void IdleWorkPending() override { idle_.WorkPending(); }
   std::uint16_t PageSize() override { return PageSizeForRows(rows_); }
   std::uint16_t PageOffset() override { return static_cast<std::uint16_t>(activePage_ * PageSize()); }
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }

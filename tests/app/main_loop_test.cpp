@@ -233,6 +233,32 @@ TEST_F(Loop, AnIdlePassBringsTheStartStatesToTheEndAfterAKeyThatWaits) {
   Run();
 }
 
+// Without limits the start states come a slice a pass. Each pass that
+// leaves lines tells the PC not to sleep, so the terminal's loop goes on
+// to the end without input; the pass that finishes, and every pass after
+// it, says nothing, and the PC sleeps as before.
+TEST(LoopWithoutLimits, IdleSlicesKeepThePcAwakeUntilTheLastLine) {
+  std::string bytes;
+  for (std::int64_t k = 0; k < 3 * StartStates::kIdleLines + 100; ++k) bytes += k % 500 == 3 ? "{ x\n" : "} y\n";
+  testing::ViewerOnPc on;
+  on.viewer.document.noLimits = true;
+  on.pc.AddFile(testing::kTestFile, bytes);
+  StartWithFile(on.viewer);
+  const std::int64_t count = on.viewer.lines.Count();
+  ASSERT_GT(count, 3 * StartStates::kIdleLines + on.viewer.startStates.Lexed());
+  EXPECT_EQ(on.pc.IdleWorkPendingCalls(), 0) << "the start itself has no idle work to tell";
+  on.pc.Ticks(12);
+  on.pc.SettledCheckpoint([&] {
+    EXPECT_EQ(on.viewer.startStates.Lexed(), count);
+    EXPECT_EQ(on.pc.IdleWorkPendingCalls(), 3) << "three slices that left lines, a fourth that ended them";
+  });
+  on.pc.Ticks(3);
+  on.pc.SettledCheckpoint([&] { EXPECT_EQ(on.pc.IdleWorkPendingCalls(), 3) << "no work: nothing more to tell"; });
+  on.pc.Key(kEsc);
+  MainLoop(on.viewer);
+  EXPECT_TRUE(on.pc.ScriptDone());
+}
+
 struct Loop50 : Loop {
   Loop50() : Loop(50) {}
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -303,7 +304,9 @@ std::string After(std::size_t n, char filler, std::string_view tail) {
   return std::string(n, filler) + std::string(tail);
 }
 
-TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
+// Lines that test the skim's every rule, alone and at the edges of the
+// blocks it reads at a time.
+std::vector<std::string> TrickyLines() {
   std::vector<std::string> lines = {
       "",
       "x",
@@ -432,8 +435,103 @@ TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
       }
     }
   }
+  return lines;
+}
+
+TEST(StateAfterTextTest, AgreesWithTheFullLexerOnTrickyLines) {
   const std::vector<LexState> starts = StartStates();
-  for (const std::string& line : lines) ExpectFastPathAgrees(line, starts);
+  for (const std::string& line : TrickyLines()) ExpectFastPathAgrees(line, starts);
+}
+
+// Lines one after another as the loader keeps them: each text, its line
+// end, and slack after the last one.
+struct HeldLines {
+  std::string bytes;
+  std::vector<std::string_view> texts;
+  explicit HeldLines(const std::vector<std::string>& lines, std::size_t seed) {
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      starts.push_back(bytes.size());
+      bytes += lines[k] + ((seed + k) % 3 == 0 ? "\r\n" : "\n");
+    }
+    bytes.append(LineStore::kTextSlack, '\0');
+    for (std::size_t k = 0; k < lines.size(); ++k) texts.emplace_back(bytes.data() + starts[k], lines[k].size());
+  }
+  std::span<const std::uint8_t> Span() const {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - LineStore::kTextSlack};
+  }
+};
+
+// What lines carry, read all at once, is what they carry read one by one:
+// from every carried state, in both dialects, over runs of tricky lines
+// (a string or a line comment ended by its line, comments and assembler
+// blocks across lines) and over real sources.
+void ExpectCarriedAsLineByLine(const std::vector<std::string>& lines, std::size_t seed, std::string_view what) {
+  const HeldLines held(lines, seed);
+  for (const Dialect dialect : kDialects) {
+    for (const LexState start : StartStates()) {
+      LexState state = start;
+      for (const std::string_view text : held.texts)
+        if (!text.empty()) state = StateAfterStoredText(state, text, text.size(), dialect);
+      const LexState got = CarriedAfterStoredLines(start, held.Span(), dialect);
+      if (got != (state & kTokenStartMask)) {
+        ADD_FAILURE() << Name(dialect) << " " << what << " from state 0x" << std::hex << start << ": 0x" << got
+                      << ", line by line 0x" << (state & kTokenStartMask);
+        return;
+      }
+    }
+  }
+}
+
+TEST(CarriedAfterStoredLinesTest, CarriesWhatTheLinesCarryOneByOne) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"s := 'open", "{ x"},
+      {"s := 'open {", "x"},
+      {"x // {", "y"},
+      {"x // (*", "asm"},
+      {"{", "'}'", "x"},
+      {"(*", ")", "*)", "{"},
+      {"(*)", "x *)"},
+      {"asm", "mov ax, bx", "end;"},
+      {"asm", "'end'", "{ end }", "x"},
+      {"x := 1", "asm", "", "end", "asm"},
+      {"", "", ""},
+      {"a", "sm"},
+      {"en", "d"},
+      {"1asm", "%1asm", "&asm", "@end"},
+  };
+  for (std::size_t k = 0; k < runs.size(); ++k) ExpectCarriedAsLineByLine(runs[k], k, runs[k][0]);
+  // Every tricky line, in runs of one to seven.
+  const std::vector<std::string> lines = TrickyLines();
+  for (std::size_t at = 0, length = 1; at < lines.size(); at += length, length = length % 7 + 1) {
+    const std::vector<std::string> run(
+        lines.begin() + static_cast<std::ptrdiff_t>(at),
+        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), at + length)));
+    ExpectCarriedAsLineByLine(run, at, run[0]);
+  }
+}
+
+TEST(CarriedAfterStoredLinesTest, CarriesWhatRealSourcesCarry) {
+  const std::filesystem::path root = FpcSourceRoot();
+  if (root.empty()) GTEST_SKIP() << "Free Pascal sources not installed (package fpc-source): no " << kFpcSourcePattern;
+  for (const char* name : {"rtl/inc/system.inc", "rtl/i386/i386.inc", "packages/graph/src/go32v2/graph.pp",
+                           "rtl/objpas/classes/classes.inc", "compiler/x86/aasmcpu.pas"}) {
+    std::ifstream file(root / name, std::ios::binary);
+    ASSERT_TRUE(file) << name;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    // The whole file, and runs of it of many lengths.
+    ExpectCarriedAsLineByLine(lines, 0, name);
+    for (std::size_t at = 0, length = 1; at < lines.size(); at += length, length = length * 3 % 997 + 1) {
+      const std::vector<std::string> run(
+          lines.begin() + static_cast<std::ptrdiff_t>(at),
+          lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), at + length)));
+      ExpectCarriedAsLineByLine(run, at, name);
+    }
+  }
 }
 
 TEST(StateAfterTextTest, AgreesWithTheFullLexerOnRealSources) {

@@ -8,6 +8,7 @@
 
 #include "display/bars.h"
 #include "display/line_renderer.h"
+#include "display/viewport.h"
 #include "settings/setting_commands.h"
 #include "tests/viewer_fixture.h"
 
@@ -156,5 +157,102 @@ TEST(StartStates, TheIdleCatchUpTakesAllLinesOrWithoutLimitsASliceAtATime) {
     EXPECT_EQ(states, StartStatesOf(viewer)) << "as found lazily";
   }
 }
+// A file far longer than the lines an island needs before it: routines
+// with comments, strings and assembler blocks over several lines, in one
+// dialect or the other, the last lines left inside a comment or a block.
+std::string LongFile(bool modern, const std::string& tail) {
+  std::string text = modern ? "{$mode objfpc}\n" : "program Lang;\n";
+  for (int k = 0; text.size() < 1'200'000; ++k) {
+    const std::string n = std::to_string(k);
+    text += "{ Routine " + n + ", with a comment\n  over two lines }\nprocedure P" + n + ";\nbegin\n";
+    text += "  (* a comment (* that ends *) x := 'it''s ' + #13#10 + 'an end';\n  s := 'open\n";
+    text += modern ? "  x := 1; // { not a comment here\n" : "  x := 1 // 2; { a comment\n  that ends } y;\n";
+    text += "  asm\n    mov eax, 1 { end }\n    'end'\n  end;\n";
+    if (k % 7 == 3) text += "  (*\n" + std::string(static_cast<std::size_t>(k % 50), '\n') + "  *)\n";
+    text += "end;\n\n";
+  }
+  return text + tail;
+}
+
+// Characters and attributes of the text rows.
+std::vector<std::string> TextRows(const testing::ViewerOnPc& with) {
+  std::vector<std::string> rows;
+  for (int row = 1; row < 24; ++row) {
+    std::string cells = with.pc.RowText(row);
+    for (int column = 0; column < 80; ++column) cells += static_cast<char>(with.pc.Attr(column, row));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Without limits End, right after the start, needs the start states of the
+// last page alone: the lines before are read for what they carry, and those
+// shortly before the page lexed, an island whose states and page are those
+// of the whole catch-up. The idle catch-up later takes the island in. A
+// file shown in another character set is caught up whole, as before.
+TEST(StartStates, FarIntoAFileWithoutLimitsAnIslandDrawsThePageTheWholeCatchUpDraws) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool island;
+  };
+  // The last lines inside what a line well before the page opened: the
+  // island starts inside it.
+  const auto repeated = [](const std::string& line) {
+    std::string lines;
+    for (int k = 0; k < 2 * StartStates::kIslandLead; ++k) lines += line;
+    return lines;
+  };
+  const std::vector<Case> cases = {
+      {"modern, ending in a brace comment", LongFile(true, "{ open\n" + repeated("  x := 'a'; // b\n") + "end.\n"),
+       true},
+      {"Turbo, ending in a paren comment", LongFile(false, "(* open\n" + repeated("  { x } y := 1;\n") + "end."), true},
+      {"Turbo, ending in an assembler block", LongFile(false, "asm\n" + repeated("  mov ax, bx { c }\n") + "\n\n"),
+       true},
+      {"in UTF-8",
+       LongFile(true,
+                "{ Gr\xc3\xbc\xc3\x9f"
+                "e\n" +
+                    repeated("x\n")),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto open = [&c](testing::ViewerOnPc& with) {
+      with.viewer.document.noLimits = true;
+      with.pc.AddFile(testing::kTestFile, c.bytes);
+      StartWithFile(with.viewer);
+    };
+    testing::ViewerOnPc far;
+    testing::ViewerOnPc whole;
+    open(far);
+    open(whole);
+    const std::int64_t count = far.viewer.lines.Count();
+    ASSERT_GT(count, 2 * StartStates::kIslandDistance);
+    whole.viewer.startStates.CatchUp(whole.viewer.display, count - 1);
+    for (testing::ViewerOnPc* with : {&far, &whole}) {
+      with->viewer.viewport.topLine = count;
+      RefreshText(with->viewer.display);
+    }
+    const auto [from, to] = far.viewer.startStates.IslandLines();
+    if (c.island) {
+      EXPECT_LT(far.viewer.startStates.Lexed(), count / 2) << "the lines before the page are not all lexed";
+      EXPECT_LE(from, count - 23);
+      EXPECT_GE(to, count - 1);
+    } else {
+      EXPECT_GT(from, to) << "no island";
+    }
+    EXPECT_EQ(TextRows(far), TextRows(whole));
+    for (std::int64_t n = std::max<std::int64_t>(from, 0); n <= to; ++n)
+      ASSERT_EQ(far.viewer.lines.StateAt(n), whole.viewer.lines.StateAt(n)) << "line " << n;
+    while (far.viewer.startStates.CatchUpWhileIdle(far.viewer.display)) {
+    }
+    EXPECT_EQ(far.viewer.startStates.Lexed(), count);
+    EXPECT_GT(far.viewer.startStates.IslandLines().first, far.viewer.startStates.IslandLines().second) << "taken in";
+    for (std::int64_t n = 0; n < count; ++n)
+      ASSERT_EQ(far.viewer.lines.StateAt(n), whole.viewer.lines.StateAt(n)) << "line " << n;
+  }
+}
+
 }  // namespace
 }  // namespace spiegel

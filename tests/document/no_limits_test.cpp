@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,56 @@ TEST(NoLimits, LinesAcrossReadsAndBlocksKeepEveryByteAndEveryLineEnd) {
     // blocks that leave little unused, and 8 bytes a line besides.
     EXPECT_LT(on.viewer.lines.HeldBytes(), bytes.size() * (pipe ? 5 : 4) / 3 + 256 * 1024) << pipe;
   }
+}
+
+// A reader of many lines at a time gets the bytes of lines loaded without
+// limits as the file gave them, a run at a time: from a file (one run) and
+// a pipe (runs moved to new blocks with the long lines), never past a run's
+// last line; nothing from a limited store or lines that came by Insert.
+TEST(NoLimits, LinesAreGivenManyAtATimeAsTheFileGaveThem) {
+  std::mt19937 random(5);
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) {
+    std::string text(i % 40 == 9 ? 200'000 + random() % 100'000 : random() % 90, 'q');
+    for (char& c : text) c = static_cast<char>("ab {}'\t\r"[random() % 8]);
+    bytes += text + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  bytes += "ohne Ende";
+  for (const bool pipe : {false, true}) {
+    ViewerOnPc on;
+    Provide(on, bytes, pipe);
+    Recorder recorder;
+    Load(on, true, recorder);
+    const LineStore& lines = on.viewer.lines;
+    std::string given;
+    std::int64_t runs = 0;
+    for (std::int64_t line = 0; line < lines.Count(); ++runs) {
+      const std::int64_t end = lines.EndOfRunFrom(line);
+      EXPECT_TRUE(lines.LinesAsRead(line, end + 1).empty()) << pipe << " past the run from line " << line;
+      if (end > line) {
+        const std::span<const std::uint8_t> run = lines.LinesAsRead(line, end);
+        given.append(reinterpret_cast<const char*>(run.data()), run.size());
+      }
+      // The run's last line is read as a line of its own.
+      const SourceLine last = lines.Item(end);
+      EXPECT_EQ(last.Text(), bytes.substr(given.size(), last.Text().size())) << pipe << " line " << end;
+      given += bytes.substr(given.size(), static_cast<std::size_t>(last.endOffset) - given.size());
+      line = end + 1;
+    }
+    EXPECT_EQ(given, bytes) << pipe;
+    if (pipe) {
+      EXPECT_GT(runs, 1) << "the long lines moved to blocks of their own";
+    }
+  }
+  ViewerOnPc limited;
+  Provide(limited, "a\nb\nc\n", false);
+  Recorder recorder;
+  Load(limited, false, recorder);
+  EXPECT_TRUE(limited.viewer.lines.LinesAsRead(0, 2).empty()) << "within the limits";
+  LineStore inserted;
+  inserted.Create(256, 256, false);
+  for (const char* text : {"a", "b", "c"}) inserted.Insert(0, inserted.Count() * 2 + 2, text, "\n");
+  EXPECT_TRUE(inserted.LinesAsRead(0, 2).empty()) << "lines that came by Insert";
 }
 
 TEST(NoLimits, EmptyFilesAndFinalLineEndsGiveTheLinesTheRuleSays) {

@@ -20,18 +20,21 @@ std::optional<Nanoseconds> Ask(IdleRule& rule, PcQuery query, std::uint64_t answ
 }
 
 // A pass of the main loop with nothing happening: mouse, tick, keyboard,
-// the key bar's releases and presses; how many of its queries slept.
-int MainLoopPass(IdleRule& rule, std::uint64_t tick) {
+// then, with `workLeft`, the hint that idle work remains, and the key bar's
+// releases and presses; how many of its queries slept.
+int MainLoopPass(IdleRule& rule, std::uint64_t tick, bool workLeft = false) {
   int sleeps = 0;
   for (const auto& [query, answer] : {std::pair{PcQuery::MouseState, std::uint64_t{0x123}},
                                       {PcQuery::Tick, tick},
                                       {PcQuery::KeyWaiting, 0},
                                       {PcQuery::MouseRelease, 0},
-                                      {PcQuery::MousePress, 0}})
+                                      {PcQuery::MousePress, 0}}) {
+    if (query == PcQuery::MouseRelease && workLeft) rule.WorkPending();
     if (const auto until = Ask(rule, query, answer)) {
       EXPECT_EQ(*until, kNext.tick) << "the loop reads the tick byte";
       ++sleeps;
     }
+  }
   return sleeps;
 }
 
@@ -81,6 +84,17 @@ TEST(IdleRule, WhatTheLoopLooksAtDecidesHowLong) {
   // An ESC waiting for the rest of its sequence ends the sleep in time.
   const AnswerChanges escape{kNow + 30'000'000, kNow + 7'000'000, kNow + 2'000'000, std::nullopt};
   EXPECT_EQ(Ask(keys, PcQuery::MousePress, 0, escape), kNow + 2'000'000);
+}
+
+// A loop with idle work left says so once a pass, after its look for a
+// key: none of the queries after that sleeps, in that pass or the next. The
+// pass that finishes the work says nothing and sleeps once, as any quiet
+// round.
+TEST(IdleRule, PendingIdleWorkKeepsTheLoopAwakeUntilItIsDone) {
+  IdleRule rule;
+  for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(MainLoopPass(rule, 7, true), 0) << "pass " << pass;
+  EXPECT_EQ(MainLoopPass(rule, 7), 1) << "the work is done";
+  EXPECT_EQ(MainLoopPass(rule, 7), 1);
 }
 
 // The idle poll reads the tick byte twice when it has moved on; a key that
