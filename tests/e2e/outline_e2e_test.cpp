@@ -1,5 +1,6 @@
 // Ctrl-O in the real program: the outline's box with a filter, a jump to a
-// declaration and Esc, and a unit opened from its row with Ctrl-Q P back.
+// declaration and Esc, a unit opened from its row with Ctrl-Q P back, an
+// include named without its extension, and a unit nowhere to be found.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,6 +26,12 @@ struct Sources : TempDirectory {
     Write("haupt.pas", "program Haupt;\nuses Helfer;\n" + Filler(60) + "procedure Rechne;\nbegin\nend;\n" + Filler(60) +
                            "begin\nend.\n");
     Write("helfer.pas", "unit Helfer;\ninterface\nimplementation\nend.\n");
+  }
+  // A program whose include file is named without its extension and whose
+  // second unit lies nowhere.
+  void WriteIncluding() {
+    Write("mit.pas", "program Mit;\nuses SysUtils;\n{$I teile}\nbegin\nend.\n");
+    Write("Teile.inc", "procedure Teil;\nbegin\nend;\n");
   }
   SpawnOptions Open(std::vector<std::string> names) const { return SpawnOptions::Program(std::move(names)).In(Path()); }
 };
@@ -77,6 +84,31 @@ TEST(OutlineE2e, AUnitOpensFromItsRowAndCtrlQPGoesBack) {
   terminal.Send(std::string(kCtrlQ) + "p");
   ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, "haupt.pas"); })) << terminal.ScreenText();
   EXPECT_EQ(terminal.RowText(1), "PROGRAM Haupt;");
+  Quit(terminal);
+}
+
+TEST(OutlineE2e, AnIncludeWithoutItsExtensionOpensAndAMissingUnitIsReported) {
+  Sources files;
+  files.WriteIncluding();
+  PtyTerminal terminal(files.Open({"mit.pas"}));
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, "mit.pas"); })) << terminal.ScreenText();
+  terminal.Send(kCtrlO);
+  ASSERT_TRUE(terminal.WaitForText(" Übersicht ")) << terminal.ScreenText();
+  terminal.Send("sysutils\r");
+  ASSERT_TRUE(terminal.WaitForText("Kann Unit nicht finden:")) << terminal.ScreenText();
+  EXPECT_TRUE(terminal.WaitForText("SysUtils")) << terminal.ScreenText();
+  // The message closes (taking every key that waits with it); the view
+  // stays on the program.
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Kann Unit") == std::string::npos; }))
+      << terminal.ScreenText();
+  EXPECT_EQ(terminal.RowText(1), "PROGRAM Mit;");
+  EXPECT_TRUE(Shows(terminal, "mit.pas"));
+  terminal.Send(kCtrlO);
+  ASSERT_TRUE(terminal.WaitForText(" Übersicht ")) << terminal.ScreenText();
+  terminal.Send("teile\r");
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, "Teile.inc"); })) << terminal.ScreenText();
+  EXPECT_EQ(terminal.RowText(1), "PROCEDURE Teil;");
   Quit(terminal);
 }
 
