@@ -121,24 +121,24 @@ ScrollList::ScrollList(const ConsoleContext& io, const ListRows& rows, std::size
 
 std::string ScrollList::RowCells(std::size_t position) {
   const std::size_t width = area_.width;
-  std::string cells;
-  cells.reserve(width);
+  std::string cells(width, ' ');
   if (position < Shown()) {
     text_.clear();
     note_.clear();
     rows_.show(RowAt(position), text_, note_);
+    if (width < 2) return cells;
     // A blank at either end; the note keeps its room, the text gets the rest.
-    const std::size_t inner = width >= 2 ? width - 2 : 0;
+    const std::size_t inner = width - 2;
     const std::string_view note = std::string_view(note_).substr(0, inner);
     const std::size_t room = note.empty() ? inner : inner - std::min(inner, note.size() + 1);
-    cells = " ";
-    cells += std::string_view(text_).substr(0, room);
-    cells.resize(1 + inner - note.size(), ' ');
-    cells += note;
+    std::copy_n(text_.data(), std::min(room, text_.size()), cells.begin() + 1);
+    std::copy_n(note.data(), note.size(), cells.begin() + static_cast<std::ptrdiff_t>(1 + inner - note.size()));
   } else if (position == 0) {
-    cells = filtered_ ? " (kein passender Eintrag)"_cp437.str() : " (keine Einträge)"_cp437.str();
+    static constexpr auto kNoMatch = " (kein passender Eintrag)"_cp437;
+    static constexpr auto kNoRows = " (keine Einträge)"_cp437;
+    const std::string_view none = filtered_ ? std::string_view(kNoMatch) : std::string_view(kNoRows);
+    std::copy_n(none.data(), std::min(none.size(), width), cells.begin());
   }
-  cells.resize(width, ' ');
   return cells;
 }
 
