@@ -18,7 +18,6 @@
 #include "platform/file_name.h"
 #include "settings/colour_schemes.h"
 #include "settings/config_file.h"
-#include "tools/expression.h"
 #include "tools/go_to_line.h"
 
 namespace spiegel {
@@ -208,9 +207,10 @@ std::optional<int> StartUp(Viewer& viewer, StartUpEnd end) {
     WriteUsage(viewer.console);
     return 1;
   }
-  // Regular expressions are for Ctrl-Q F alone: their library's code need
-  // not take memory before.
-  viewer.pc.CodeNeededLater(ExpressionLibraryCode());
+  // What follows is the viewer's own work: the code that loading the
+  // libraries ran (the expression library's too, which only Ctrl-Q F needs)
+  // need not take memory.
+  viewer.pc.StartDone();
   ReadCountryFormat(viewer.io);
   const CommandLine commandLine = args.empty() ? StandardInputLine() : ReadCommandLine(viewer.pc, args);
   viewer.document.fileName = commandLine.fileName;

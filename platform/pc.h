@@ -165,12 +165,12 @@ class Pc {
   // and a PC that sleeps on one answers at once. A PC that never sleeps
   // ignores it.
   virtual void Busy() {}
-  // Not a PC service but a hint: the code that holds this function (a
-  // library that only some command needs) need not take memory before that
-  // command runs, so a PC may give back the pages of it that starting the
-  // program brought in; they come back when the code runs. A PC that holds
-  // no code of the program ignores it.
-  virtual void CodeNeededLater(void (*function)()) { static_cast<void>(function); }
+  // Not a PC service but a hint: the program's start is done, so the code
+  // that only starting it ran (in the libraries it is linked with) need not
+  // take memory any longer; a PC may give back those pages, and the ones
+  // still run come back when they are. A PC that holds no code of the
+  // program ignores it.
+  virtual void StartDone() {}
 
   // --- Mouse driver (interrupt 33h) ---
 

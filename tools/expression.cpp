@@ -161,8 +161,6 @@ std::optional<std::bitset<256>> RequiredBytesOf(const pcre2_code* code) {
 
 const std::array<std::uint8_t, kCharacterTablesLength>& CodePage437Tables() { return kTables; }
 
-CodeAddress ExpressionLibraryCode() { return reinterpret_cast<CodeAddress>(&pcre2_match_8); }
-
 struct Expression::Parts {
   std::unique_ptr<pcre2_code, CodeFree> code;
   std::unique_ptr<pcre2_match_data, MatchDataFree> data;

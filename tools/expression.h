@@ -52,11 +52,6 @@ struct ExpressionError {
 inline constexpr std::size_t kCharacterTablesLength = 1088;
 const std::array<std::uint8_t, kCharacterTablesLength>& CodePage437Tables();
 
-// A function of the expression library, for a PC to tell where its code
-// lies.
-using CodeAddress = void (*)();
-CodeAddress ExpressionLibraryCode();
-
 class Expression {
  public:
   // Compiled with the code page's tables, ignoring case unless exactCase;

@@ -465,7 +465,7 @@ std::uint16_t TerminalPc::ReadKey() {
 
 void TerminalPc::Busy() { idle_.Changed(); }
 
-void TerminalPc::CodeNeededLater(void (*function)()) { ReleaseLibraryPages(function); }
+void TerminalPc::StartDone() { ReleaseLibraryPages(); }
 
 bool TerminalPc::TakeBreak() {
   HandleSignals();

@@ -94,7 +94,7 @@ class TerminalPc final : public Pc {
   bool KeyWaiting() override;
   std::uint16_t ReadKey() override;
   void Busy() override;
-  void CodeNeededLater(void (*function)()) override;
+  void StartDone() override;
   bool TakeBreak() override;
   InterruptVector GetInterruptVector(std::uint8_t number) override;
   MouseResetResult MouseReset() override { return driver_.Reset(rows_); }

@@ -28,17 +28,22 @@ long ReadOnlyResident(const std::string& name) {
   return total;
 }
 
-TEST(CodePages, TheLibrarysCodeLeavesMemoryAndStillRuns) {
+TEST(CodePages, TheLibrariesCodeLeavesMemoryAndStillRuns) {
   // Used once, so that its pages are in.
   auto first = Expression::Compile("a+b", false);
   ASSERT_TRUE(std::holds_alternative<Expression>(first));
   const long before = ReadOnlyResident("libpcre2-8");
   if (before == 0) GTEST_SKIP() << "PCRE2 is linked into the program";
-  ReleaseLibraryPages(ExpressionLibraryCode());
+  const long runtimeBefore = ReadOnlyResident("libstdc++");
+  ReleaseLibraryPages();
   // What stays: the pages a read-only segment shares with the next, and
   // the part the loader wrote and then protected.
   EXPECT_LE(ReadOnlyResident("libpcre2-8"), 16) << "KiB of " << before << " still in";
-  // Its data, which the loader wrote, stayed: it compiles and matches.
+  if (runtimeBefore > 0) {
+    EXPECT_LT(ReadOnlyResident("libstdc++"), runtimeBefore);
+  }
+  // Its data, which the loader wrote, stayed: it compiles and matches, and
+  // the runtime's code comes back as it runs.
   auto again = Expression::Compile("(\\w+)\\s*:=", false);
   ASSERT_TRUE(std::holds_alternative<Expression>(again));
   const FindResult found = std::get<Expression>(again).Find("  x := 1", 0);
@@ -48,7 +53,7 @@ TEST(CodePages, TheLibrarysCodeLeavesMemoryAndStillRuns) {
 
 TEST(CodePages, TheProgramsOwnCodeStays) {
   const long before = ReadOnlyResident("spiegel_tests");
-  ReleaseLibraryPages(reinterpret_cast<void (*)()>(&ReadOnlyResident));
+  ReleaseLibraryPages();
   EXPECT_GE(ReadOnlyResident("spiegel_tests"), before - 8);
 }
 
