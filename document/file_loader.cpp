@@ -30,9 +30,15 @@ constexpr std::int64_t kProgressThreshold = 20000;
 // The most bytes a load within the limits takes from a file: its lines of
 // 127 characters and a line end, and the line that stops it.
 constexpr std::int64_t kMostLimitedBytes = LineStore::kMaxEntries * (kMaxLineLength + 2) + kMaxReadLength;
-// Without limits the file is read in blocks of this size straight into the
-// store.
+// The file is read in blocks of this size straight into the store. Without
+// limits a block four times as large follows one that was read and taken
+// apart within a timer tick, up to the second size, and one that took more
+// than a tick is followed by one a quarter as large: a file that comes
+// quickly comes in few large reads (which a PC may take in parts at once),
+// while a slow one still shows its progress and can be stopped between
+// reads.
 constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kLargeReadBlock = std::size_t{64} << 20;
 // Progress shows once such a load has taken this many timer ticks (18.2 a
 // second): about half a second.
 constexpr int kProgressTicks = 9;
@@ -76,27 +82,42 @@ bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
 }
 
 // Hands `found` the position of every line feed among the bytes, in order,
-// until it returns false; false then. The bytes are looked at sixty-four at
-// a time.
+// and whether the line it ends holds a byte above 7Fh, until it returns
+// false; false then. `highOpen` tells that of the line still open before the
+// bytes, and after them. The bytes are looked at sixty-four at a time, for
+// both at once: they come fresh from the file and are read from memory once.
 template <typename Found>
-bool ForEachLineFeed(const std::uint8_t* bytes, std::size_t size, Found&& found) {
+bool ForEachLineFeed(const std::uint8_t* bytes, std::size_t size, bool& highOpen, Found&& found) {
   std::size_t at = 0;
+  bool high = highOpen;
 #if defined(__SSE2__)
   const __m128i lineFeed = _mm_set1_epi8(0x0A);
-  const auto feeds = [&](std::size_t k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + k));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))) << k;
-  };
   for (; at + 64 <= size; at += 64) {
-    for (std::uint64_t bits = feeds(0) | feeds(16) | feeds(32) | feeds(48); bits != 0; bits &= bits - 1)
-      if (!found(at + static_cast<std::size_t>(std::countr_zero(bits)))) return false;
+    std::uint64_t feeds = 0;
+    std::uint64_t highs = 0;
+    for (std::size_t k = 0; k < 64; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + k));
+      feeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))) << k;
+      highs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << k;
+    }
+    for (; feeds != 0; feeds &= feeds - 1) {
+      const int bit = std::countr_zero(feeds);
+      const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
+      if (!found(at + static_cast<std::size_t>(bit), high || (highs & before) != 0)) return false;
+      high = false;
+      // The line feed itself is below 80h: only the bytes after it count on.
+      highs &= ~before;
+    }
+    high = high || highs != 0;
   }
 #endif
   while (const void* feed = std::memchr(bytes + at, 0x0A, size - at)) {
-    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - bytes);
-    if (!found(at)) return false;
-    ++at;
+    const auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - bytes);
+    if (!found(end, high || HoldsHighBytes(bytes + at, end - at))) return false;
+    high = false;
+    at = end + 1;
   }
+  highOpen = high || HoldsHighBytes(bytes + at, size - at);
   return true;
 }
 
@@ -111,6 +132,37 @@ class HandleCloser {
  private:
   platform::Pc& pc_;
   platform::FileHandle handle_;
+};
+
+// The memory test of a load without limits. Asking the system costs tens
+// of microseconds, and a million lines take a block of records some 120
+// times: the PC is asked again once the blocks allowed since its last
+// answer reach kRecheckBytes, or when that answer, less what they took,
+// would refuse one; in between, what was allowed counts against it.
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(platform::Pc& pc) : pc_(pc) {}
+
+  // Whether a block of `bytes` may be taken with `reserve` bytes left
+  // besides.
+  bool Allows(std::uint64_t bytes, std::uint64_t reserve) {
+    const auto fits = [&] { return answer_ >= allowed_ && answer_ - allowed_ >= bytes + reserve; };
+    if (!asked_ || allowed_ + bytes > kRecheckBytes || !fits()) {
+      answer_ = pc_.AvailableMemory();
+      allowed_ = 0;
+      asked_ = true;
+    }
+    if (!fits()) return false;
+    allowed_ += bytes;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint64_t kRecheckBytes = std::uint64_t{4} << 20;
+  platform::Pc& pc_;
+  bool asked_ = false;
+  std::uint64_t answer_ = 0;
+  std::uint64_t allowed_ = 0;  // since the answer
 };
 
 // Lines of any length and any number of them: the file is read in large
@@ -128,15 +180,12 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   std::int64_t position = 0;   // bytes read
   std::int64_t lineStart = 0;  // where the open line starts
   std::uint64_t longest = 0;
-  const LineStore::MemoryGuard guard = [&](std::size_t bytes) {
-    return pc.AvailableMemory() >= static_cast<std::uint64_t>(bytes) + 3 * longest;
-  };
+  MemoryBudget budget(pc);
+  const LineStore::MemoryGuard guard = [&](std::size_t bytes) { return budget.Allows(bytes, 3 * longest); };
   const LineStore::MemoryGuard wholeFile = [&](std::size_t bytes) {
-    return pc.AvailableMemory() / 3 >= static_cast<std::uint64_t>(bytes);
+    return budget.Allows(bytes, 2 * std::uint64_t{bytes});
   };
-  const LineStore::MemoryGuard lastRecord = [&](std::size_t bytes) {
-    return pc.AvailableMemory() >= static_cast<std::uint64_t>(bytes);
-  };
+  const LineStore::MemoryGuard lastRecord = [&](std::size_t bytes) { return budget.Allows(bytes, 0); };
   platform::Utf8Form form = platform::Utf8Form::Ascii;
   document.multiByteUtf8 = false;
   bool openMayHoldHighBytes = false;
@@ -156,6 +205,7 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   };
 
   bool firstRead = true;
+  std::size_t block = kReadBlock;
   while (!stop) {
     std::span<std::uint8_t> room;
     // A file of known size goes into one block, with a byte to spare to see
@@ -170,7 +220,7 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
       break;
     }
     if (GivenUp(pc, observer, handle)) return true;
-    const std::optional<std::size_t> got = pc.Read(handle, room.first(std::min(room.size(), kReadBlock)));
+    const std::optional<std::size_t> got = pc.Read(handle, room.first(std::min(room.size(), block)));
     if (!got) {
       stop = "Lesefehler";
       break;
@@ -178,10 +228,8 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
     if (*got == 0) break;
     const std::uint8_t* bytes = room.data();
     lines.Commit(*got);
-    const bool high = HoldsHighBytes(bytes, *got);
-    openMayHoldHighBytes = openMayHoldHighBytes || high;
     const std::int64_t firstEnded = lines.Count();
-    ForEachLineFeed(bytes, *got, [&](std::size_t at) {
+    ForEachLineFeed(bytes, *got, openMayHoldHighBytes, [&](std::size_t at, bool lineHigh) {
       const std::int64_t end = position + static_cast<std::int64_t>(at) + 1;
       longest = std::max(longest, static_cast<std::uint64_t>(end - lineStart));
       if (!lines.EndLine(end, guard)) {
@@ -189,8 +237,8 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
         recordsRefused = true;
         return false;
       }
+      openMayHoldHighBytes = lineHigh;
       judge();
-      openMayHoldHighBytes = high;
       lineStart = end;
       return true;
     });
@@ -204,8 +252,11 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
       firstPageShown = true;
     }
     const std::uint8_t now = pc.TickCountLow();
-    ticks += static_cast<std::uint8_t>(now - lastTick);
+    const auto took = static_cast<std::uint8_t>(now - lastTick);
+    ticks += took;
     lastTick = now;
+    if (took == 0) block = std::min(block * 4, kLargeReadBlock);
+    if (took > 1) block = std::max(block / 4, kReadBlock);
     if (ticks >= kProgressTicks) {
       const std::optional<std::int64_t> percent =
           sizeAtOpen > 0 ? std::optional<std::int64_t>(position * 100 / sizeAtOpen) : std::nullopt;

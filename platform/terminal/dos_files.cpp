@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/parallel_read.h"
+
 namespace spiegel::platform {
 namespace {
 
@@ -139,7 +141,7 @@ std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint
     const bool small = buffer.size() < kStraightRead;
     if (!small || (!ahead->bytes && !ahead->smallReadSeen)) {
       ahead->smallReadSeen = ahead->smallReadSeen || small;
-      return ReadSystem(handle, buffer);
+      return buffer.size() >= kParallelRead ? ReadInParts(handle, buffer) : ReadSystem(handle, buffer);
     }
     if (!ahead->bytes) ahead->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
     const std::optional<std::size_t> count = ReadSystem(handle, {ahead->bytes.get(), kReadAhead});

@@ -232,6 +232,38 @@ TEST(NoLimits, EmptyFilesAndFinalLineEndsGiveTheLinesTheRuleSays) {
   }
 }
 
+TEST(NoLimits, TheFilesUtf8FormIsFoundAsTheDefaultFindsIt) {
+  // A sequence on either side of a 64-byte step and of a line end, split
+  // by a line end, or alone in a line among plain ones: the load without
+  // limits looks at the bytes sixty-four at a time.
+  const auto at = [](std::size_t column, const std::string& bytes, std::size_t after = 0) {
+    return std::string(column, 'x') + bytes + std::string(after, 'y') + "\n";
+  };
+  const std::string plain = Lines(20, "plain", "\n");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {plain, false},
+      {plain + at(62, "\xC3\xBC") + plain, true},
+      {plain + at(63, "\xC3\xBC") + plain, true},
+      {at(0, "") + at(61, "\xC3\xBC"), true},
+      {plain + at(200, "\xE2\x82\xAC"), true},
+      {plain + at(3, "\xE2\x82\xAC", 150) + plain, true},
+      // Bytes above 7Fh that are no UTF-8: the form is "malformed".
+      {plain + at(63, "\xC3") + "\xBC\n" + plain, false},
+      {plain + at(10, "\x81") + at(70, "\xC3\xBC"), false},
+      {plain + at(1, "\x81", 150) + plain, false},
+      {plain + "last line \xC3\xBC", true},
+  };
+  for (const auto& [bytes, multiByte] : cases) {
+    for (const bool noLimits : {false, true}) {
+      ViewerOnPc on;
+      on.pc.AddFile(testing::kTestFile, bytes);
+      Recorder recorder;
+      Load(on, noLimits, recorder);
+      EXPECT_EQ(on.viewer.document.multiByteUtf8, multiByte) << noLimits << " " << bytes.size();
+    }
+  }
+}
+
 TEST(NoLimits, TheStoreTakesEightBytesALine) {
   ViewerOnPc on;
   const std::string bytes = Lines(100'000, "", "\n");

@@ -134,6 +134,36 @@ TEST_F(DosFilesInTempDir, AFileReadInSmallPiecesGivesEveryByteOnceInOrder) {
   }
 }
 
+TEST_F(DosFilesInTempDir, ALargeReadTakenInPartsGivesEveryByteOnceInOrder) {
+  // Large reads are taken in parts side by side: from the file's start and
+  // from where smaller reads left it, to the end and short of it.
+  std::string contents;
+  for (int i = 0; contents.size() < 9'000'000; ++i) contents += std::to_string(i) + (i % 7 ? " " : "\n");
+  const std::string name = File("large.pas", contents);
+  const std::vector<std::vector<std::size_t>> patterns = {
+      {10'000'000}, {1000, 3'000'000, 10'000'000}, {4'500'001}, {2'097'152, 100}};
+  for (const std::vector<std::size_t>& pieces : patterns) {
+    const auto handle = files.Open(name, 0);
+    ASSERT_TRUE(handle);
+    std::string read;
+    std::vector<std::uint8_t> buffer(10'000'000);
+
+    for (std::size_t k = 0;; ++k) {
+      const std::size_t piece = pieces[k % pieces.size()];
+      const std::optional<std::size_t> got = files.Read(*handle, std::span(buffer).first(piece));
+      ASSERT_TRUE(got);
+      // A read straight from the file comes whole up to the end.
+      if (k == 0) {
+        EXPECT_EQ(*got, std::min(piece, contents.size()));
+      }
+      if (*got == 0) break;
+      read.append(reinterpret_cast<const char*>(buffer.data()), *got);
+    }
+    EXPECT_EQ(read, contents) << pieces.size() << " piece sizes from " << pieces[0];
+    files.Close(*handle);
+  }
+}
+
 TEST_F(DosFilesInTempDir, SizesBeyond2GiBAreTrue) {
   const std::string name = File("big", "");
   ASSERT_EQ(::truncate(name.c_str(), 3LL << 30), 0);  // sparse: no space taken
