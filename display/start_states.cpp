@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "display/carried_in_parts.h"
 #include "display/display_context.h"
 #include "display/lexer.h"
 #include "display/line_renderer.h"
@@ -55,7 +56,7 @@ bool StartStates::MakeIsland(const DisplayContext& display, std::int64_t n) {
   for (std::int64_t line = lexed_; line < last;) {
     const std::int64_t runEnd = std::min(last, lines_.EndOfRunFrom(line));
     if (runEnd > line) {
-      state = CarriedAfterStoredLines(state, lines_.LinesAsRead(line, runEnd), dialect);
+      state = CarriedAfterStoredLinesInParts(state, lines_.LinesAsRead(line, runEnd), dialect);
       line = runEnd;
     } else {
       state = AfterStoredLine(display, lines_.Line(line).Text(), state);
