@@ -386,7 +386,7 @@ void MainLoopPass(Viewer& viewer) {
     // polls, which still serve a key at once.
     const bool statesLeft = viewer.startStates.CatchUpWhileIdle(viewer.display);
     const bool outlineLeft = viewer.outline.CatchUpWhileIdle(viewer.display);
-    if (statesLeft || outlineLeft) viewer.pc.IdleWorkPending();
+    if (statesLeft || outlineLeft) viewer.pc.Busy();
   }
   const std::uint8_t field =
       TrackButtonRow(viewer.io, 0, static_cast<std::int16_t>(viewer.console.window.bottom + 1), 8, 10);

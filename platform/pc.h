@@ -136,12 +136,6 @@ class Pc {
   // sleeps while nothing changes need not wake for each tick before that. A
   // PC that never sleeps ignores it.
   virtual void TicksOfInterest(std::uint16_t ticks) { static_cast<void>(ticks); }
-  // Not a PC service but a hint: the caller has idle work left that it
-  // does a piece at a time between its polls, so its next polls must answer
-  // at once instead of sleeping on an unchanged answer; a loop that comes
-  // round without saying so again may be slept on as before. A PC that
-  // never sleeps only counts the calls.
-  virtual void IdleWorkPending() {}
   // 0040:004Ch, size of one display page in bytes.
   virtual std::uint16_t PageSize() = 0;
   // 0040:004Eh, offset of the active display page.
@@ -159,11 +153,12 @@ class Pc {
   // Ctrl-Break was pressed since the last call (the flag is cleared).
   virtual bool TakeBreak() = 0;
 
-  // Not a PC service but a hint: the caller has been at work since its last
-  // query (a long search that looks at the clock and the keys now and
-  // then), so the same answer once more is no sign of a loop that waits,
-  // and a PC that sleeps on one answers at once. A PC that never sleeps
-  // ignores it.
+  // Not a PC service but a hint: the caller is at work between its queries
+  // (a long search that looks at the clock and the keys now and then, or
+  // idle work done a piece a pass), so the same answer once more is no sign
+  // of a loop that waits, and a PC that sleeps on one answers the next
+  // queries at once. A loop that comes round without saying so again may be
+  // slept on as before. A PC that never sleeps ignores it.
   virtual void Busy() {}
   // Not a PC service but a hint: the program's start is done, so the code
   // that only starting it ran (in the libraries it is linked with) need not

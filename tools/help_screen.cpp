@@ -17,6 +17,7 @@ using platform::operator""_cp437;
 
 namespace {
 
+constexpr std::string_view kTitle = " Hilfe ";
 constexpr auto kNotice = "ein Betrachter für Pascal-Quelltexte"_cp437;
 constexpr auto kHeading = "BEWEGEN:                         FUNKTIONSTASTEN:                "_cp437;
 constexpr auto kKeys1 = "Spalte links    ^S  o. ←             F1  Hilfe                "_cp437;
@@ -34,18 +35,17 @@ constexpr auto kKeys11 = "                                    F10  Ende         
 }  // namespace
 
 void HelpScreen(const DisplayContext& display) {
+  const std::string version = std::string("Der Quelltext-Spiegel, Version ").append(kVersion);
+  const std::string_view lines[] = {kTitle, version, kNotice, "",     kHeading, kKeys1, kKeys2,  kKeys3,
+                                    kKeys4, kKeys5,  kKeys6,  kKeys7, kKeys8,   kKeys9, kKeys10, kKeys11};
+  ShowKeyBox(display, lines);
+}
+
+void ShowKeyBox(const DisplayContext& display, std::span<const std::string_view> lines) {
   const ConsoleContext& io = display.io;
   io.console.attribute = io.colours[ColourRole::BoxText];
   OpenBox(io, 74, 20);
-  CentreLine(io, " Hilfe ");
-  CentreLine(io, std::string("Der Quelltext-Spiegel, Version ").append(kVersion));
-  CentreLine(io, kNotice);
-  CentreLine(io, "");
-  for (const std::string_view line :
-       {std::string_view(kHeading), std::string_view(kKeys1), std::string_view(kKeys2), std::string_view(kKeys3),
-        std::string_view(kKeys4), std::string_view(kKeys5), std::string_view(kKeys6), std::string_view(kKeys7),
-        std::string_view(kKeys8), std::string_view(kKeys9), std::string_view(kKeys10), std::string_view(kKeys11)})
-    CentreLine(io, line);
+  for (const std::string_view line : lines) CentreLine(io, line);
   WaitKeyOrClick(io);
   RestoreWindow(io);
   RefreshText(display);

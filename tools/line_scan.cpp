@@ -33,9 +33,7 @@ constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kNowhere = std::string_view::npos;
 
 // What trying the pattern on one line counts beyond the line's bytes.
-std::size_t LineWork(const SearchPattern& pattern) {
-  return pattern.PlacesAreStarts() ? kLineWork : kExpressionLineWork;
-}
+std::size_t LineWork(const SearchPattern& pattern) { return pattern.IsExpression() ? kExpressionLineWork : kLineWork; }
 
 ScanResult Outcome(const FindResult& found, std::int64_t line) {
   if (found.status == FindStatus::TooComplex) return {ScanOutcome::TooComplex, line, {}};

@@ -2,18 +2,16 @@
 
 #include <string_view>
 
-#include "console/boxes.h"
-#include "console/colour_table.h"
-#include "console/text_console.h"
-#include "display/display_context.h"
-#include "display/viewport.h"
 #include "platform/cp437.h"
+#include "tools/help_screen.h"
 
 namespace spiegel {
 
 using platform::operator""_cp437;
 
 namespace {
+
+constexpr std::string_view kTitle = " Weitere Tasten ";
 
 // The help box's two columns, the keys aligned as there: movements on the
 // left, commands on the right.
@@ -34,21 +32,9 @@ constexpr auto kNoLimitsNote = "^Home und ^End nur mit --no-limits"_cp437;
 }  // namespace
 
 void OtherKeysScreen(const DisplayContext& display) {
-  const ConsoleContext& io = display.io;
-  io.console.attribute = io.colours[ColourRole::BoxText];
-  OpenBox(io, 74, 20);
-  CentreLine(io, " Weitere Tasten ");
-  CentreLine(io, "");
-  for (const std::string_view line :
-       {std::string_view(kHeading), std::string_view(kKeys1), std::string_view(kKeys2), std::string_view(kKeys3),
-        std::string_view(kKeys4), std::string_view(kKeys5), std::string_view(kKeys6), std::string_view(kKeys7),
-        std::string_view(kKeys8), std::string_view(kKeys9), std::string_view(kKeys10), std::string_view(kKeys11)})
-    CentreLine(io, line);
-  CentreLine(io, "");
-  CentreLine(io, kNoLimitsNote);
-  WaitKeyOrClick(io);
-  RestoreWindow(io);
-  RefreshText(display);
+  const std::string_view lines[] = {kTitle, "",     kHeading, kKeys1, kKeys2,  kKeys3,  kKeys4, kKeys5,
+                                    kKeys6, kKeys7, kKeys8,   kKeys9, kKeys10, kKeys11, "",     kNoLimitsNote};
+  ShowKeyBox(display, lines);
 }
 
 }  // namespace spiegel

@@ -49,6 +49,8 @@ class SearchPattern {
   // The pattern for the text and the letters; an expression that does not
   // compile gives PCRE2's error instead.
   static std::variant<SearchPattern, ExpressionError> Make(std::string_view text, const SearchOptions& options);
+  // A regular expression (the letter A), not the text as typed.
+  bool IsExpression() const { return expression_.has_value(); }
 
   // The first occurrence that starts at `from` or later.
   FindResult First(std::string_view text, std::size_t from);
@@ -67,7 +69,7 @@ class SearchPattern {
   std::size_t Place(std::string_view bytes, std::size_t from, std::size_t to) const;
   // A place is where an occurrence starts (a text), not only a byte that
   // it holds (an expression).
-  bool PlacesAreStarts() const { return !expression_; }
+  bool PlacesAreStarts() const { return !IsExpression(); }
 
  private:
   SearchPattern() = default;

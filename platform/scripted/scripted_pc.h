@@ -161,10 +161,10 @@ class ScriptedPc final : public Pc {
   std::uint32_t TickCount() const { return ticks_; }
   // The ticks the viewer last said it waits for before it acts (none yet).
   std::optional<std::uint16_t> TickInterest() const { return tickInterest_; }
-  // How often the viewer said it had idle work left. It never sleeps, so
-  // the hint changes nothing here: queries made meanwhile still count
-  // towards a stall, and a viewer that claims work for ever is stopped.
-  long IdleWorkPendingCalls() const { return idleWorkPendingCalls_; }
+  // How often the viewer said it was at work between its queries. It never
+  // sleeps, so the hint changes nothing here: queries made meanwhile still
+  // count towards a stall, and a viewer that claims work for ever is stopped.
+  long BusyCalls() const { return busyCalls_; }
   // The bound of every Random call, in order.
   const std::vector<std::uint16_t>& RandomBounds() const { return randomBounds_; }
   // Bytes changed in the guard bands around video memory: stores that ran
@@ -190,13 +190,13 @@ class ScriptedPc final : public Pc {
   void SetRows(int rows) override;
   std::uint8_t TickCountLow() override;
   void TicksOfInterest(std::uint16_t ticks) override { tickInterest_ = ticks; }
-  void IdleWorkPending() override { ++idleWorkPendingCalls_; }
   std::uint16_t PageSize() override { return pageSize_; }
   std::uint16_t PageOffset() override;
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
   bool KeyWaiting() override;
   std::uint16_t ReadKey() override;
   bool TakeBreak() override;
+  void Busy() override { ++busyCalls_; }
   InterruptVector GetInterruptVector(std::uint8_t number) override;
   MouseResetResult MouseReset() override;
   void MouseShowPointer() override;
@@ -302,7 +302,7 @@ class ScriptedPc final : public Pc {
   std::uint32_t ticks_ = 0;
   std::uint32_t ticksPerRead_ = 0;
   std::optional<std::uint16_t> tickInterest_;
-  long idleWorkPendingCalls_ = 0;
+  long busyCalls_ = 0;
   std::deque<std::uint16_t> keyboard_;
   bool breakFlag_ = false;
 

@@ -41,10 +41,10 @@ class IdleRule {
 
   // Input came, or something was drawn.
   void Changed() { ++changes_; }
-  // The loop has work left for its idle time: every query it makes next
+  // The caller is at work between its queries: every query it makes next
   // comes round to a world that moved on, and is answered at once. Once a
   // round passes without this, the loop is slept on as before.
-  void WorkPending() { ++changes_; }
+  void Busy() { ++changes_; }
   // For an answer about to be given: the time to sleep until first (or
   // kUntilInput), or none to answer at once. A waiting key is the caller's
   // to take, so only "no key" sleeps.

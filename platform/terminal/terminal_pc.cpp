@@ -463,8 +463,6 @@ std::uint16_t TerminalPc::ReadKey() {
   return key;
 }
 
-void TerminalPc::Busy() { idle_.Changed(); }
-
 void TerminalPc::StartDone() { ReleaseLibraryPages(); }
 
 bool TerminalPc::TakeBreak() {

@@ -87,13 +87,12 @@ class TerminalPc final : public Pc {
   void SetRows(int rows) override;
   std::uint8_t TickCountLow() override;
   void TicksOfInterest(std::uint16_t ticks) override;
-  void IdleWorkPending() override { idle_.WorkPending(); }
   std::uint16_t PageSize() override { return PageSizeForRows(rows_); }
   std::uint16_t PageOffset() override { return static_cast<std::uint16_t>(activePage_ * PageSize()); }
   std::uint8_t RowsMinusOne() override { return static_cast<std::uint8_t>(rows_ - 1); }
   bool KeyWaiting() override;
   std::uint16_t ReadKey() override;
-  void Busy() override;
+  void Busy() override { idle_.Busy(); }
   void StartDone() override;
   bool TakeBreak() override;
   InterruptVector GetInterruptVector(std::uint8_t number) override;

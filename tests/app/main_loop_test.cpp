@@ -246,14 +246,14 @@ TEST(LoopWithoutLimits, IdleSlicesKeepThePcAwakeUntilTheLastLine) {
   StartWithFile(on.viewer);
   const std::int64_t count = on.viewer.lines.Count();
   ASSERT_GT(count, 3 * StartStates::kIdleLines + on.viewer.startStates.Lexed());
-  EXPECT_EQ(on.pc.IdleWorkPendingCalls(), 0) << "the start itself has no idle work to tell";
+  EXPECT_EQ(on.pc.BusyCalls(), 0) << "the start itself has no idle work to tell";
   on.pc.Ticks(12);
   on.pc.SettledCheckpoint([&] {
     EXPECT_EQ(on.viewer.startStates.Lexed(), count);
-    EXPECT_EQ(on.pc.IdleWorkPendingCalls(), 3) << "three slices that left lines, a fourth that ended them";
+    EXPECT_EQ(on.pc.BusyCalls(), 3) << "three slices that left lines, a fourth that ended them";
   });
   on.pc.Ticks(3);
-  on.pc.SettledCheckpoint([&] { EXPECT_EQ(on.pc.IdleWorkPendingCalls(), 3) << "no work: nothing more to tell"; });
+  on.pc.SettledCheckpoint([&] { EXPECT_EQ(on.pc.BusyCalls(), 3) << "no work: nothing more to tell"; });
   on.pc.Key(kEsc);
   MainLoop(on.viewer);
   EXPECT_TRUE(on.pc.ScriptDone());

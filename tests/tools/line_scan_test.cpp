@@ -147,6 +147,7 @@ TEST_F(LongSearch, EscStopsItAndTheViewStays) {
   EXPECT_EQ(viewer.search.highlight, 0);
   EXPECT_EQ(pc.RowText(1).substr(0, 7), "zeile 0");
   EXPECT_FALSE(viewer.console.KeyPressed()) << "the Esc was the search's";
+  EXPECT_GT(pc.BusyCalls(), 0) << "a PC that sleeps on the same tick must not slow the search";
 }
 
 TEST_F(LongSearch, AnotherKeyTypedMeanwhileStaysForTheMainLoop) {

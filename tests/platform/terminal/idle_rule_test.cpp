@@ -29,7 +29,7 @@ int MainLoopPass(IdleRule& rule, std::uint64_t tick, bool workLeft = false) {
                                       {PcQuery::KeyWaiting, 0},
                                       {PcQuery::MouseRelease, 0},
                                       {PcQuery::MousePress, 0}}) {
-    if (query == PcQuery::MouseRelease && workLeft) rule.WorkPending();
+    if (query == PcQuery::MouseRelease && workLeft) rule.Busy();
     if (const auto until = Ask(rule, query, answer)) {
       EXPECT_EQ(*until, kNext.tick) << "the loop reads the tick byte";
       ++sleeps;
