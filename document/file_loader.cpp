@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,44 +82,151 @@ bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
   return (any & 0x80) != 0;
 }
 
-// Hands `found` the position of every line feed among the bytes, in order,
-// and whether the line it ends holds a byte above 7Fh, until it returns
-// false; false then. `highOpen` tells that of the line still open before the
-// bytes, and after them. The bytes are looked at sixty-four at a time, for
-// both at once: they come fresh from the file and are read from memory once.
-template <typename Found>
-bool ForEachLineFeed(const std::uint8_t* bytes, std::size_t size, bool& highOpen, Found&& found) {
-  std::size_t at = 0;
-  bool high = highOpen;
+// Where the line feeds and the bytes above 7Fh are among 64 bytes, a bit
+// for each byte.
+struct ByteMasks {
+  std::uint64_t feeds = 0;
+  std::uint64_t highs = 0;
+};
+
+ByteMasks MasksOf(const std::uint8_t* bytes) {
+  ByteMasks masks;
 #if defined(__SSE2__)
   const __m128i lineFeed = _mm_set1_epi8(0x0A);
-  for (; at + 64 <= size; at += 64) {
-    std::uint64_t feeds = 0;
-    std::uint64_t highs = 0;
-    for (std::size_t k = 0; k < 64; k += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + k));
-      feeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))) << k;
-      highs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << k;
+  __m128i v[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    masks.feeds |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], lineFeed)))} << (16 * k);
+  }
+  // Most text has no byte above 7Fh: one look at all four tells.
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0) return masks;
+  for (std::size_t k = 0; k < 4; ++k)
+    masks.highs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v[k]))} << (16 * k);
+#else
+  for (std::size_t k = 0; k < 64; ++k) {
+    masks.feeds |= static_cast<std::uint64_t>(bytes[k] == 0x0A) << k;
+    masks.highs |= static_cast<std::uint64_t>(bytes[k] >> 7) << k;
+  }
+#endif
+  return masks;
+}
+
+// The bytes of a file just read come from memory, not from a cache: asked
+// for this far ahead, they are there when they are looked at.
+constexpr std::size_t kAhead = 2048;
+
+void Prefetch(const std::uint8_t* bytes) {
+#if defined(__SSE2__)
+  _mm_prefetch(reinterpret_cast<const char*>(bytes), _MM_HINT_T0);
+#else
+  static_cast<void>(bytes);
+#endif
+}
+
+// The line ends of a stretch of bytes, found sixty-four bytes at a time:
+// the file position just past each line feed, in order, and which of the
+// lines they end may hold a byte above 7Fh. The bytes come fresh from the
+// file and are read from memory once, for both.
+class LineEnds {
+ public:
+  static constexpr std::size_t kStretch = 4096;
+
+  // Flatten writes up to eight positions past those it finds, for which
+  // the 64 bytes of a block leave room.
+  LineEnds() : ends_(kStretch), highLines_(kStretch) {}
+
+  // The stretch of kStretch bytes from `from` on, or fewer at their end;
+  // bytes[0] lay at `position` in the file. `highOpen` tells whether the
+  // line still open before the stretch may hold a byte above 7Fh, and
+  // after it; lines are looked at for those bytes only while `judging`.
+  void Find(std::span<const std::uint8_t> bytes, std::size_t from, std::int64_t position, bool judging,
+            bool& highOpen) {
+    count_ = 0;
+    highCount_ = 0;
+    bool high = highOpen;
+    const auto look = [&](const std::uint8_t* block, std::size_t at) {
+      const ByteMasks masks = MasksOf(block);
+      const std::size_t first = count_;
+      count_ += Flatten(masks.feeds, position + static_cast<std::int64_t>(at) + 1, ends_.data() + count_);
+      if (judging && (high || masks.highs != 0)) MarkHighLines(masks, first, high);
+    };
+    const std::size_t end = std::min(bytes.size(), from + kStretch);
+    std::size_t at = from;
+    for (; at + 64 <= end; at += 64) {
+      if (at + kAhead < bytes.size()) Prefetch(bytes.data() + at + kAhead);
+      look(bytes.data() + at, at);
     }
-    for (; feeds != 0; feeds &= feeds - 1) {
-      const int bit = std::countr_zero(feeds);
-      const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
-      if (!found(at + static_cast<std::size_t>(bit), high || (highs & before) != 0)) return false;
+    if (at < end) {
+      std::uint8_t last[64] = {};
+      std::memcpy(last, bytes.data() + at, end - at);
+      look(last, at);
+    }
+    highOpen = high;
+  }
+  std::span<const std::int64_t> Ends() const { return {ends_.data(), count_}; }
+  // Indices into Ends().
+  std::span<const std::uint16_t> HighLines() const { return {highLines_.data(), highCount_}; }
+
+ private:
+  // The set bits counted without a call: std::popcount is one where the
+  // processor is not known to count them itself.
+  static std::size_t BitCount(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<std::size_t>((bits * 0x0101010101010101) >> 56);
+  }
+  // The position of each set bit, from `base` on, without a branch for
+  // most: a line is some thirty bytes long, so four at a time mostly do.
+  static std::size_t Flatten(std::uint64_t bits, std::int64_t base, std::int64_t* out) {
+    const std::size_t count = BitCount(bits);
+    const auto next = [&](std::size_t k) {
+      out[k] = base + std::countr_zero(bits);
+      bits &= bits - 1;
+    };
+    for (std::size_t k = 0; k < 4; ++k) next(k);
+    if (count > 4) {
+      for (std::size_t k = 4; k < 8; ++k) next(k);
+      for (std::size_t k = 8; k < count; ++k) next(k);
+    }
+    return count;
+  }
+  // The lines that ended among the 64 bytes from Ends()[first] on: one
+  // holds a byte above 7Fh when the bytes before its line feed do, or the
+  // open line did before them.
+  void MarkHighLines(ByteMasks masks, std::size_t first, bool& high) {
+    std::uint64_t highs = masks.highs;
+    for (std::uint64_t feeds = masks.feeds; feeds != 0; feeds &= feeds - 1, ++first) {
+      const std::uint64_t before = (std::uint64_t{1} << std::countr_zero(feeds)) - 1;
+      if (high || (highs & before) != 0) highLines_[highCount_++] = static_cast<std::uint16_t>(first);
       high = false;
       // The line feed itself is below 80h: only the bytes after it count on.
       highs &= ~before;
     }
     high = high || highs != 0;
   }
-#endif
-  while (const void* feed = std::memchr(bytes + at, 0x0A, size - at)) {
-    const auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - bytes);
-    if (!found(end, high || HoldsHighBytes(bytes + at, end - at))) return false;
-    high = false;
-    at = end + 1;
+
+  std::vector<std::int64_t> ends_;
+  std::vector<std::uint16_t> highLines_;
+  std::size_t count_ = 0;
+  std::size_t highCount_ = 0;
+};
+
+// The longest of the lines that end at these file positions, the first of
+// them starting at `start`; in two runs side by side, which do not wait on
+// each other.
+std::uint64_t Longest(std::int64_t start, std::span<const std::int64_t> ends) {
+  std::int64_t even = 0;
+  std::int64_t odd = 0;
+  std::int64_t before = start;
+  std::size_t i = 0;
+  for (; i + 2 <= ends.size(); i += 2) {
+    even = std::max(even, ends[i] - before);
+    odd = std::max(odd, ends[i + 1] - ends[i]);
+    before = ends[i + 1];
   }
-  highOpen = high || HoldsHighBytes(bytes + at, size - at);
-  return true;
+  if (i < ends.size()) even = std::max(even, ends[i] - before);
+  return static_cast<std::uint64_t>(std::max(even, odd));
 }
 
 // Closes a handle on every way out.
@@ -196,13 +304,14 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   const char* stop = nullptr;
   bool recordsRefused = false;
 
-  // The line just ended: its form as UTF-8 counts when any of its bytes may
-  // have been above 7Fh.
-  const auto judge = [&] {
-    if (form == platform::Utf8Form::Malformed || !openMayHoldHighBytes) return;
-    form = std::max(form, platform::Utf8FormOf(lines.Line(lines.Count() - 1).text, false));
+  // A line's form as UTF-8 counts when any of its bytes may have been above
+  // 7Fh: those lines alone are judged.
+  const auto judge = [&](std::int64_t index) {
+    if (form == platform::Utf8Form::Malformed) return;
+    form = std::max(form, platform::Utf8FormOf(lines.Line(index).text, false));
     document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
   };
+  LineEnds found;
 
   bool firstRead = true;
   std::size_t block = kReadBlock;
@@ -229,19 +338,34 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
     const std::uint8_t* bytes = room.data();
     lines.Commit(*got);
     const std::int64_t firstEnded = lines.Count();
-    ForEachLineFeed(bytes, *got, openMayHoldHighBytes, [&](std::size_t at, bool lineHigh) {
-      const std::int64_t end = position + static_cast<std::int64_t>(at) + 1;
-      longest = std::max(longest, static_cast<std::uint64_t>(end - lineStart));
-      if (!lines.EndLine(end, guard)) {
-        stop = "Zuwenig Speicher!";
-        recordsRefused = true;
-        return false;
+    for (std::size_t at = 0; at < *got && !stop; at += LineEnds::kStretch) {
+      found.Find({bytes, *got}, at, position, form != platform::Utf8Form::Malformed, openMayHoldHighBytes);
+      const std::span<const std::int64_t> ends = found.Ends();
+      const std::int64_t first = lines.Count();
+      std::size_t done = 0;
+      while (done < ends.size()) {
+        // The lines that need no new block of records go in at once; the
+        // longest line counts up to the one after them, whose block of
+        // records the memory test may refuse.
+        const std::size_t inPlace = std::min(lines.LinesInPlace(), ends.size() - done);
+        const std::span<const std::int64_t> counted = ends.subspan(done, std::min(inPlace + 1, ends.size() - done));
+        longest = std::max(longest, Longest(lineStart, counted));
+        lineStart = counted.back();
+        lines.EndLinesInPlace(ends.subspan(done, inPlace));
+        done += inPlace;
+        if (done == ends.size()) break;
+        if (!lines.EndLine(ends[done], guard)) {
+          stop = "Zuwenig Speicher!";
+          recordsRefused = true;
+          break;
+        }
+        ++done;
       }
-      openMayHoldHighBytes = lineHigh;
-      judge();
-      lineStart = end;
-      return true;
-    });
+      for (const std::uint16_t high : found.HighLines()) {
+        if (high >= done) break;
+        judge(first + high);
+      }
+    }
     observer.LinesStored(lines, firstEnded, lines.Count());
     if (stop) break;
     position += static_cast<std::int64_t>(*got);
@@ -274,7 +398,7 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   if (!stop || readFailed || (!recordsRefused && lines.OpenBytes() > 0)) {
     if (lines.EndLine(position, lastRecord)) {
       observer.LineStored(lines.Line(lines.Count() - 1));
-      judge();
+      if (openMayHoldHighBytes) judge(lines.Count() - 1);
     } else if (!stop) {
       stop = "Zuwenig Speicher!";
     }

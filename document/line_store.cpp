@@ -142,6 +142,22 @@ bool LineStore::EndLineWithGrowth(std::int64_t endOffset, const MemoryGuard& gua
   return true;
 }
 
+void LineStore::EndLinesInPlace(std::span<const std::int64_t> ends) {
+  if (ends.empty()) return;
+  if (ends.size() > LinesInPlace()) ProgramError("lines beyond their block of records");
+  if (ends.size() > 1 && ends[ends.size() - 2] > kMostStart) ProgramError("line start beyond 48 bits");
+  const auto index = static_cast<std::size_t>(count_);
+  Record* records = records_[index / kRecordsPerBlock].get() + index % kRecordsPerBlock;
+  records[0].bits = static_cast<std::uint64_t>(lastEnd_) << 16;
+  for (std::size_t i = 1; i < ends.size(); ++i) records[i].bits = static_cast<std::uint64_t>(ends[i - 1]) << 16;
+  count_ += static_cast<std::int64_t>(ends.size());
+  // The capacity as it would have grown a step at a time.
+  if (count_ > capacity_ && growthStep_ > 0)
+    capacity_ += (count_ - capacity_ + growthStep_ - 1) / growthStep_ * growthStep_;
+  segments_.back().endLine = count_;
+  lastEnd_ = ends.back();
+}
+
 void LineStore::Insert(LexState lexState, std::int64_t endOffset, std::string_view text, std::string_view lineEnd) {
   inserted_ = true;
   ContinueAt(lastEnd_);

@@ -97,6 +97,16 @@ class LineStore {
     }
     return EndLineWithGrowth(endOffset, guard);
   }
+  // How many lines EndLinesInPlace can end now: those that take no new
+  // block of records, in an unlimited store.
+  std::size_t LinesInPlace() const {
+    const auto index = static_cast<std::size_t>(count_);
+    if (index % kRecordsPerBlock == 0 || segments_.empty() || limited_ || lastEnd_ > kMostStart) return 0;
+    return kRecordsPerBlock - index % kRecordsPerBlock;
+  }
+  // Many lines ended at once as EndLine ends them, at these file positions
+  // in order; at most LinesInPlace() of them.
+  void EndLinesInPlace(std::span<const std::int64_t> ends);
   // The bytes held from this file position on, in the last block, are
   // given up: the last line, cut there, keeps the bytes before it alone.
   void DropHeldFrom(std::int64_t position);

@@ -2,6 +2,7 @@
 // the limits of 16379 lines of 127 characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
 #include <string>
@@ -253,15 +254,27 @@ TEST(NoLimits, TheFilesUtf8FormIsFoundAsTheDefaultFindsIt) {
       {plain + at(1, "\x81", 150) + plain, false},
       {plain + "last line \xC3\xBC", true},
   };
+  // Lines far longer than the default reads, without limits alone: the
+  // line ends are gathered some KiB at a time, so a sequence over the edge
+  // of such a stretch, and a line that holds one far before its end with
+  // no line end between.
+  const std::vector<std::pair<std::string, bool>> longLines = {
+      {plain + at(4090, "\xE2\x82\xAC") + plain, true},
+      {plain + at(1, "\xC3\xBC", 9000) + plain, true},
+      {plain + at(1, "\x81", 9000) + plain, false},
+  };
+  const auto multiByteAsLoaded = [](const std::string& bytes, bool noLimits) {
+    ViewerOnPc on;
+    on.pc.AddFile(testing::kTestFile, bytes);
+    Recorder recorder;
+    Load(on, noLimits, recorder);
+    return on.viewer.document.multiByteUtf8;
+  };
   for (const auto& [bytes, multiByte] : cases) {
-    for (const bool noLimits : {false, true}) {
-      ViewerOnPc on;
-      on.pc.AddFile(testing::kTestFile, bytes);
-      Recorder recorder;
-      Load(on, noLimits, recorder);
-      EXPECT_EQ(on.viewer.document.multiByteUtf8, multiByte) << noLimits << " " << bytes.size();
-    }
+    for (const bool noLimits : {false, true})
+      EXPECT_EQ(multiByteAsLoaded(bytes, noLimits), multiByte) << noLimits << " " << bytes.size();
   }
+  for (const auto& [bytes, multiByte] : longLines) EXPECT_EQ(multiByteAsLoaded(bytes, true), multiByte) << bytes.size();
 }
 
 TEST(NoLimits, TheStoreTakesEightBytesALine) {
@@ -379,6 +392,47 @@ TEST(LineStoreRecords, OffsetsBeyondFourGibibytesAreKept) {
   EXPECT_EQ(store.Item(2).endOffset, far + 5);
   EXPECT_EQ(store.Item(3).endOffset, far + 5);
   EXPECT_FALSE(store.Item(3).HasText());
+}
+
+TEST(LineStoreRecords, LinesEndedManyAtOnceAreTheLinesEndedOneAtATime) {
+  // Lines over several blocks of records, with a step of capacity that
+  // does not divide a block: one store ends them one at a time, the other
+  // as many at once as fit in place and the rest one at a time.
+  std::mt19937 random(8);
+  std::string bytes;
+  std::vector<std::int64_t> ends;
+  for (int i = 0; i < 20'000; ++i) {
+    bytes += std::string(random() % 12, 'a') + (i % 5 == 0 ? "\r\n" : "\n");
+    ends.push_back(static_cast<std::int64_t>(bytes.size()));
+  }
+  const auto filled = [&](LineStore& store) {
+    store.Create(256, 100, false);
+    const std::span<std::uint8_t> room = store.Room(bytes.size(), nullptr);
+    std::copy(bytes.begin(), bytes.end(), room.begin());
+    store.Commit(bytes.size());
+  };
+  LineStore single;
+  LineStore many;
+  filled(single);
+  filled(many);
+  for (const std::int64_t end : ends) ASSERT_TRUE(single.EndLine(end, nullptr));
+  std::span<const std::int64_t> rest(ends);
+  while (!rest.empty()) {
+    const std::size_t count = std::min({many.LinesInPlace(), rest.size(), std::size_t{random() % 3000}});
+    many.EndLinesInPlace(rest.first(count));
+    rest = rest.subspan(count);
+    if (!rest.empty()) {
+      ASSERT_TRUE(many.EndLine(rest.front(), nullptr));
+      rest = rest.subspan(1);
+    }
+  }
+  ASSERT_EQ(many.Count(), single.Count());
+  EXPECT_EQ(many.Capacity(), single.Capacity());
+  EXPECT_EQ(many.HeldBytes(), single.HeldBytes());
+  for (std::int64_t i = 0; i < single.Count(); ++i) {
+    ASSERT_EQ(many.Item(i).Text(), single.Item(i).Text()) << i;
+    ASSERT_EQ(many.Item(i).endOffset, single.Item(i).endOffset) << i;
+  }
 }
 
 TEST(LineStoreRecords, AnUnlimitedStoreGoesPastTheEntryLimitAndALimitedOneDoesNot) {
