@@ -1,19 +1,16 @@
 #include "document/file_loader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "document/line_ends.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
 #include "platform/utf8.h"
@@ -82,135 +79,18 @@ bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
   return (any & 0x80) != 0;
 }
 
-// Where the line feeds and the bytes above 7Fh are among 64 bytes, a bit
-// for each byte.
-struct ByteMasks {
-  std::uint64_t feeds = 0;
-  std::uint64_t highs = 0;
-};
+// Without limits the line ends of a read are found and stored this many
+// bytes at a time, when not in parts.
+constexpr std::size_t kStretch = 4096;
 
-ByteMasks MasksOf(const std::uint8_t* bytes) {
-  ByteMasks masks;
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8(0x0A);
-  __m128i v[4];
-  for (std::size_t k = 0; k < 4; ++k) {
-    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
-    masks.feeds |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], lineFeed)))} << (16 * k);
-  }
-  // Most text has no byte above 7Fh: one look at all four tells.
-  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0) return masks;
-  for (std::size_t k = 0; k < 4; ++k)
-    masks.highs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v[k]))} << (16 * k);
-#else
-  for (std::size_t k = 0; k < 64; ++k) {
-    masks.feeds |= static_cast<std::uint64_t>(bytes[k] == 0x0A) << k;
-    masks.highs |= static_cast<std::uint64_t>(bytes[k] >> 7) << k;
-  }
-#endif
-  return masks;
+// A line's text, as the store gives it, from its bytes up to and with its
+// line feed: without that and one carriage return before it.
+std::string_view TextOf(std::span<const std::uint8_t> bytes) {
+  std::size_t length = bytes.size();
+  if (length > 0 && bytes[length - 1] == 0x0A) --length;
+  if (length > 0 && bytes[length - 1] == 0x0D) --length;
+  return {reinterpret_cast<const char*>(bytes.data()), length};
 }
-
-// The bytes of a file just read come from memory, not from a cache: asked
-// for this far ahead, they are there when they are looked at.
-constexpr std::size_t kAhead = 2048;
-
-void Prefetch(const std::uint8_t* bytes) {
-#if defined(__SSE2__)
-  _mm_prefetch(reinterpret_cast<const char*>(bytes), _MM_HINT_T0);
-#else
-  static_cast<void>(bytes);
-#endif
-}
-
-// The line ends of a stretch of bytes, found sixty-four bytes at a time:
-// the file position just past each line feed, in order, and which of the
-// lines they end may hold a byte above 7Fh. The bytes come fresh from the
-// file and are read from memory once, for both.
-class LineEnds {
- public:
-  static constexpr std::size_t kStretch = 4096;
-
-  // Flatten writes up to eight positions past those it finds, for which
-  // the 64 bytes of a block leave room.
-  LineEnds() : ends_(kStretch), highLines_(kStretch) {}
-
-  // The stretch of kStretch bytes from `from` on, or fewer at their end;
-  // bytes[0] lay at `position` in the file. `highOpen` tells whether the
-  // line still open before the stretch may hold a byte above 7Fh, and
-  // after it; lines are looked at for those bytes only while `judging`.
-  void Find(std::span<const std::uint8_t> bytes, std::size_t from, std::int64_t position, bool judging,
-            bool& highOpen) {
-    count_ = 0;
-    highCount_ = 0;
-    bool high = highOpen;
-    const auto look = [&](const std::uint8_t* block, std::size_t at) {
-      const ByteMasks masks = MasksOf(block);
-      const std::size_t first = count_;
-      count_ += Flatten(masks.feeds, position + static_cast<std::int64_t>(at) + 1, ends_.data() + count_);
-      if (judging && (high || masks.highs != 0)) MarkHighLines(masks, first, high);
-    };
-    const std::size_t end = std::min(bytes.size(), from + kStretch);
-    std::size_t at = from;
-    for (; at + 64 <= end; at += 64) {
-      if (at + kAhead < bytes.size()) Prefetch(bytes.data() + at + kAhead);
-      look(bytes.data() + at, at);
-    }
-    if (at < end) {
-      std::uint8_t last[64] = {};
-      std::memcpy(last, bytes.data() + at, end - at);
-      look(last, at);
-    }
-    highOpen = high;
-  }
-  std::span<const std::int64_t> Ends() const { return {ends_.data(), count_}; }
-  // Indices into Ends().
-  std::span<const std::uint16_t> HighLines() const { return {highLines_.data(), highCount_}; }
-
- private:
-  // The set bits counted without a call: std::popcount is one where the
-  // processor is not known to count them itself.
-  static std::size_t BitCount(std::uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555;
-    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    return static_cast<std::size_t>((bits * 0x0101010101010101) >> 56);
-  }
-  // The position of each set bit, from `base` on, without a branch for
-  // most: a line is some thirty bytes long, so four at a time mostly do.
-  static std::size_t Flatten(std::uint64_t bits, std::int64_t base, std::int64_t* out) {
-    const std::size_t count = BitCount(bits);
-    const auto next = [&](std::size_t k) {
-      out[k] = base + std::countr_zero(bits);
-      bits &= bits - 1;
-    };
-    for (std::size_t k = 0; k < 4; ++k) next(k);
-    if (count > 4) {
-      for (std::size_t k = 4; k < 8; ++k) next(k);
-      for (std::size_t k = 8; k < count; ++k) next(k);
-    }
-    return count;
-  }
-  // The lines that ended among the 64 bytes from Ends()[first] on: one
-  // holds a byte above 7Fh when the bytes before its line feed do, or the
-  // open line did before them.
-  void MarkHighLines(ByteMasks masks, std::size_t first, bool& high) {
-    std::uint64_t highs = masks.highs;
-    for (std::uint64_t feeds = masks.feeds; feeds != 0; feeds &= feeds - 1, ++first) {
-      const std::uint64_t before = (std::uint64_t{1} << std::countr_zero(feeds)) - 1;
-      if (high || (highs & before) != 0) highLines_[highCount_++] = static_cast<std::uint16_t>(first);
-      high = false;
-      // The line feed itself is below 80h: only the bytes after it count on.
-      highs &= ~before;
-    }
-    high = high || highs != 0;
-  }
-
-  std::vector<std::int64_t> ends_;
-  std::vector<std::uint16_t> highLines_;
-  std::size_t count_ = 0;
-  std::size_t highCount_ = 0;
-};
 
 // The longest of the lines that end at these file positions, the first of
 // them starting at `start`; in two runs side by side, which do not wait on
@@ -273,6 +153,15 @@ class MemoryBudget {
   std::uint64_t allowed_ = 0;  // since the answer
 };
 
+// Whether the memory test would allow every block of records a read of so
+// many bytes can need (a line at each byte) and the reserve for its lines
+// besides the threads' memory: then no block of it is refused, with the
+// threads or without.
+bool MemoryIsPlenty(platform::Pc& pc, std::size_t bytes, std::uint64_t longest) {
+  const std::uint64_t size = bytes;
+  return pc.AvailableMemory() >= 8 * size + 3 * (longest + size) + LinesInParts::kMostMemory;
+}
+
 // Lines of any length and any number of them: the file is read in large
 // blocks straight into the store, whose records the line feeds end. Memory
 // is the one limit. The memory test before each block asks for the block
@@ -305,13 +194,103 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   bool recordsRefused = false;
 
   // A line's form as UTF-8 counts when any of its bytes may have been above
-  // 7Fh: those lines alone are judged.
-  const auto judge = [&](std::int64_t index) {
+  // 7Fh: those lines alone are judged, by their text.
+  const auto judgeText = [&](std::string_view text) {
     if (form == platform::Utf8Form::Malformed) return;
-    form = std::max(form, platform::Utf8FormOf(lines.Line(index).text, false));
+    form = std::max(form, platform::Utf8FormOf(text, false));
     document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
   };
-  LineEnds found;
+  const auto judge = [&](std::int64_t index) { judgeText(lines.Line(index).text); };
+  // The lines that end among a read's bytes, a stretch at a time: false
+  // when the memory test refused a block of records (the line that needed
+  // it is not stored, nor any after it).
+  const auto storeLines = [&](const FoundLineEnds& found) {
+    const std::span<const std::int64_t> ends = found.Ends();
+    const std::int64_t first = lines.Count();
+    std::size_t done = 0;
+    bool stored = true;
+    while (done < ends.size()) {
+      // The lines that need no new block of records go in at once; the
+      // longest line counts up to the one after them, whose block of
+      // records the memory test may refuse.
+      const std::size_t inPlace = std::min(lines.LinesInPlace(), ends.size() - done);
+      const std::span<const std::int64_t> counted = ends.subspan(done, std::min(inPlace + 1, ends.size() - done));
+      longest = std::max(longest, Longest(lineStart, counted));
+      lineStart = counted.back();
+      lines.EndLinesInPlace(ends.subspan(done, inPlace));
+      done += inPlace;
+      if (done == ends.size()) break;
+      stored = lines.EndLine(ends[done], guard);
+      if (!stored) break;
+      ++done;
+    }
+    for (const std::uint32_t high : found.HighLines()) {
+      if (high >= done) break;
+      judge(first + high);
+    }
+    openMayHoldHighBytes = found.HighAfter();
+    return stored;
+  };
+  // The lines of a part of a large read, placed without their records:
+  // how many of them, fewer when the memory test refused a block.
+  const auto placeLines = [&](const LinesInParts::Part& part) {
+    const std::span<const std::int64_t> ends = part.Ends();
+    const std::int64_t start = lineStart;
+    std::size_t done = 0;
+    while (done < ends.size()) {
+      const std::size_t inPlace = std::min(lines.LinesInPlace(), ends.size() - done);
+      if (inPlace > 0) lines.EndLinesUnwritten(inPlace, ends[done + inPlace - 1]);
+      done += inPlace;
+      if (done == ends.size()) break;
+      longest = std::max(longest, static_cast<std::uint64_t>(part.LongestUpTo(done, start)));
+      if (!lines.EndLineUnwritten(ends[done], guard)) return done;
+      ++done;
+    }
+    if (!ends.empty()) {
+      longest = std::max(longest, static_cast<std::uint64_t>(part.LongestUpTo(ends.size() - 1, start)));
+      lineStart = ends.back();
+    }
+    return done;
+  };
+  // All the lines of a large read, its parts placed one after the other:
+  // false when the memory test refused a block of records. A line within
+  // the read is judged by its bytes as its part is placed, the one begun
+  // before it once its record is written.
+  const auto storeInParts = [&](LinesInParts& parts, std::span<const std::uint8_t> read, std::int64_t at) {
+    bool stored = true;
+    std::optional<std::int64_t> begunBefore;
+    for (std::size_t i = 0; i < parts.Parts() && stored; ++i) {
+      const LinesInParts::Part& part = parts.Take(i);
+      const std::int64_t first = lines.Count();
+      const std::int64_t start = lineStart;
+      const std::size_t count = placeLines(part);
+      const std::span<const std::int64_t> ends = part.Ends();
+      const auto judgeLine = [&](std::size_t line) {
+        const std::int64_t from = line == 0 ? start : ends[line - 1];
+        if (from < at) {
+          begunBefore = first;
+          return;
+        }
+        judgeText(
+            TextOf(read.subspan(static_cast<std::size_t>(from - at), static_cast<std::size_t>(ends[line] - from))));
+      };
+      // The first line also holds what the line open before the part held.
+      const std::span<const std::uint32_t> highs = part.HighLines();
+      if (count > 0 && openMayHoldHighBytes && (highs.empty() || highs.front() != 0)) judgeLine(0);
+      for (const std::uint32_t high : highs) {
+        if (high >= count) break;
+        judgeLine(high);
+      }
+      openMayHoldHighBytes = ends.empty() ? openMayHoldHighBytes || part.HighAfter() : part.HighAfter();
+      stored = count == ends.size();
+      // The part is the threads' again.
+      parts.Place(i, first, start, count);
+    }
+    parts.Finish();
+    if (begunBefore) judge(*begunBefore);
+    return stored;
+  };
+  FoundLineEnds stretch(kStretch);
 
   bool firstRead = true;
   std::size_t block = kReadBlock;
@@ -338,32 +317,30 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
     const std::uint8_t* bytes = room.data();
     lines.Commit(*got);
     const std::int64_t firstEnded = lines.Count();
-    for (std::size_t at = 0; at < *got && !stop; at += LineEnds::kStretch) {
-      found.Find({bytes, *got}, at, position, form != platform::Utf8Form::Malformed, openMayHoldHighBytes);
-      const std::span<const std::int64_t> ends = found.Ends();
-      const std::int64_t first = lines.Count();
-      std::size_t done = 0;
-      while (done < ends.size()) {
-        // The lines that need no new block of records go in at once; the
-        // longest line counts up to the one after them, whose block of
-        // records the memory test may refuse.
-        const std::size_t inPlace = std::min(lines.LinesInPlace(), ends.size() - done);
-        const std::span<const std::int64_t> counted = ends.subspan(done, std::min(inPlace + 1, ends.size() - done));
-        longest = std::max(longest, Longest(lineStart, counted));
-        lineStart = counted.back();
-        lines.EndLinesInPlace(ends.subspan(done, inPlace));
-        done += inPlace;
-        if (done == ends.size()) break;
-        if (!lines.EndLine(ends[done], guard)) {
-          stop = "Zuwenig Speicher!";
-          recordsRefused = true;
-          break;
-        }
-        ++done;
+    const std::span<const std::uint8_t> read(bytes, *got);
+    const bool judging = form != platform::Utf8Form::Malformed;
+    const auto refused = [&] {
+      stop = "Zuwenig Speicher!";
+      recordsRefused = true;
+    };
+    // A large read is taken apart by a few threads; a small one, or one
+    // whose parts find no room, a stretch at a time. So is one when memory
+    // is short: the threads' memory, however briefly taken, would leave
+    // less to the memory test than the stretches leave.
+    std::optional<LinesInParts> parts;
+    if (*got >= LinesInParts::kWorthIt && MemoryIsPlenty(pc, *got, longest)) {
+      try {
+        parts.emplace(lines, read, position, judging);
+      } catch (const std::bad_alloc&) {
+        parts.reset();
       }
-      for (const std::uint16_t high : found.HighLines()) {
-        if (high >= done) break;
-        judge(first + high);
+    }
+    if (parts) {
+      if (!storeInParts(*parts, read, position)) refused();
+    } else {
+      for (std::size_t at = 0; at < *got && !stop; at += kStretch) {
+        stretch.Find(read, at, std::min(at + kStretch, *got), position, judging, openMayHoldHighBytes);
+        if (!storeLines(stretch)) refused();
       }
     }
     observer.LinesStored(lines, firstEnded, lines.Count());

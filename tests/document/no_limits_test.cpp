@@ -6,6 +6,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/viewer.h"
@@ -277,16 +278,61 @@ TEST(NoLimits, TheFilesUtf8FormIsFoundAsTheDefaultFindsIt) {
   for (const auto& [bytes, multiByte] : longLines) EXPECT_EQ(multiByteAsLoaded(bytes, true), multiByte) << bytes.size();
 }
 
+TEST(NoLimits, TheUtf8FormOfALargeReadIsFoundAsOfASmallOne) {
+  // A file, and a pipe, come in reads of 64 KiB, 256 KiB, 1 MiB and 4 MiB,
+  // the last taken apart in parts side by side: a sequence over the edge
+  // of half a mebibyte or a whole one within it, a line with one near its
+  // start that ends beyond such an edge, one begun in the read before.
+  const std::string plain = Lines(6'000, std::string(999, 'x'), "\n");
+  const std::size_t large = (std::size_t{64} + 256 + 1024) << 10;  // where the read of 4 MiB starts
+  const std::size_t half = std::size_t{1} << 19;
+  const auto with = [&](std::vector<std::pair<std::size_t, std::string>> changes) {
+    std::string bytes = plain;
+    for (const auto& [at, sequence] : changes) {
+      for (std::size_t k = 0; k < sequence.size(); ++k) {
+        EXPECT_NE(bytes[at + k], '\n') << at;
+        bytes[at + k] = sequence[k];
+      }
+    }
+    return bytes;
+  };
+  const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+      {"plain", plain, false},
+      {"over an edge", with({{large + 2 * half - 1, "\xC3\xBC"}}), true},
+      {"over two edges", with({{large + half - 1, "\xC3\xBC"}, {large + 4 * half - 2, "\xE2\x82\xAC"}}), true},
+      {"a line ending beyond an edge", with({{large + half - 200, "\xC3\xBC"}}), true},
+      {"between reads", with({{large - 1, "\xC3\xBC"}}), true},
+      {"malformed beyond an edge", with({{large + 2 * half + 10, "\x81"}}), false},
+      {"malformed among sequences", with({{large + half - 1, "\xC3\xBC"}, {large + 5 * half, "\xC3"}}), false},
+  };
+  for (const auto& [what, bytes, multiByte] : cases) {
+    for (const bool pipe : {false, true}) {
+      ViewerOnPc on;
+      Provide(on, bytes, pipe);
+      Recorder recorder;
+      const Loaded loaded = Load(on, true, recorder);
+      EXPECT_EQ(on.viewer.document.multiByteUtf8, multiByte) << what << " " << pipe;
+      EXPECT_EQ(loaded.texts.size(), 6'001u) << what << " " << pipe;
+    }
+  }
+}
+
 TEST(NoLimits, TheStoreTakesEightBytesALine) {
-  ViewerOnPc on;
-  const std::string bytes = Lines(100'000, "", "\n");
-  on.pc.AddFile(testing::kTestFile, bytes);
-  Recorder recorder;
-  Load(on, true, recorder);
-  ASSERT_EQ(on.viewer.lines.Count(), 100'001);
-  // The file's bytes, one record of 8 bytes a line and one block of
-  // records to spare.
-  EXPECT_LE(on.viewer.lines.HeldBytes(), bytes.size() + 1 + 8 * 100'001 + 8 * 8192 + 4096);
+  // Also for a read large enough to be taken apart in parts at once.
+  for (const int count : {100'000, 6'000'000}) {
+    ViewerOnPc on;
+    const std::string bytes = Lines(count, "", "\n");
+    on.pc.AddFile(testing::kTestFile, bytes);
+    Recorder recorder;
+    Load(on, true, recorder);
+    const std::size_t lines = static_cast<std::size_t>(count) + 1;
+    ASSERT_EQ(on.viewer.lines.Count(), static_cast<std::int64_t>(lines));
+    EXPECT_EQ(on.viewer.lines.Item(count - 1).endOffset, count);
+    // The file's bytes, one record of 8 bytes a line, one block of records
+    // to spare and the list of the blocks.
+    EXPECT_LE(on.viewer.lines.HeldBytes(), bytes.size() + 1 + 8 * lines + 8 * 8192 + 16 * (lines / 8192 + 1) + 4096)
+        << count;
+  }
 }
 
 TEST(NoLimits, MemoryRunningOutKeepsWhatWasLoadedAndSaysSo) {
@@ -323,6 +369,28 @@ TEST(NoLimits, MemoryRunningOutKeepsWhatWasLoadedAndSaysSo) {
       EXPECT_GT(last.size(), 200'000u) << c.what;
     }
     EXPECT_EQ(on.pc.OpenHandles(), 0) << c.what;
+  }
+}
+
+TEST(NoLimits, MemoryRunningOutWhileALargeReadIsTakenApartStopsAtABlockOfRecords) {
+  // Plenty of memory when the read of 4 MiB after those of 64 KiB, 256 KiB
+  // and 1 MiB is taken apart, none once the store holds 30 MiB: the lines
+  // stored are the file's first ones, up to a block of records the memory
+  // test refused within that read.
+  const std::string bytes = Lines(7'000'000, "", "\n");
+  ViewerOnPc on;
+  on.pc.AddFile(testing::kTestFile, bytes);
+  const LineStore& lines = on.viewer.lines;
+  on.pc.SetAvailableMemory([&lines] { return lines.HeldBytes() < (30u << 20) ? std::uint64_t{1} << 40 : 0; });
+  Recorder recorder;
+  Load(on, true, recorder);
+  EXPECT_EQ(recorder.messages, std::vector<std::string>{kNoMemory});
+  EXPECT_GT(lines.Count(), (64 + 256 + 1024) << 10);
+  EXPECT_LT(lines.Count(), (64 + 256 + 1024 + 4096) << 10);
+  EXPECT_EQ(lines.Count() % 8192, 0);
+  for (std::int64_t i = 0; i < lines.Count(); ++i) {
+    ASSERT_EQ(lines.Item(i).endOffset, i + 1) << i;
+    ASSERT_FALSE(lines.Item(i).HasText()) << i;
   }
 }
 
