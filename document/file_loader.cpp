@@ -1,18 +1,16 @@
 #include "document/file_loader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "document/line_ends.h"
 #include "platform/cp437.h"
 #include "platform/file_name.h"
 #include "platform/utf8.h"
@@ -81,44 +79,34 @@ bool HoldsHighBytes(const std::uint8_t* bytes, std::size_t size) {
   return (any & 0x80) != 0;
 }
 
-// Hands `found` the position of every line feed among the bytes, in order,
-// and whether the line it ends holds a byte above 7Fh, until it returns
-// false; false then. `highOpen` tells that of the line still open before the
-// bytes, and after them. The bytes are looked at sixty-four at a time, for
-// both at once: they come fresh from the file and are read from memory once.
-template <typename Found>
-bool ForEachLineFeed(const std::uint8_t* bytes, std::size_t size, bool& highOpen, Found&& found) {
-  std::size_t at = 0;
-  bool high = highOpen;
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8(0x0A);
-  for (; at + 64 <= size; at += 64) {
-    std::uint64_t feeds = 0;
-    std::uint64_t highs = 0;
-    for (std::size_t k = 0; k < 64; k += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + k));
-      feeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)))) << k;
-      highs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << k;
-    }
-    for (; feeds != 0; feeds &= feeds - 1) {
-      const int bit = std::countr_zero(feeds);
-      const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
-      if (!found(at + static_cast<std::size_t>(bit), high || (highs & before) != 0)) return false;
-      high = false;
-      // The line feed itself is below 80h: only the bytes after it count on.
-      highs &= ~before;
-    }
-    high = high || highs != 0;
+// Without limits the line ends of a read are found and stored this many
+// bytes at a time, when not in parts.
+constexpr std::size_t kStretch = 4096;
+
+// A line's text, as the store gives it, from its bytes up to and with its
+// line feed: without that and one carriage return before it.
+std::string_view TextOf(std::span<const std::uint8_t> bytes) {
+  std::size_t length = bytes.size();
+  if (length > 0 && bytes[length - 1] == 0x0A) --length;
+  if (length > 0 && bytes[length - 1] == 0x0D) --length;
+  return {reinterpret_cast<const char*>(bytes.data()), length};
+}
+
+// The longest of the lines that end at these file positions, the first of
+// them starting at `start`; in two runs side by side, which do not wait on
+// each other.
+std::uint64_t Longest(std::int64_t start, std::span<const std::int64_t> ends) {
+  std::int64_t even = 0;
+  std::int64_t odd = 0;
+  std::int64_t before = start;
+  std::size_t i = 0;
+  for (; i + 2 <= ends.size(); i += 2) {
+    even = std::max(even, ends[i] - before);
+    odd = std::max(odd, ends[i + 1] - ends[i]);
+    before = ends[i + 1];
   }
-#endif
-  while (const void* feed = std::memchr(bytes + at, 0x0A, size - at)) {
-    const auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(feed) - bytes);
-    if (!found(end, high || HoldsHighBytes(bytes + at, end - at))) return false;
-    high = false;
-    at = end + 1;
-  }
-  highOpen = high || HoldsHighBytes(bytes + at, size - at);
-  return true;
+  if (i < ends.size()) even = std::max(even, ends[i] - before);
+  return static_cast<std::uint64_t>(std::max(even, odd));
 }
 
 // Closes a handle on every way out.
@@ -165,6 +153,15 @@ class MemoryBudget {
   std::uint64_t allowed_ = 0;  // since the answer
 };
 
+// Whether the memory test would allow every block of records a read of so
+// many bytes can need (a line at each byte) and the reserve for its lines
+// besides the threads' memory: then no block of it is refused, with the
+// threads or without.
+bool MemoryIsPlenty(platform::Pc& pc, std::size_t bytes, std::uint64_t longest) {
+  const std::uint64_t size = bytes;
+  return pc.AvailableMemory() >= 8 * size + 3 * (longest + size) + LinesInParts::kMostMemory;
+}
+
 // Lines of any length and any number of them: the file is read in large
 // blocks straight into the store, whose records the line feeds end. Memory
 // is the one limit. The memory test before each block asks for the block
@@ -196,13 +193,104 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   const char* stop = nullptr;
   bool recordsRefused = false;
 
-  // The line just ended: its form as UTF-8 counts when any of its bytes may
-  // have been above 7Fh.
-  const auto judge = [&] {
-    if (form == platform::Utf8Form::Malformed || !openMayHoldHighBytes) return;
-    form = std::max(form, platform::Utf8FormOf(lines.Line(lines.Count() - 1).text, false));
+  // A line's form as UTF-8 counts when any of its bytes may have been above
+  // 7Fh: those lines alone are judged, by their text.
+  const auto judgeText = [&](std::string_view text) {
+    if (form == platform::Utf8Form::Malformed) return;
+    form = std::max(form, platform::Utf8FormOf(text, false));
     document.multiByteUtf8 = form == platform::Utf8Form::MultiByte;
   };
+  const auto judge = [&](std::int64_t index) { judgeText(lines.Line(index).text); };
+  // The lines that end among a read's bytes, a stretch at a time: false
+  // when the memory test refused a block of records (the line that needed
+  // it is not stored, nor any after it).
+  const auto storeLines = [&](const FoundLineEnds& found) {
+    const std::span<const std::int64_t> ends = found.Ends();
+    const std::int64_t first = lines.Count();
+    std::size_t done = 0;
+    bool stored = true;
+    while (done < ends.size()) {
+      // The lines that need no new block of records go in at once; the
+      // longest line counts up to the one after them, whose block of
+      // records the memory test may refuse.
+      const std::size_t inPlace = std::min(lines.LinesInPlace(), ends.size() - done);
+      const std::span<const std::int64_t> counted = ends.subspan(done, std::min(inPlace + 1, ends.size() - done));
+      longest = std::max(longest, Longest(lineStart, counted));
+      lineStart = counted.back();
+      lines.EndLinesInPlace(ends.subspan(done, inPlace));
+      done += inPlace;
+      if (done == ends.size()) break;
+      stored = lines.EndLine(ends[done], guard);
+      if (!stored) break;
+      ++done;
+    }
+    for (const std::uint32_t high : found.HighLines()) {
+      if (high >= done) break;
+      judge(first + high);
+    }
+    openMayHoldHighBytes = found.HighAfter();
+    return stored;
+  };
+  // The lines of a part of a large read, placed without their records:
+  // how many of them, fewer when the memory test refused a block.
+  const auto placeLines = [&](const LinesInParts::Part& part) {
+    const std::span<const std::int64_t> ends = part.Ends();
+    const std::int64_t start = lineStart;
+    std::size_t done = 0;
+    while (done < ends.size()) {
+      const std::size_t inPlace = std::min(lines.LinesInPlace(), ends.size() - done);
+      if (inPlace > 0) lines.EndLinesUnwritten(inPlace, ends[done + inPlace - 1]);
+      done += inPlace;
+      if (done == ends.size()) break;
+      longest = std::max(longest, static_cast<std::uint64_t>(part.LongestUpTo(done, start)));
+      if (!lines.EndLineUnwritten(ends[done], guard)) return done;
+      ++done;
+    }
+    if (!ends.empty()) {
+      longest = std::max(longest, static_cast<std::uint64_t>(part.LongestUpTo(ends.size() - 1, start)));
+      lineStart = ends.back();
+    }
+    return done;
+  };
+  // All the lines of a large read, its parts placed one after the other:
+  // false when the memory test refused a block of records. A line within
+  // the read is judged by its bytes as its part is placed, the one begun
+  // before it once its record is written.
+  const auto storeInParts = [&](LinesInParts& parts, std::span<const std::uint8_t> read, std::int64_t at) {
+    bool stored = true;
+    std::optional<std::int64_t> begunBefore;
+    for (std::size_t i = 0; i < parts.Parts() && stored; ++i) {
+      const LinesInParts::Part& part = parts.Take(i);
+      const std::int64_t first = lines.Count();
+      const std::int64_t start = lineStart;
+      const std::size_t count = placeLines(part);
+      const std::span<const std::int64_t> ends = part.Ends();
+      const auto judgeLine = [&](std::size_t line) {
+        const std::int64_t from = line == 0 ? start : ends[line - 1];
+        if (from < at) {
+          begunBefore = first;
+          return;
+        }
+        judgeText(
+            TextOf(read.subspan(static_cast<std::size_t>(from - at), static_cast<std::size_t>(ends[line] - from))));
+      };
+      // The first line also holds what the line open before the part held.
+      const std::span<const std::uint32_t> highs = part.HighLines();
+      if (count > 0 && openMayHoldHighBytes && (highs.empty() || highs.front() != 0)) judgeLine(0);
+      for (const std::uint32_t high : highs) {
+        if (high >= count) break;
+        judgeLine(high);
+      }
+      openMayHoldHighBytes = ends.empty() ? openMayHoldHighBytes || part.HighAfter() : part.HighAfter();
+      stored = count == ends.size();
+      // The part is the threads' again.
+      parts.Place(i, first, start, count);
+    }
+    parts.Finish();
+    if (begunBefore) judge(*begunBefore);
+    return stored;
+  };
+  FoundLineEnds stretch(kStretch);
 
   bool firstRead = true;
   std::size_t block = kReadBlock;
@@ -229,19 +317,32 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
     const std::uint8_t* bytes = room.data();
     lines.Commit(*got);
     const std::int64_t firstEnded = lines.Count();
-    ForEachLineFeed(bytes, *got, openMayHoldHighBytes, [&](std::size_t at, bool lineHigh) {
-      const std::int64_t end = position + static_cast<std::int64_t>(at) + 1;
-      longest = std::max(longest, static_cast<std::uint64_t>(end - lineStart));
-      if (!lines.EndLine(end, guard)) {
-        stop = "Zuwenig Speicher!";
-        recordsRefused = true;
-        return false;
+    const std::span<const std::uint8_t> read(bytes, *got);
+    const bool judging = form != platform::Utf8Form::Malformed;
+    const auto refused = [&] {
+      stop = "Zuwenig Speicher!";
+      recordsRefused = true;
+    };
+    // A large read is taken apart by a few threads; a small one, or one
+    // whose parts find no room, a stretch at a time. So is one when memory
+    // is short: the threads' memory, however briefly taken, would leave
+    // less to the memory test than the stretches leave.
+    std::optional<LinesInParts> parts;
+    if (*got >= LinesInParts::kWorthIt && MemoryIsPlenty(pc, *got, longest)) {
+      try {
+        parts.emplace(lines, read, position, judging);
+      } catch (const std::bad_alloc&) {
+        parts.reset();
       }
-      openMayHoldHighBytes = lineHigh;
-      judge();
-      lineStart = end;
-      return true;
-    });
+    }
+    if (parts) {
+      if (!storeInParts(*parts, read, position)) refused();
+    } else {
+      for (std::size_t at = 0; at < *got && !stop; at += kStretch) {
+        stretch.Find(read, at, std::min(at + kStretch, *got), position, judging, openMayHoldHighBytes);
+        if (!storeLines(stretch)) refused();
+      }
+    }
     observer.LinesStored(lines, firstEnded, lines.Count());
     if (stop) break;
     position += static_cast<std::int64_t>(*got);
@@ -274,7 +375,7 @@ bool LoadUnlimited(platform::Pc& pc, DocumentInfo& document, LineStore& lines, i
   if (!stop || readFailed || (!recordsRefused && lines.OpenBytes() > 0)) {
     if (lines.EndLine(position, lastRecord)) {
       observer.LineStored(lines.Line(lines.Count() - 1));
-      judge();
+      if (openMayHoldHighBytes) judge(lines.Count() - 1);
     } else if (!stop) {
       stop = "Zuwenig Speicher!";
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace spiegel {
 
@@ -114,6 +115,12 @@ void LineStore::DropHeldFrom(std::int64_t position) {
 }
 
 bool LineStore::AppendRecord(const MemoryGuard& guard) {
+  if (!AddRecord(guard)) return false;
+  RecordAt(count_ - 1).bits = static_cast<std::uint64_t>(lastEnd_) << 16;
+  return true;
+}
+
+bool LineStore::AddRecord(const MemoryGuard& guard) {
   if (limited_ && count_ >= kMaxEntries) ProgramError("line store full");
   if (lastEnd_ > kMostStart) ProgramError("line start beyond 48 bits");
   const auto index = static_cast<std::size_t>(count_);
@@ -129,7 +136,6 @@ bool LineStore::AppendRecord(const MemoryGuard& guard) {
     capacity_ += growthStep_;
     if (limited_) capacity_ = std::min<std::int64_t>(capacity_, kMaxEntries);
   }
-  records_[index / kRecordsPerBlock][index % kRecordsPerBlock].bits = static_cast<std::uint64_t>(lastEnd_) << 16;
   ++count_;
   segments_.back().endLine = count_;
   return true;
@@ -140,6 +146,61 @@ bool LineStore::EndLineWithGrowth(std::int64_t endOffset, const MemoryGuard& gua
   if (!AppendRecord(guard)) return false;
   lastEnd_ = endOffset;
   return true;
+}
+
+bool LineStore::EndLineUnwritten(std::int64_t endOffset, const MemoryGuard& guard) {
+  if (segments_.empty()) ContinueAt(lastEnd_);
+  if (!AddRecord(guard)) return false;
+  lastEnd_ = endOffset;
+  return true;
+}
+
+void LineStore::EndLinesUnwritten(std::size_t count, std::int64_t endOffset) {
+  if (count == 0) return;
+  if (count > LinesInPlace()) ProgramError("lines beyond their block of records");
+  // Each line holds a byte at least: the starts all lie before the end.
+  if (endOffset - 1 > kMostStart) ProgramError("line start beyond 48 bits");
+  count_ += static_cast<std::int64_t>(count);
+  // The capacity as it would have grown a step at a time.
+  if (count_ > capacity_ && growthStep_ > 0)
+    capacity_ += (count_ - capacity_ + growthStep_ - 1) / growthStep_ * growthStep_;
+  segments_.back().endLine = count_;
+  lastEnd_ = endOffset;
+}
+
+void LineStore::EndLinesInPlace(std::span<const std::int64_t> ends) {
+  if (ends.empty()) return;
+  const auto index = static_cast<std::size_t>(count_);
+  const std::int64_t start = lastEnd_;
+  EndLinesUnwritten(ends.size(), ends.back());
+  Record* records = records_[index / kRecordsPerBlock].get() + index % kRecordsPerBlock;
+  records[0].bits = static_cast<std::uint64_t>(start) << 16;
+  for (std::size_t i = 1; i < ends.size(); ++i) records[i].bits = static_cast<std::uint64_t>(ends[i - 1]) << 16;
+}
+
+bool LineStore::PrepareUnwritten(std::size_t count) {
+  const std::size_t blocks = (static_cast<std::size_t>(count_) + count) / kRecordsPerBlock + 1;
+  try {
+    records_.reserve(blocks);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+void LineStore::SetStarts(std::int64_t first, std::span<const std::int64_t> starts) {
+  // Neither the count nor anything else that may change meanwhile is read.
+  auto index = static_cast<std::size_t>(first);
+  for (std::size_t k = 0; k < starts.size();) {
+    Record* block = records_[index / kRecordsPerBlock].get();
+    const std::size_t at = index % kRecordsPerBlock;
+    const std::size_t count = std::min(starts.size() - k, kRecordsPerBlock - at);
+    for (std::size_t i = 0; i < count; ++i) block[at + i].bits = static_cast<std::uint64_t>(starts[k + i]) << 16;
+    k += count;
+    index += count;
+  }
 }
 
 void LineStore::Insert(LexState lexState, std::int64_t endOffset, std::string_view text, std::string_view lineEnd) {

@@ -97,6 +97,31 @@ class LineStore {
     }
     return EndLineWithGrowth(endOffset, guard);
   }
+  // How many lines EndLinesInPlace can end now: those that take no new
+  // block of records, in an unlimited store.
+  std::size_t LinesInPlace() const {
+    const auto index = static_cast<std::size_t>(count_);
+    if (index % kRecordsPerBlock == 0 || segments_.empty() || limited_ || lastEnd_ > kMostStart) return 0;
+    return kRecordsPerBlock - index % kRecordsPerBlock;
+  }
+  // Many lines ended at once as EndLine ends them, at these file positions
+  // in order; at most LinesInPlace() of them.
+  void EndLinesInPlace(std::span<const std::int64_t> ends);
+  // For records written afterwards by several threads side by side:
+  // EndLine and EndLinesInPlace (so many lines, the last ending at
+  // endOffset) without the lines' starts, which SetStarts writes before the
+  // store is read.
+  bool EndLineUnwritten(std::int64_t endOffset, const MemoryGuard& guard);
+  void EndLinesUnwritten(std::size_t count, std::int64_t endOffset);
+  // Makes the store ready for up to `count` more lines ended unwritten,
+  // whose starts other threads set while it goes on ending lines: its list
+  // of blocks of records then stays where it is. False when the memory for
+  // that is refused.
+  bool PrepareUnwritten(std::size_t count);
+  // The starts of lines from `first` on, ended unwritten (after
+  // PrepareUnwritten when from another thread). Threads may set those of
+  // different lines at once.
+  void SetStarts(std::int64_t first, std::span<const std::int64_t> starts);
   // The bytes held from this file position on, in the last block, are
   // given up: the last line, cut there, keeps the bytes before it alone.
   void DropHeldFrom(std::int64_t position);
@@ -242,6 +267,8 @@ class LineStore {
   bool NewBlock(std::size_t bytes, const MemoryGuard& guard);
   bool InLastBlock(const std::uint8_t* data) const;
   bool AppendRecord(const MemoryGuard& guard);
+  // AppendRecord without writing the record.
+  bool AddRecord(const MemoryGuard& guard);
   bool EndLineWithGrowth(std::int64_t endOffset, const MemoryGuard& guard);
   // The segment that holds new bytes at lastEnd_, started anew when the
   // bytes kept do not go on from there.

@@ -2,9 +2,11 @@
 // the limits of 16379 lines of 127 characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/viewer.h"
@@ -253,27 +255,84 @@ TEST(NoLimits, TheFilesUtf8FormIsFoundAsTheDefaultFindsIt) {
       {plain + at(1, "\x81", 150) + plain, false},
       {plain + "last line \xC3\xBC", true},
   };
+  // Lines far longer than the default reads, without limits alone: the
+  // line ends are gathered some KiB at a time, so a sequence over the edge
+  // of such a stretch, and a line that holds one far before its end with
+  // no line end between.
+  const std::vector<std::pair<std::string, bool>> longLines = {
+      {plain + at(4090, "\xE2\x82\xAC") + plain, true},
+      {plain + at(1, "\xC3\xBC", 9000) + plain, true},
+      {plain + at(1, "\x81", 9000) + plain, false},
+  };
+  const auto multiByteAsLoaded = [](const std::string& bytes, bool noLimits) {
+    ViewerOnPc on;
+    on.pc.AddFile(testing::kTestFile, bytes);
+    Recorder recorder;
+    Load(on, noLimits, recorder);
+    return on.viewer.document.multiByteUtf8;
+  };
   for (const auto& [bytes, multiByte] : cases) {
-    for (const bool noLimits : {false, true}) {
+    for (const bool noLimits : {false, true})
+      EXPECT_EQ(multiByteAsLoaded(bytes, noLimits), multiByte) << noLimits << " " << bytes.size();
+  }
+  for (const auto& [bytes, multiByte] : longLines) EXPECT_EQ(multiByteAsLoaded(bytes, true), multiByte) << bytes.size();
+}
+
+TEST(NoLimits, TheUtf8FormOfALargeReadIsFoundAsOfASmallOne) {
+  // A file, and a pipe, come in reads of 64 KiB, 256 KiB, 1 MiB and 4 MiB,
+  // the last taken apart in parts side by side: a sequence over the edge
+  // of half a mebibyte or a whole one within it, a line with one near its
+  // start that ends beyond such an edge, one begun in the read before.
+  const std::string plain = Lines(6'000, std::string(999, 'x'), "\n");
+  const std::size_t large = (std::size_t{64} + 256 + 1024) << 10;  // where the read of 4 MiB starts
+  const std::size_t half = std::size_t{1} << 19;
+  const auto with = [&](std::vector<std::pair<std::size_t, std::string>> changes) {
+    std::string bytes = plain;
+    for (const auto& [at, sequence] : changes) {
+      for (std::size_t k = 0; k < sequence.size(); ++k) {
+        EXPECT_NE(bytes[at + k], '\n') << at;
+        bytes[at + k] = sequence[k];
+      }
+    }
+    return bytes;
+  };
+  const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+      {"plain", plain, false},
+      {"over an edge", with({{large + 2 * half - 1, "\xC3\xBC"}}), true},
+      {"over two edges", with({{large + half - 1, "\xC3\xBC"}, {large + 4 * half - 2, "\xE2\x82\xAC"}}), true},
+      {"a line ending beyond an edge", with({{large + half - 200, "\xC3\xBC"}}), true},
+      {"between reads", with({{large - 1, "\xC3\xBC"}}), true},
+      {"malformed beyond an edge", with({{large + 2 * half + 10, "\x81"}}), false},
+      {"malformed among sequences", with({{large + half - 1, "\xC3\xBC"}, {large + 5 * half, "\xC3"}}), false},
+  };
+  for (const auto& [what, bytes, multiByte] : cases) {
+    for (const bool pipe : {false, true}) {
       ViewerOnPc on;
-      on.pc.AddFile(testing::kTestFile, bytes);
+      Provide(on, bytes, pipe);
       Recorder recorder;
-      Load(on, noLimits, recorder);
-      EXPECT_EQ(on.viewer.document.multiByteUtf8, multiByte) << noLimits << " " << bytes.size();
+      const Loaded loaded = Load(on, true, recorder);
+      EXPECT_EQ(on.viewer.document.multiByteUtf8, multiByte) << what << " " << pipe;
+      EXPECT_EQ(loaded.texts.size(), 6'001u) << what << " " << pipe;
     }
   }
 }
 
 TEST(NoLimits, TheStoreTakesEightBytesALine) {
-  ViewerOnPc on;
-  const std::string bytes = Lines(100'000, "", "\n");
-  on.pc.AddFile(testing::kTestFile, bytes);
-  Recorder recorder;
-  Load(on, true, recorder);
-  ASSERT_EQ(on.viewer.lines.Count(), 100'001);
-  // The file's bytes, one record of 8 bytes a line and one block of
-  // records to spare.
-  EXPECT_LE(on.viewer.lines.HeldBytes(), bytes.size() + 1 + 8 * 100'001 + 8 * 8192 + 4096);
+  // Also for a read large enough to be taken apart in parts at once.
+  for (const int count : {100'000, 6'000'000}) {
+    ViewerOnPc on;
+    const std::string bytes = Lines(count, "", "\n");
+    on.pc.AddFile(testing::kTestFile, bytes);
+    Recorder recorder;
+    Load(on, true, recorder);
+    const std::size_t lines = static_cast<std::size_t>(count) + 1;
+    ASSERT_EQ(on.viewer.lines.Count(), static_cast<std::int64_t>(lines));
+    EXPECT_EQ(on.viewer.lines.Item(count - 1).endOffset, count);
+    // The file's bytes, one record of 8 bytes a line, one block of records
+    // to spare and the list of the blocks.
+    EXPECT_LE(on.viewer.lines.HeldBytes(), bytes.size() + 1 + 8 * lines + 8 * 8192 + 16 * (lines / 8192 + 1) + 4096)
+        << count;
+  }
 }
 
 TEST(NoLimits, MemoryRunningOutKeepsWhatWasLoadedAndSaysSo) {
@@ -310,6 +369,28 @@ TEST(NoLimits, MemoryRunningOutKeepsWhatWasLoadedAndSaysSo) {
       EXPECT_GT(last.size(), 200'000u) << c.what;
     }
     EXPECT_EQ(on.pc.OpenHandles(), 0) << c.what;
+  }
+}
+
+TEST(NoLimits, MemoryRunningOutWhileALargeReadIsTakenApartStopsAtABlockOfRecords) {
+  // Plenty of memory when the read of 4 MiB after those of 64 KiB, 256 KiB
+  // and 1 MiB is taken apart, none once the store holds 30 MiB: the lines
+  // stored are the file's first ones, up to a block of records the memory
+  // test refused within that read.
+  const std::string bytes = Lines(7'000'000, "", "\n");
+  ViewerOnPc on;
+  on.pc.AddFile(testing::kTestFile, bytes);
+  const LineStore& lines = on.viewer.lines;
+  on.pc.SetAvailableMemory([&lines] { return lines.HeldBytes() < (30u << 20) ? std::uint64_t{1} << 40 : 0; });
+  Recorder recorder;
+  Load(on, true, recorder);
+  EXPECT_EQ(recorder.messages, std::vector<std::string>{kNoMemory});
+  EXPECT_GT(lines.Count(), (64 + 256 + 1024) << 10);
+  EXPECT_LT(lines.Count(), (64 + 256 + 1024 + 4096) << 10);
+  EXPECT_EQ(lines.Count() % 8192, 0);
+  for (std::int64_t i = 0; i < lines.Count(); ++i) {
+    ASSERT_EQ(lines.Item(i).endOffset, i + 1) << i;
+    ASSERT_FALSE(lines.Item(i).HasText()) << i;
   }
 }
 
@@ -379,6 +460,47 @@ TEST(LineStoreRecords, OffsetsBeyondFourGibibytesAreKept) {
   EXPECT_EQ(store.Item(2).endOffset, far + 5);
   EXPECT_EQ(store.Item(3).endOffset, far + 5);
   EXPECT_FALSE(store.Item(3).HasText());
+}
+
+TEST(LineStoreRecords, LinesEndedManyAtOnceAreTheLinesEndedOneAtATime) {
+  // Lines over several blocks of records, with a step of capacity that
+  // does not divide a block: one store ends them one at a time, the other
+  // as many at once as fit in place and the rest one at a time.
+  std::mt19937 random(8);
+  std::string bytes;
+  std::vector<std::int64_t> ends;
+  for (int i = 0; i < 20'000; ++i) {
+    bytes += std::string(random() % 12, 'a') + (i % 5 == 0 ? "\r\n" : "\n");
+    ends.push_back(static_cast<std::int64_t>(bytes.size()));
+  }
+  const auto filled = [&](LineStore& store) {
+    store.Create(256, 100, false);
+    const std::span<std::uint8_t> room = store.Room(bytes.size(), nullptr);
+    std::copy(bytes.begin(), bytes.end(), room.begin());
+    store.Commit(bytes.size());
+  };
+  LineStore single;
+  LineStore many;
+  filled(single);
+  filled(many);
+  for (const std::int64_t end : ends) ASSERT_TRUE(single.EndLine(end, nullptr));
+  std::span<const std::int64_t> rest(ends);
+  while (!rest.empty()) {
+    const std::size_t count = std::min({many.LinesInPlace(), rest.size(), std::size_t{random() % 3000}});
+    many.EndLinesInPlace(rest.first(count));
+    rest = rest.subspan(count);
+    if (!rest.empty()) {
+      ASSERT_TRUE(many.EndLine(rest.front(), nullptr));
+      rest = rest.subspan(1);
+    }
+  }
+  ASSERT_EQ(many.Count(), single.Count());
+  EXPECT_EQ(many.Capacity(), single.Capacity());
+  EXPECT_EQ(many.HeldBytes(), single.HeldBytes());
+  for (std::int64_t i = 0; i < single.Count(); ++i) {
+    ASSERT_EQ(many.Item(i).Text(), single.Item(i).Text()) << i;
+    ASSERT_EQ(many.Item(i).endOffset, single.Item(i).endOffset) << i;
+  }
 }
 
 TEST(LineStoreRecords, AnUnlimitedStoreGoesPastTheEntryLimitAndALimitedOneDoesNot) {
