@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -200,17 +199,6 @@ class Pc {
   virtual std::string OpenFailureReason() { return {}; }
   // AH = 3Fh: bytes read (0 at the end of the file), nothing on failure.
   virtual std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) = 0;
-  // Read, for a large buffer, with the bytes handed over as they come:
-  // `arrived(end)` is told, in order, each time the bytes from the buffer's
-  // start to `end` are in, so that a load can take them apart while the
-  // rest still comes; the count is Read's. A PC that reads in one piece
-  // tells it once.
-  virtual std::optional<std::size_t> ReadInOrder(FileHandle handle, std::span<std::uint8_t> buffer,
-                                                 const std::function<void(std::size_t end)>& arrived) {
-    const std::optional<std::size_t> got = Read(handle, buffer);
-    if (got && *got > 0) arrived(*got);
-    return got;
-  }
   // Waits, at most about a twentieth of a second, until a read of the
   // handle would not wait (a pipe whose writer is slow), and says whether
   // it now would not; meanwhile the screen shows what was drawn and a break

@@ -411,18 +411,6 @@ std::optional<std::size_t> ScriptedPc::Read(FileHandle handle, std::span<std::ui
   return files_.Read(handle, buffer);
 }
 
-std::optional<std::size_t> ScriptedPc::ReadInOrder(FileHandle handle, std::span<std::uint8_t> buffer,
-                                                   const std::function<void(std::size_t end)>& arrived) {
-  const std::optional<std::size_t> got = Read(handle, buffer);
-  if (!got) return got;
-  // Told in pieces that cut lines anywhere, as a PC reading in parts does.
-  for (std::size_t end = 0; end < *got;) {
-    end = std::min(*got, end + kArrivalPiece);
-    arrived(end);
-  }
-  return got;
-}
-
 std::optional<std::string> ScriptedPc::Environment(const std::string& name) {
   const auto found = environment_.find(name);
   if (found == environment_.end()) return std::nullopt;

@@ -211,10 +211,6 @@ class ScriptedPc final : public Pc {
   bool GetCountryInfo(std::span<std::uint8_t, 34> buffer) override;
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t) override { return files_.Open(name); }
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
-  // A read's bytes are told in pieces of this many.
-  static constexpr std::size_t kArrivalPiece = 100'000;
-  std::optional<std::size_t> ReadInOrder(FileHandle handle, std::span<std::uint8_t> buffer,
-                                         const std::function<void(std::size_t end)>& arrived) override;
   void Close(FileHandle handle) override { files_.Close(handle); }
   std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }
   std::optional<PackedDateTime> FileDateTime(FileHandle handle) override { return files_.FileDateTime(handle); }

@@ -126,32 +126,22 @@ std::optional<FileHandle> DosFiles::Open(const std::string& name, std::uint8_t a
 }
 
 std::optional<std::size_t> DosFiles::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
-  return ReadInOrder(handle, buffer, nullptr);
-}
-
-std::optional<std::size_t> DosFiles::ReadInOrder(FileHandle handle, std::span<std::uint8_t> buffer,
-                                                 const std::function<void(std::size_t end)>& arrived) {
-  // Told once, after the bytes of a read in one piece are in.
-  const auto once = [&](std::optional<std::size_t> got) {
-    if (got && *got > 0 && arrived) arrived(*got);
-    return got;
-  };
   OpenFile* file = Find(handle);
   if (!file) return std::nullopt;
   if (auto* pipe = std::get_if<PipeRead>(file)) {
     pipe->read = true;
     if (pipe->early && !buffer.empty()) {
       buffer[0] = *std::exchange(pipe->early, std::nullopt);
-      return once(1);
+      return 1;
     }
   }
   FileRead* ahead = std::get_if<FileRead>(file);
-  if (!ahead) return once(ReadSystem(handle, buffer));
+  if (!ahead) return ReadSystem(handle, buffer);
   if (ahead->next == ahead->filled) {
     const bool small = buffer.size() < kStraightRead;
     if (!small || (!ahead->bytes && !ahead->smallReadSeen)) {
       ahead->smallReadSeen = ahead->smallReadSeen || small;
-      return buffer.size() >= kParallelRead ? ReadInParts(handle, buffer, arrived) : once(ReadSystem(handle, buffer));
+      return buffer.size() >= kParallelRead ? ReadInParts(handle, buffer) : ReadSystem(handle, buffer);
     }
     if (!ahead->bytes) ahead->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
     const std::optional<std::size_t> count = ReadSystem(handle, {ahead->bytes.get(), kReadAhead});
@@ -162,7 +152,7 @@ std::optional<std::size_t> DosFiles::ReadInOrder(FileHandle handle, std::span<st
   const std::size_t take = std::min(buffer.size(), ahead->filled - ahead->next);
   std::copy_n(ahead->bytes.get() + ahead->next, take, buffer.begin());
   ahead->next += take;
-  return once(take);
+  return take;
 }
 
 bool DosFiles::WaitReadable(FileHandle handle, int milliseconds) {

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,11 +37,6 @@ class DosFiles {
   // reads, 1 writes, 2 does both.
   std::optional<FileHandle> Open(const std::string& name, std::uint8_t access);
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer);
-  // Read, telling `arrived` of the bytes in order as they come: a large
-  // read from a plain file comes in parts, each told when it and those
-  // before it are in; any other read is told once.
-  std::optional<std::size_t> ReadInOrder(FileHandle handle, std::span<std::uint8_t> buffer,
-                                         const std::function<void(std::size_t end)>& arrived);
   // False when a read would still wait after this many milliseconds (a
   // pipe whose writer is slow); a file on disk is always ready.
   bool WaitReadable(FileHandle handle, int milliseconds);

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 
@@ -14,19 +13,13 @@ namespace spiegel::platform {
 // then filled), which several processors do side by side.
 inline constexpr std::size_t kParallelRead = std::size_t{2} << 20;
 
-// Told on the caller's thread, in order, each time the bytes from the
-// buffer's start to `end` are in.
-using Arrived = std::function<void(std::size_t end)>;
-
 // As read(2) from the file's position on a plain file, which moves on by
 // the bytes read: a buffer of kParallelRead bytes or more is read in parts
-// of at least half that size by up to a few threads, each part by its own
-// pread, while the caller is told of each part as it and those before it
-// are in, so that it can take them apart meanwhile. The count is of the
-// bytes read one after the other from the start, up to the first part that
-// came short (the file's end, or a file that shrank meanwhile), and nothing
-// is told past it; none when the first part failed, so that a failure
-// later is found by the next read.
-std::optional<std::size_t> ReadInParts(int fd, std::span<std::uint8_t> buffer, const Arrived& arrived);
+// of at least half that size, one per processor up to a few, each by its
+// own pread. The count is of the bytes read one after the other from the
+// start, up to the first part that came short (the file's end, or a file
+// that shrank meanwhile); none when the first part failed, so that a
+// failure later is found by the next read.
+std::optional<std::size_t> ReadInParts(int fd, std::span<std::uint8_t> buffer);
 
 }  // namespace spiegel::platform

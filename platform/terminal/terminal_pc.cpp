@@ -526,11 +526,6 @@ bool TerminalPc::GetCountryInfo(std::span<std::uint8_t, 34> buffer) {
 std::uint64_t TerminalPc::AvailableMemory() { return GiveableMemory(ReadMemoryFigures()); }
 
 std::optional<std::size_t> TerminalPc::Read(FileHandle handle, std::span<std::uint8_t> buffer) {
-  return ReadInOrder(handle, buffer, nullptr);
-}
-
-std::optional<std::size_t> TerminalPc::ReadInOrder(FileHandle handle, std::span<std::uint8_t> buffer,
-                                                   const std::function<void(std::size_t end)>& arrived) {
   // A long load shows what it draws, and a break typed meanwhile (Ctrl-\)
   // ends it as anywhere else, also when the file never keeps it waiting.
   if (Now() - lastFlush_ >= kReadFlushIntervalNs) {
@@ -550,7 +545,7 @@ std::optional<std::size_t> TerminalPc::ReadInOrder(FileHandle handle, std::span<
   // Bytes read are news like input: a look at the clock between two reads
   // is answered at once, not slept on as a spin on the tick byte would be.
   idle_.Changed();
-  return files_.ReadInOrder(handle, buffer, arrived);
+  return files_.Read(handle, buffer);
 }
 
 bool TerminalPc::ReadReady(FileHandle handle) {

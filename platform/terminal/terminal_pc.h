@@ -115,8 +115,6 @@ class TerminalPc final : public Pc {
   // strerror in the locale's language (LC_MESSAGES) and character set.
   std::string OpenFailureReason() override;
   std::optional<std::size_t> Read(FileHandle handle, std::span<std::uint8_t> buffer) override;
-  std::optional<std::size_t> ReadInOrder(FileHandle handle, std::span<std::uint8_t> buffer,
-                                         const std::function<void(std::size_t end)>& arrived) override;
   bool ReadReady(FileHandle handle) override;
   void Close(FileHandle handle) override { files_.Close(handle); }
   std::optional<std::int64_t> FileSize(FileHandle handle) override { return files_.FileSize(handle); }

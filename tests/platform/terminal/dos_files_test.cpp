@@ -15,7 +15,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace spiegel::platform {
@@ -135,7 +134,7 @@ TEST_F(DosFilesInTempDir, AFileReadInSmallPiecesGivesEveryByteOnceInOrder) {
   }
 }
 
-TEST_F(DosFilesInTempDir, ALargeReadTakenInPartsGivesEveryByteOnceInOrderAsItComes) {
+TEST_F(DosFilesInTempDir, ALargeReadTakenInPartsGivesEveryByteOnceInOrder) {
   // Large reads are taken in parts side by side: from the file's start and
   // from where smaller reads left it, to the end and short of it.
   std::string contents;
@@ -151,20 +150,8 @@ TEST_F(DosFilesInTempDir, ALargeReadTakenInPartsGivesEveryByteOnceInOrderAsItCom
 
     for (std::size_t k = 0;; ++k) {
       const std::size_t piece = pieces[k % pieces.size()];
-      // Each part is told when it and those before it are in, in order.
-      std::vector<std::size_t> told;
-      const std::optional<std::size_t> got =
-          files.ReadInOrder(*handle, std::span(buffer).first(piece), [&](std::size_t end) {
-            EXPECT_TRUE(told.empty() || end > told.back());
-            EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer.data()), end),
-                      std::string_view(contents).substr(read.size(), end));
-            told.push_back(end);
-          });
+      const std::optional<std::size_t> got = files.Read(*handle, std::span(buffer).first(piece));
       ASSERT_TRUE(got);
-      EXPECT_EQ(told.empty() ? 0 : told.back(), *got);
-      if (piece >= 2'097'152 && *got == piece) {
-        EXPECT_GT(told.size(), 1u) << "a large read in parts";
-      }
       // A read straight from the file comes whole up to the end.
       if (k == 0) {
         EXPECT_EQ(*got, std::min(piece, contents.size()));
