@@ -28,10 +28,7 @@
 // such as the start states of every line), and going to the middle line
 // and back where a program can (spiegel's Ctrl-G and Ctrl-Q P, less's g and
 // '', vim's G and ``).
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,8 +48,7 @@
 
 #include "bench_sources.h"
 #include "tests/support/pty_terminal.h"
-
-extern char** environ;
+#include "timed_command.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -791,24 +787,7 @@ void Report(const Input& input, const std::vector<Pager>& pagers, const std::vec
 
 // The time `wc -l` takes to read and count the file, from its start to
 // its end: a floor for anything that reads the whole file.
-std::optional<double> CountLinesTime(const std::string& path) {
-  std::vector<std::string> arguments = {"wc", "-l", path};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return Milliseconds(Clock::now() - start).count();
-}
+std::optional<double> CountLinesTime(const std::string& path) { return bench::TimedCommand({"wc", "-l", path}); }
 
 int Usage() {
   std::cerr << "usage: spiegel_pager_comparison [--runs N] [--idle-seconds S] [--quiet-ms Q]"

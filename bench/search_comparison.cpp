@@ -13,9 +13,6 @@
 //   spiegel_search_comparison [--runs N] [--spiegel PATH]
 //
 // Each figure is the median (min-max) of the runs; the kinds take turns.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,13 +23,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_sources.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/temp_directory.h"
-
-extern char** environ;
+#include "timed_command.h"
 
 namespace spiegel::e2e {
 namespace {
@@ -102,22 +99,7 @@ std::optional<double> GrepSearch(const std::string& file, const Kind& kind) {
   arguments.insert(arguments.end(), kind.grepFlags.begin(), kind.grepFlags.end());
   arguments.push_back(std::string(bench::kLastLineWord));
   arguments.push_back(file);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double ms = Milliseconds(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return ms;
+  return bench::TimedCommand(std::move(arguments));
 }
 
 std::string Summary(std::vector<double> values) {
