@@ -16,14 +16,6 @@
 namespace spiegel::platform {
 namespace {
 
-std::optional<std::size_t> ReadSystem(int fd, std::span<std::uint8_t> buffer) {
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) return std::nullopt;
-  }
-}
-
 // Asked of a pipe while it is still open without waiting. Its bytes, or its
 // end after a writer has come and gone, are there to read; with neither, a
 // read that does not wait tells whether a writer has it open (the read

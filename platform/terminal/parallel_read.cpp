@@ -38,7 +38,9 @@ void ReadPart(int fd, Part& part) {
   }
 }
 
-std::optional<std::size_t> ReadOnce(int fd, std::span<std::uint8_t> buffer) {
+}  // namespace
+
+std::optional<std::size_t> ReadSystem(int fd, std::span<std::uint8_t> buffer) {
   for (;;) {
     const ssize_t count = ::read(fd, buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
@@ -46,13 +48,11 @@ std::optional<std::size_t> ReadOnce(int fd, std::span<std::uint8_t> buffer) {
   }
 }
 
-}  // namespace
-
 std::optional<std::size_t> ReadInParts(int fd, std::span<std::uint8_t> buffer) {
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t parts = std::min({kMostParts, processors, buffer.size() / (kParallelRead / 2)});
   const off_t start = parts > 1 ? ::lseek(fd, 0, SEEK_CUR) : -1;
-  if (start < 0) return ReadOnce(fd, buffer);
+  if (start < 0) return ReadSystem(fd, buffer);
 
   std::vector<Part> each(parts);
   const std::size_t size = buffer.size() / parts;
