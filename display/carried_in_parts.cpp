@@ -81,11 +81,7 @@ LexState CarriedAfterStoredLinesInParts(LexState state, std::span<const std::uin
         break;  // the threads there are, and this one, do it
       }
     }
-    std::size_t at = 0;
-    for (const Step& step : parts[0].steps) {
-      state = CarriedAfterStoredLines(state, lines.subspan(at, step.end - at), dialect);
-      at = step.end;
-    }
+    state = CarriedAfterStoredLines(state, lines.first(parts[0].steps.back().end), dialect);
     work();
   }
 
