@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "console/colour_table.h"
+#include "list_box_look.h"
 #include "platform/key_codes.h"
 #include "viewer_fixture.h"
 
@@ -20,11 +21,8 @@ namespace spiegel {
 namespace {
 
 using platform::ScriptedPc;
-
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
+using testing::kListWidth;
+using testing::Trimmed;
 
 // "tag 0\r\n..." : filler that names its file and holds no declaration.
 std::string Filler(const std::string& tag, int count) {
@@ -83,27 +81,6 @@ struct WithProgram {
 
 // The box on the 25-row screen: its list's rows 3 to 20, from column 5,
 // 69 cells wide.
-constexpr int kListLeft = 5;
-constexpr int kListWidth = 69;
-constexpr int kListTop = 3;
-
-struct BoxLook {
-  std::vector<std::string> rows;  // trailing blanks dropped
-  int bar = -1;                   // the row with the bar
-};
-
-BoxLook LookAtBox(const WithProgram& on, int count) {
-  BoxLook look;
-  for (int i = 0; i < count; ++i) {
-    std::string row;
-    for (int column = kListLeft; column < kListLeft + kListWidth; ++column)
-      row += static_cast<char>(on.pc.Char(column, kListTop + i));
-    look.rows.push_back(Trimmed(row));
-    if (on.pc.Attr(kListLeft, kListTop + i) == on.viewer.colours[ColourRole::ListSelect]) look.bar = i;
-  }
-  return look;
-}
-
 // The list keeps a blank on either side; the line number ends the row.
 std::string Row(const std::string& text, const std::string& line) {
   const std::string row = " " + text;
@@ -128,9 +105,9 @@ TEST(OutlineBox, ListsTheRowsIndentedWithTheirLinesFiltersAndJumpsThereAsAJumpAn
   WithProgram on({"src/main.pas"});
   on.viewer.viewport.topLine = 60;
   RefreshText(on.viewer.display);
-  std::vector<BoxLook> looks;
+  std::vector<testing::ListBoxLook> looks;
   std::vector<Mark> marks;
-  const auto lookAtBox = [&] { looks.push_back(LookAtBox(on, 11)); };
+  const auto lookAtBox = [&] { looks.push_back(testing::LookAtListBox(on.pc, on.viewer, 11)); };
   const auto lookAtText = [&] {
     const SearchState& search = on.viewer.search;
     marks.push_back({on.TopRow(), search.highlight, search.matchLine, search.matchColumn, search.matchLength,
@@ -213,9 +190,9 @@ TEST(OutlineBox, AUnitsOrAnIncludesRowOpensItsFileAsAJumpAndWhatIsNotFoundLeaves
 // closes the box.
 TEST(OutlineBox, AFileWithoutDeclarationsShowsOneRowThatSaysSo) {
   WithProgram on({"src/leer.pas"});
-  std::vector<BoxLook> looks;
+  std::vector<testing::ListBoxLook> looks;
   on.pc.Key(key::kCtrlO);
-  on.pc.Checkpoint([&] { looks.push_back(LookAtBox(on, 2)); });
+  on.pc.Checkpoint([&] { looks.push_back(testing::LookAtListBox(on.pc, on.viewer, 2)); });
   on.pc.Key(key::kEnter);
   on.pc.Checkpoint([&] { EXPECT_EQ(on.TopRow(), "{ leer 0 }"); });
   on.pc.Key(key::kEsc);

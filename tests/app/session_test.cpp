@@ -12,6 +12,7 @@
 #include "app/main_loop.h"
 #include "app/session.h"
 #include "console/colour_table.h"
+#include "list_box_look.h"
 #include "platform/key_codes.h"
 #include "settings/setting_commands.h"
 #include "viewer_fixture.h"
@@ -20,17 +21,14 @@ namespace spiegel {
 namespace {
 
 using platform::ScriptedPc;
+using testing::kListWidth;
+using testing::Trimmed;
 
 // "a 0\r\na 1\r\n..." : every line names its file.
 std::string Lines(const std::string& tag, int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) bytes += tag + " " + std::to_string(i) + "\r\n";
   return bytes;
-}
-
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
 }
 
 // A viewer started on the arguments over the files a.pas, b.pas and c.pas
@@ -296,27 +294,6 @@ TEST(Session, AUnitOrAnIncludeNamedOpensInTheSessionOrIsReportedWithWhereItWasLo
 
 // Ctrl-F's box on the 25-row screen: its list's rows 3 to 20, from column 5,
 // 69 cells wide.
-constexpr int kListLeft = 5;
-constexpr int kListWidth = 69;
-constexpr int kListTop = 3;
-
-struct FilesBoxLook {
-  std::vector<std::string> rows;  // trailing blanks dropped
-  int bar = -1;                   // the row with the bar
-};
-
-FilesBoxLook LookAtFilesBox(const Several& on, int count) {
-  FilesBoxLook look;
-  for (int i = 0; i < count; ++i) {
-    std::string row;
-    for (int column = kListLeft; column < kListLeft + kListWidth; ++column)
-      row += static_cast<char>(on.pc.Char(column, kListTop + i));
-    look.rows.push_back(Trimmed(row));
-    if (on.pc.Attr(kListLeft, kListTop + i) == on.viewer.colours[ColourRole::ListSelect]) look.bar = i;
-  }
-  return look;
-}
-
 std::string Row(const std::string& mark, const std::string& name, const std::string& line) {
   // The list keeps a blank on either side.
   std::string row = " " + mark + name;
@@ -328,9 +305,9 @@ TEST(FilesBox, ListsTheFilesWithTheirLinesTheBarOnTheNextAndEnterOpensIt) {
   on.ScrollTo(30);
   ASSERT_TRUE(OpenSessionFile(on.viewer, 1));
   on.ScrollTo(5);
-  std::vector<FilesBoxLook> looks;
+  std::vector<testing::ListBoxLook> looks;
   std::vector<std::string> tops;
-  const auto lookAtBox = [&] { looks.push_back(LookAtFilesBox(on, 4)); };
+  const auto lookAtBox = [&] { looks.push_back(testing::LookAtListBox(on.pc, on.viewer, 4)); };
   const auto lookAtText = [&] { tops.push_back(on.TopRow()); };
   on.pc.Key(key::kCtrlF);
   on.pc.Checkpoint(lookAtBox);
